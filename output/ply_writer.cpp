@@ -1,0 +1,63 @@
+#include "output/ply_writer.h"
+
+#include "app/settings.h"
+
+namespace {
+
+constexpr int kFields = 6;  // x, y, z, red / 4, green / 4, blue / 4 per profile row
+
+const char kHeaderStart[] =
+    "ply\n"
+    "format ascii 1.0\n"
+    "comment Made with Quorvellintax!\n";
+const char kHeaderEnd[] =
+    "property float x\n"
+    "property float y\n"
+    "property float z\n"
+    "property float nx\n"
+    "property float ny\n"
+    "property float nz\n"
+    "property uchar red\n"
+    "property uchar green\n"
+    "property uchar blue\n"
+    "end_header\n";
+
+}  // namespace
+
+int windowColour(float quarterSum, float points) {
+  float value = quarterSum * 4 / points;
+  if (value > 255) value = 255;
+  if (!(value > 0)) value = 0;
+  return static_cast<int>(value);
+}
+
+void outputFrames(int npoints, int frameCount, const float* const* frames, FILE* out) {
+  const int groups = frameCount / HORIZ_AVG;
+  const int rowGroups = npoints / VERT_AVG;
+  const long long vertices = static_cast<long long>(groups) * rowGroups;
+  // The window size is at most frameCount * npoints, so it fits in 64 bits.
+  const float points = static_cast<float>(static_cast<long long>(HORIZ_AVG) * VERT_AVG);
+
+  std::fputs(kHeaderStart, out);
+  std::fprintf(out, "element vertex %lld\n", vertices);
+  std::fputs(kHeaderEnd, out);
+
+  for (int g = 0; g < groups; ++g) {
+    for (int r = 0; r < rowGroups; ++r) {
+      float sum[kFields] = {0, 0, 0, 0, 0, 0};
+      for (int k = 0; k < HORIZ_AVG; ++k) {
+        const float* frame = frames[static_cast<size_t>(g) * HORIZ_AVG + k];
+        for (int l = 0; l < VERT_AVG; ++l) {
+          const float* point = frame + (static_cast<size_t>(r) * VERT_AVG + l) * kFields;
+          for (int j = 0; j < kFields; ++j) sum[j] += point[j];
+        }
+      }
+      const float x = sum[0] / points;
+      const float y = sum[1] / points;
+      const float z = sum[2] / points;
+      std::fprintf(out, "%f %f %f %f %f 0.000000 %i %i %i\n", x, y, z, x, y,
+                   windowColour(sum[3], points), windowColour(sum[4], points),
+                   windowColour(sum[5], points));
+    }
+  }
+}

@@ -1,0 +1,24 @@
+// The point cloud writer: averages the frame table's profile points over
+// windows of HORIZ_AVG consecutive frames by VERT_AVG consecutive rows and
+// writes one vertex per window as an ASCII PLY file on standard output.
+//
+// Each vertex has the window's mean position, the mean x and y again as its
+// normal (nz is 0: the horizontal direction away from the axis, not
+// normalised) and the window's mean colour. Frames and rows at the end that do
+// not fill a whole window are not written.
+#ifndef QUORVELLINTAX_OUTPUT_PLY_WRITER_H_
+#define QUORVELLINTAX_OUTPUT_PLY_WRITER_H_
+
+#include <cstdio>
+
+// The colour byte of a window of `points` points from the sum of their stored
+// quarter channels: trunc(sum * 4 / points), clamped to 0..255. For a window of
+// 4 points this is the plain sum, truncated.
+int windowColour(float quarterSum, float points);
+
+// frames holds frameCount profile arrays of npoints rows each (npoints is -1
+// for an empty table). Writes to `out`; output errors are left in its error
+// flag for the caller to check.
+void outputFrames(int npoints, int frameCount, const float* const* frames, FILE* out = stdout);
+
+#endif  // QUORVELLINTAX_OUTPUT_PLY_WRITER_H_

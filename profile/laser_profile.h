@@ -1,0 +1,48 @@
+// Laser profile extraction: one frame's laser and color image become its
+// profile, one point per examined image row.
+//
+// The profile array holds rows x 6 floats, row after row. Row r stands for
+// image row r * POINT_SKIP and holds x, y, z (in CAMERA_DISTANCE's unit), then
+// red / 4, green / 4 and blue / 4 of the color image at the laser pixel.
+#ifndef QUORVELLINTAX_PROFILE_LASER_PROFILE_H_
+#define QUORVELLINTAX_PROFILE_LASER_PROFILE_H_
+
+#include <cstdint>
+#include <memory>
+
+#include "image/image.h"
+
+constexpr int PROFILE_FIELDS = 6;
+
+// The laser column of one image row and the colour found there.
+struct LaserHit {
+  int column;  // leftmost brightest column, -1 for a row with nothing brighter than 0
+  float red4, green4, blue4;  // color image channels / 4 at that column
+};
+
+// Brightness of a packed pixel: red / 255 + green / 255 + blue / 255, each
+// term and both additions in single precision, left to right.
+inline float laserBrightness(uint32_t packed) {
+  return static_cast<float>(packed >> 24) / 255 + static_cast<float>((packed >> 16) & 0xff) / 255 +
+         static_cast<float>((packed >> 8) & 0xff) / 255;
+}
+
+// Finds the leftmost pixel of strictly greatest brightness in row imageRow of
+// the laser image and reads the color image there. A pixel outside the color
+// raster (a color image that is missing or smaller) has colour 0.
+LaserHit findLaserColumn(const Image& laser, const Image& color, int imageRow);
+
+// The profile of a frame from its two loaded images. frameIndex is the
+// frame's position in the run (0 .. frameCount - 1), which sets its turn
+// angle. *rows receives laser height / POINT_SKIP.
+std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, int frameIndex,
+                                        int frameCount, int* rows);
+
+// Loads the frame's laser image, then its color image (both loads always run;
+// their loaders report their own failures) and extracts the profile. A laser
+// image that fails to load gives 0 rows. A color image that loaded but is
+// smaller than the laser image gets one warning line on standard error.
+std::unique_ptr<float[]> processRawFrame(const char* laserName, const char* colorName,
+                                         int frameIndex, int frameCount, int* rows);
+
+#endif  // QUORVELLINTAX_PROFILE_LASER_PROFILE_H_

@@ -1,0 +1,22 @@
+// The triangle solver: angle-side-angle to side-angle-side by the law of sines.
+// The profile extraction uses it to turn the camera's view angle of the laser
+// line into the lit point's signed distance from the rotation axis.
+//
+// Angles are in degrees. The float and double steps are part of the result:
+// the radian values are single precision, each sine is taken in double on
+// them, and only the sine of the third angle is rounded to float at once.
+#ifndef QUORVELLINTAX_PROFILE_TRIANGLE_H_
+#define QUORVELLINTAX_PROFILE_TRIANGLE_H_
+
+// The program's degree-to-radian factor everywhere: a shortened pi / 180, the
+// float nearest to 0.01745328 (not 0.0174532925...).
+constexpr float DEG_TO_RAD = 0.01745328f;
+
+// angleA and angleC lie at the two ends of the known side `side`. On return
+// *sideA is the side opposite angleA, *angleB the third angle (opposite
+// `side`) and *sideC the side opposite angleC. A null output is neither
+// computed nor written. A third angle whose sine is exactly 0 gives half of
+// `side` for each requested side.
+void ASAtoSAS(float angleA, float side, float angleC, float* sideA, float* angleB, float* sideC);
+
+#endif  // QUORVELLINTAX_PROFILE_TRIANGLE_H_

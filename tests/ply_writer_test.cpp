@@ -1,0 +1,111 @@
+#include "output/ply_writer.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+
+namespace {
+
+std::string header(long long vertices) {
+  return "ply\nformat ascii 1.0\ncomment Made with Quorvellintax!\nelement vertex " +
+         std::to_string(vertices) +
+         "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
+         "property float ny\nproperty float nz\nproperty uchar red\nproperty uchar green\n"
+         "property uchar blue\nend_header\n";
+}
+
+// Runs outputFrames over `frames` (each npoints x 6 floats) with the given
+// window and returns what it wrote.
+std::string write(std::vector<std::vector<float>>& frames, int npoints, int horizAvg,
+                  int vertAvg) {
+  HORIZ_AVG = horizAvg;
+  VERT_AVG = vertAvg;
+  std::vector<const float*> table;
+  for (const auto& frame : frames) table.push_back(frame.data());
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  outputFrames(npoints, static_cast<int>(frames.size()), table.data(), out);
+  std::fclose(out);
+  std::string result(text, size);
+  std::free(text);
+  HORIZ_AVG = VERT_AVG = 2;
+  return result;
+}
+
+// A frame of `rows` profile rows whose row r holds (base + r, ..., colour).
+std::vector<float> frame(int rows, float base, float red4, float green4, float blue4) {
+  std::vector<float> values;
+  for (int r = 0; r < rows; ++r) {
+    for (float v : {base + r, -(base + r), 0.5f * r, red4, green4, blue4}) values.push_back(v);
+  }
+  return values;
+}
+
+}  // namespace
+
+TEST(OutputFrames, EmptyTableWritesHeaderOnly) {
+  std::vector<std::vector<float>> none;
+  EXPECT_EQ(write(none, -1, 2, 2), header(0));
+  EXPECT_EQ(write(none, -1, 1, 1), header(0));
+}
+
+TEST(OutputFrames, AveragesDefaultWindowsAndDropsIncompleteOnes) {
+  // 5 frames of 481 rows: 2 frame groups x 240 row groups.
+  std::vector<std::vector<float>> frames;
+  for (int f = 0; f < 5; ++f) frames.push_back(frame(481, 10.0f * f, 10, 20, 30));
+  const std::string text = write(frames, 481, 2, 2);
+  ASSERT_EQ(text.compare(0, header(480).size(), header(480)), 0);
+  std::vector<std::string> lines;
+  size_t start = header(480).size();
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 480u);
+  // Frames 0 and 1, rows 0 and 1: x (0 + 1 + 10 + 11) / 4; colour sums of
+  // four quarters are the mean channel values.
+  EXPECT_EQ(lines[0], "5.500000 -5.500000 0.250000 5.500000 -5.500000 0.000000 40 80 120");
+  // Last vertex of the first frame group: rows 478 and 479 (row 480 is not written).
+  EXPECT_EQ(lines[239],
+            "483.500000 -483.500000 239.250000 483.500000 -483.500000 0.000000 40 80 120");
+  // Frame group 1 is frames 2 and 3; frame 4 is not written.
+  EXPECT_EQ(lines[240], "25.500000 -25.500000 0.250000 25.500000 -25.500000 0.000000 40 80 120");
+}
+
+TEST(OutputFrames, ColourSumsTruncate) {
+  // Red 10, 11, 12 and 12 stored as quarters: 2.5 + 2.75 + 3 + 3 = 11.25 -> 11.
+  std::vector<std::vector<float>> frames = {
+      {0, 0, 0, 2.5f, 63.75f, 0.75f, 0, 0, 0, 2.75f, 63.75f, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 3, 63.75f, 0, 0, 0, 0, 3, 63.75f, 0, 0, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(write(frames, 3, 2, 2),
+            header(1) + "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 11 255 0\n");
+}
+
+TEST(OutputFrames, OnePointWindowsKeepEachPoint) {
+  std::vector<std::vector<float>> frames = {frame(2, 0.125f, 63.75f, 0.75f, 32),
+                                            frame(2, 1, 0.25f, 10, 20)};
+  EXPECT_EQ(write(frames, 2, 1, 1),
+            header(4) +
+                "0.125000 -0.125000 0.000000 0.125000 -0.125000 0.000000 255 3 128\n"
+                "1.125000 -1.125000 0.500000 1.125000 -1.125000 0.000000 255 3 128\n"
+                "1.000000 -1.000000 0.000000 1.000000 -1.000000 0.000000 1 40 80\n"
+                "2.000000 -2.000000 0.500000 2.000000 -2.000000 0.000000 1 40 80\n");
+}
+
+TEST(WindowColour, ScalesToTheMeanChannelAndClamps) {
+  struct Case {
+    float quarterSum, points;
+    int colour;
+  } cases[] = {
+      {255.0f / 4 * 4, 4, 255}, {63.75f, 4, 63}, {0.75f, 4, 0}, {11.25f, 4, 11},
+      {63.75f, 1, 255},         {0.25f, 1, 1},   {573.75f, 9, 255}, {9 * 25.0f, 9, 100},
+      {0, 9, 0},                {127.5f, 2, 255},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(windowColour(c.quarterSum, c.points), c.colour) << c.quarterSum << " / " << c.points;
+  }
+}

@@ -1,0 +1,121 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+MemoryImage::MemoryImage(int w, int h, unsigned char red, unsigned char green,
+                         unsigned char blue) {
+  width = w;
+  height = h;
+  samples.reset(new unsigned char[static_cast<size_t>(w) * h * 3]);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) setPixel(x, y, red, green, blue);
+}
+
+void MemoryImage::setPixel(int x, int y, unsigned char red, unsigned char green,
+                           unsigned char blue) {
+  unsigned char* p = samples.get() + offset(x, y);
+  p[0] = red;
+  p[1] = green;
+  p[2] = blue;
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quorvellintax-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  path_ = buffer.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<unsigned char> solidRaster(int width, int height, unsigned char red,
+                                       unsigned char green, unsigned char blue) {
+  std::vector<unsigned char> samples(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0; i < samples.size(); i += 3) {
+    samples[i] = red;
+    samples[i + 1] = green;
+    samples[i + 2] = blue;
+  }
+  return samples;
+}
+
+std::vector<unsigned char> stripeRaster(int width, const std::vector<int>& columns) {
+  std::vector<unsigned char> samples = solidRaster(width, static_cast<int>(columns.size()), 0, 0, 0);
+  for (size_t y = 0; y < columns.size(); ++y) {
+    if (columns[y] < 0) continue;
+    unsigned char* p = &samples[(y * width + columns[y]) * 3];
+    p[0] = p[1] = p[2] = 255;
+  }
+  return samples;
+}
+
+void writeFrame(const std::string& path, int width, int height,
+                const std::vector<unsigned char>& samples, int components,
+                const JpegOptions& options) {
+  ASSERT_TRUE(writeJpeg(path, width, height, components, samples, options)) << path;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  ASSERT_TRUE(file.good()) << path;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
+                     const std::string& stdoutPath) {
+  TempDir capture;
+  const std::string outPath = stdoutPath.empty() ? capture.file("stdout") : stdoutPath;
+  const std::string errPath = capture.file("stderr");
+  std::vector<char*> argv;
+  std::string program = QUORVELLINTAX_BINARY;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  RunResult result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    alarm(60);  // a hang becomes SIGALRM, not a stuck test run
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "could not run " << program;
+    return result;
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (stdoutPath.empty()) result.out = readText(outPath);
+  result.err = readText(errPath);
+  return result;
+}

@@ -1,0 +1,66 @@
+// Helpers shared by the tests: an in-memory image with exact pixels, a
+// temporary directory, frame files written with libjpeg, and a way to run the
+// real quorvellintax binary and capture what it says.
+#ifndef QUORVELLINTAX_TESTS_TEST_SUPPORT_H_
+#define QUORVELLINTAX_TESTS_TEST_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "tools/jpeg_writer.h"
+
+// An Image whose pixels the test sets directly, without JPEG's losses.
+class MemoryImage : public Image {
+ public:
+  MemoryImage(int w, int h, unsigned char red = 0, unsigned char green = 0,
+              unsigned char blue = 0);
+  bool load(const char*) override { return false; }
+  void setPixel(int x, int y, unsigned char red, unsigned char green, unsigned char blue);
+  const unsigned char* bytes() const { return samples.get(); }
+};
+
+// A fresh directory under TMPDIR, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// An RGB raster, width x height, filled with one colour.
+std::vector<unsigned char> solidRaster(int width, int height, unsigned char red,
+                                       unsigned char green, unsigned char blue);
+
+// A laser frame: black, with a white stripe one pixel wide at column
+// columns[y] of every row y (no stripe where the column is negative).
+std::vector<unsigned char> stripeRaster(int width, const std::vector<int>& columns);
+
+// Writes a JPEG, failing the current test if it cannot.
+void writeFrame(const std::string& path, int width, int height,
+                const std::vector<unsigned char>& samples, int components = 3,
+                const JpegOptions& options = {});
+
+void writeText(const std::string& path, const std::string& text);
+std::string readText(const std::string& path);
+
+struct RunResult {
+  int exitStatus = -1;  // -1 unless the program exited normally
+  int signal = 0;       // the signal that ended it, or 0
+  std::string out;
+  std::string err;
+};
+
+// Runs the quorvellintax binary in `dir` with `args`. Standard output goes to
+// `stdoutPath` when one is given (e.g. /dev/full), else it is captured. The
+// run is killed after a minute.
+RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
+                     const std::string& stdoutPath = "");
+
+#endif  // QUORVELLINTAX_TESTS_TEST_SUPPORT_H_

@@ -1,0 +1,49 @@
+#include "tools/jpeg_writer.h"
+
+#include <cstdio>
+
+#include <jpeglib.h>
+
+bool writeJpeg(const std::string& path, int width, int height, int components,
+               const std::vector<unsigned char>& samples, const JpegOptions& options) {
+  const size_t rowLength = static_cast<size_t>(width) * components;
+  if (width < 1 || height < 1 || samples.size() != rowLength * height ||
+      (components != 1 && components != 3 && components != 4)) {
+    std::fprintf(stderr, "writeJpeg: %s: bad raster\n", path.c_str());
+    return false;
+  }
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(path.c_str());
+    return false;
+  }
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, options.quality, TRUE);
+  if (components == 3) {
+    cinfo.comp_info[0].h_samp_factor = options.subsampling == 444 ? 1 : 2;
+    cinfo.comp_info[0].v_samp_factor = options.subsampling == 420 ? 2 : 1;
+    for (int c = 1; c < 3; ++c) {
+      cinfo.comp_info[c].h_samp_factor = 1;
+      cinfo.comp_info[c].v_samp_factor = 1;
+    }
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * rowLength);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  const bool closed = std::fclose(file) == 0;
+  if (!closed) std::perror(path.c_str());
+  return closed;
+}

@@ -1,0 +1,22 @@
+// A small JPEG writer over libjpeg's compressor, for test fixtures and sample
+// scans: a raster of 8-bit samples (1, 3 or 4 components per pixel, rows top
+// to bottom) becomes a baseline JPEG file.
+#ifndef QUORVELLINTAX_TOOLS_JPEG_WRITER_H_
+#define QUORVELLINTAX_TOOLS_JPEG_WRITER_H_
+
+#include <string>
+#include <vector>
+
+struct JpegOptions {
+  int quality = 95;
+  // Chroma subsampling of a colour image: 444, 422 or 420.
+  int subsampling = 444;
+};
+
+// Writes width x height pixels of `components` samples each (1 grayscale,
+// 3 RGB, 4 CMYK). Returns false, with a message on standard error, if the file
+// cannot be written.
+bool writeJpeg(const std::string& path, int width, int height, int components,
+               const std::vector<unsigned char>& samples, const JpegOptions& options = {});
+
+#endif  // QUORVELLINTAX_TOOLS_JPEG_WRITER_H_
