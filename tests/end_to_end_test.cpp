@@ -1,0 +1,293 @@
+// End-to-end tests: the real quorvellintax binary on JPEG frames written into a
+// temporary directory, checked on standard output, standard error and exit
+// status.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace {
+
+const char kHeaderStart[] = "ply\nformat ascii 1.0\ncomment Made with Quorvellintax!\n";
+const char kHeaderEnd[] =
+    "property float x\nproperty float y\nproperty float z\nproperty float nx\n"
+    "property float ny\nproperty float nz\nproperty uchar red\nproperty uchar green\n"
+    "property uchar blue\nend_header\n";
+
+std::string header(int vertices) {
+  return kHeaderStart + ("element vertex " + std::to_string(vertices) + "\n") + kHeaderEnd;
+}
+
+std::string laserName(int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%08d.jpg", number);
+  return name;
+}
+
+std::string colorName(int number) { return "a" + laserName(number); }
+
+// The small scan of the golden tests: 16 x 4 laser frames whose stripe in row
+// y of frame f is at column 4y + f, and color frames of a uniform grey
+// 40 (f + 1), which JPEG keeps exactly.
+void writeGoldenScan(const TempDir& dir, int frames) {
+  for (int f = 0; f < frames; ++f) {
+    writeFrame(dir.file(laserName(f)), 16, 4, stripeRaster(16, {f, 4 + f, 8 + f, 12 + f}));
+    const unsigned char grey = static_cast<unsigned char>(40 * (f + 1));
+    writeFrame(dir.file(colorName(f)), 16, 4, solidRaster(16, 4, grey, grey, grey));
+  }
+}
+
+// A plain frame pair: laser stripe at column `column` in every row.
+void writeFramePair(const TempDir& dir, int number, int width, int height, int column = 1) {
+  writeFrame(dir.file(laserName(number)), width, height,
+             stripeRaster(width, std::vector<int>(height, column)));
+  writeFrame(dir.file(colorName(number)), width, height,
+             solidRaster(width, height, 128, 128, 128));
+}
+
+// What discovery says for frames 0 .. count - 1 present, and the frame loop's
+// progress lines after it.
+std::string discoveryText(int count, int step = 1) {
+  std::string text;
+  for (int n = 0; n <= count; ++n) text += "Checking " + laserName(n * step) + "\r";
+  return text + "\nProcessing " + std::to_string(count) + " frames...\n";
+}
+
+// The progress lines of frames from .. to - 1 of a run of `total` frames.
+std::string progressLines(int from, int to, int total, int step = 1) {
+  std::string text;
+  for (int i = from; i < to; ++i) {
+    text += "Processing frame " + std::to_string(i) + "/" + std::to_string(total) + " '" +
+            laserName(i * step) + "'\r";
+  }
+  return text;
+}
+
+std::string progressText(int total, int step = 1) { return progressLines(0, total, total, step); }
+
+// The golden scan's clouds, worked out apart from the program from the stripe columns and
+// grey levels: the signs of the zeros and the last digits follow from the
+// shortened degree factor and the float steps.
+const char kGoldenOnePoint[] =
+    "0.000000 0.134922 0.000000 0.000000 0.134922 0.000000 40 40 40\n"
+    "0.000000 0.076989 0.050376 0.000000 0.076989 0.000000 40 40 40\n"
+    "0.000000 0.000000 0.100753 0.000000 0.000000 0.000000 40 40 40\n"
+    "0.000000 -0.120848 0.151129 0.000000 -0.120848 0.000000 40 40 40\n"
+    "0.121540 0.000000 0.000000 0.121540 0.000000 0.000000 80 80 80\n"
+    "0.060120 0.000000 0.050376 0.060120 0.000000 0.000000 80 80 80\n"
+    "-0.024501 -0.000000 0.100753 -0.024501 -0.000000 0.000000 80 80 80\n"
+    "-0.164725 -0.000000 0.151129 -0.164725 -0.000000 0.000000 80 80 80\n"
+    "0.000000 -0.107520 0.000000 0.000000 -0.107520 0.000000 120 120 120\n"
+    "0.000000 -0.041878 0.050376 0.000000 -0.041878 0.000000 120 120 120\n"
+    "-0.000000 0.052179 0.100753 -0.000000 0.052179 0.000000 120 120 120\n"
+    "-0.000001 0.218028 0.151129 -0.000001 0.218028 0.000000 120 120 120\n"
+    "-0.092724 -0.000000 0.000000 -0.092724 -0.000000 0.000000 160 160 160\n"
+    "-0.021964 -0.000000 0.050376 -0.021964 -0.000000 0.000000 160 160 160\n"
+    "0.083898 0.000000 0.100753 0.083898 0.000000 0.000000 160 160 160\n"
+    "0.284602 0.000001 0.151129 0.284602 0.000001 0.000000 160 160 160\n";
+
+const char kGoldenDefault[] =
+    "0.045415 0.052978 0.025188 0.045415 0.052978 0.000000 60 60 60\n"
+    "-0.047306 -0.030212 0.125941 -0.047306 -0.030212 0.000000 60 60 60\n"
+    "-0.028672 -0.037350 0.025188 -0.028672 -0.037350 0.000000 140 140 140\n"
+    "0.092125 0.067552 0.125941 0.092125 0.067552 0.000000 140 140 140\n";
+
+const char kGoldenTurnedCamera[] =
+    "0.037765 0.044202 0.030857 0.037765 0.044202 0.000000 60 60 60\n"
+    "-0.035054 -0.022706 0.154286 -0.035054 -0.022706 0.000000 60 60 60\n"
+    "-0.023684 -0.030947 0.030857 -0.023684 -0.030947 0.000000 140 140 140\n"
+    "0.064923 0.048992 0.154286 0.064923 0.048992 0.000000 140 140 140\n";
+
+const std::vector<std::string> kOnePointWindows = {"50", "0.3", "45", "1", "1", "1", "1", "0"};
+
+}  // namespace
+
+TEST(EndToEnd, EmptyDirectoryWritesEmptyCloud) {
+  TempDir dir;
+  const RunResult run = runProgram(dir.path(), {});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, header(0));
+  EXPECT_EQ(run.err, "Use default value\nChecking 00000000.jpg\r\nProcessing 0 frames...\n"
+                     "\nOutputting...\n");
+}
+
+TEST(EndToEnd, GoldenScanWithOnePointWindows) {
+  TempDir dir;
+  writeGoldenScan(dir, 4);
+  const RunResult run = runProgram(dir.path(), kOnePointWindows);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, discoveryText(4) + progressText(4) + "\nOutputting...\n");
+  EXPECT_EQ(run.out, header(16) + kGoldenOnePoint);
+}
+
+TEST(EndToEnd, GoldenScanWithDefaultSettings) {
+  TempDir dir;
+  writeGoldenScan(dir, 4);
+  const RunResult run = runProgram(dir.path(), {});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "Use default value\n" + discoveryText(4) + progressText(4) +
+                         "\nOutputting...\n");
+  EXPECT_EQ(run.out, header(4) + kGoldenDefault);
+}
+
+TEST(EndToEnd, GoldenScanWithTurnedCamera) {
+  TempDir dir;
+  writeGoldenScan(dir, 4);
+  const RunResult run = runProgram(dir.path(), {"50", "0.3", "45", "2", "2", "1", "1", "90"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, header(4) + kGoldenTurnedCamera);
+}
+
+TEST(EndToEnd, DiscoveryStopsAtFirstGap) {
+  TempDir dir;
+  for (int number : {0, 1, 2, 4}) writeFramePair(dir, number, 8, 4);
+  const RunResult run = runProgram(dir.path(), {});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "Use default value\n" + discoveryText(3) + progressText(3) +
+                         "\nOutputting...\n");
+  EXPECT_EQ(run.out.substr(0, header(2).size()), header(2));  // 1 frame group x 2 row groups
+}
+
+TEST(EndToEnd, FrameSkipNumbersTheFiles) {
+  TempDir dir;
+  for (int number : {0, 5, 10}) writeFramePair(dir, number, 8, 2);
+  // Frame 2 is 00000010.jpg with its colour from a00000010.jpg: make that
+  // colour distinct and see it in the last vertex.
+  writeFrame(dir.file(colorName(10)), 8, 2, solidRaster(8, 2, 200, 200, 200));
+  const RunResult run = runProgram(dir.path(), {"50", "0.3", "45", "1", "2", "5", "1", "0"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, discoveryText(3, 5) + progressText(3, 5) + "\nOutputting...\n");
+  ASSERT_EQ(run.out.substr(0, header(3).size()), header(3));
+  EXPECT_NE(run.out.find(" 0.000000 200 200 200\n"), std::string::npos) << run.out;
+}
+
+TEST(EndToEnd, FrameNumbersBeyondEightDigitsAndTheIntRange) {
+  TempDir dir;
+  for (int number : {0, 1000000000, 2000000000}) writeFramePair(dir, number, 8, 2);
+  // The next number, 3000000000, is beyond the int range: discovery ends.
+  const RunResult run =
+      runProgram(dir.path(), {"50", "0.3", "45", "1", "1", "1000000000", "1", "0"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err,
+            "Checking 00000000.jpg\rChecking 1000000000.jpg\rChecking 2000000000.jpg\r"
+            "\nProcessing 3 frames...\n" +
+                progressText(3, 1000000000) + "\nOutputting...\n");
+  EXPECT_EQ(run.out.substr(0, header(6).size()), header(6));
+}
+
+TEST(EndToEnd, WrongArgumentCountUsesDefaults) {
+  TempDir dir;
+  for (size_t count : {1, 7, 9}) {
+    const RunResult run = runProgram(dir.path(), std::vector<std::string>(count, "0"));
+    EXPECT_EQ(run.exitStatus, 0) << count;
+    EXPECT_EQ(run.err.substr(0, 18), "Use default value\n") << count;
+    EXPECT_EQ(run.out, header(0)) << count;
+  }
+}
+
+TEST(EndToEnd, RefusesCountSettingsBelowOne) {
+  TempDir dir;
+  writeFramePair(dir, 0, 8, 2);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"50", "0.3", "45", "0", "2", "1", "1", "0"},
+       "quorvellintax: HORIZ_AVG must be at least 1, but argument 4 is \"0\"\n"},
+      {{"50", "0.3", "45", "2", "-1", "1", "1", "0"},
+       "quorvellintax: VERT_AVG must be at least 1, but argument 5 is \"-1\"\n"},
+      {{"50", "0.3", "45", "2", "2", "0", "1", "0"},
+       "quorvellintax: FRAME_SKIP must be at least 1, but argument 6 is \"0\"\n"},
+      {{"50", "0.3", "45", "2", "2", "1", "x", "0"},
+       "quorvellintax: POINT_SKIP must be at least 1, but argument 7 is \"x\"\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult run = runProgram(dir.path(), c.args);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(EndToEnd, GrayscaleFramesGiveEmptyCloud) {
+  TempDir dir;
+  for (int f = 0; f < 2; ++f) {
+    writeFrame(dir.file(laserName(f)), 8, 4, std::vector<unsigned char>(32, 200), 1);
+    writeFrame(dir.file(colorName(f)), 8, 4, solidRaster(8, 4, 1, 2, 3));
+  }
+  const RunResult run = runProgram(dir.path(), {});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, header(0));
+  EXPECT_EQ(run.err, "Use default value\n" + discoveryText(2) +
+                         "Processing frame 0/2 '00000000.jpg'\r"
+                         "readJPEG: 00000000.jpg has 1 components?!?\n"
+                         "Processing frame 1/2 '00000001.jpg'\r"
+                         "readJPEG: 00000001.jpg has 1 components?!?\n"
+                         "\nOutputting...\n");
+}
+
+TEST(EndToEnd, HeightMismatchStopsTheRun) {
+  TempDir dir;
+  writeFramePair(dir, 0, 8, 8);
+  writeFramePair(dir, 1, 8, 4);
+  writeFramePair(dir, 2, 8, 8);
+  const RunResult run = runProgram(dir.path(), {});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Use default value\n" + discoveryText(3) + progressLines(0, 2, 3) +
+                         "quorvellintax: frame 1 (00000001.jpg) has 4 profile rows but the "
+                         "frames before it have 8: \"npoints == -1 || np == npoints\" does not "
+                         "hold\n");
+}
+
+TEST(EndToEnd, HeightsWithTheSameRowCountAgree) {
+  TempDir dir;
+  writeFramePair(dir, 0, 8, 480);
+  writeFramePair(dir, 1, 8, 481);
+  const RunResult run = runProgram(dir.path(), {"50", "0.3", "45", "2", "2", "1", "2", "0"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out.substr(0, header(120).size()), header(120));
+}
+
+TEST(EndToEnd, NotAJpegIsFatalAndNamesTheFile) {
+  TempDir dir;
+  writeFramePair(dir, 0, 8, 4);
+  writeText(dir.file(laserName(1)), "GIF89a, not a JPEG\n");
+  writeFramePair(dir, 2, 8, 4);
+  const RunResult run = runProgram(dir.path(), {});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Use default value\n" + discoveryText(3) + progressLines(0, 2, 3) +
+                         "readJPEG: 00000001.jpg: Not a JPEG file: starts with 0x47 0x49\n");
+}
+
+TEST(EndToEnd, MissingColourImageKeepsGeometry) {
+  TempDir dir;
+  writeGoldenScan(dir, 4);
+  std::remove(dir.file(colorName(1)).c_str());
+  const RunResult run = runProgram(dir.path(), kOnePointWindows);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, discoveryText(4) + progressLines(0, 2, 4) +
+                         "readJPEG: No such file or directory\n"
+                         "readJPEG: Can't open a00000001.jpg for reading\n" +
+                         progressLines(2, 4, 4) + "\nOutputting...\n");
+  // Frame 1's points are where they were, in black.
+  std::string expected = header(16) + kGoldenOnePoint;
+  for (size_t at = 0; (at = expected.find(" 80 80 80\n", at)) != std::string::npos;) {
+    expected.replace(at, 10, " 0 0 0\n");
+  }
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST(EndToEnd, OutputErrorIsReported) {
+  TempDir dir;
+  writeGoldenScan(dir, 4);
+  const RunResult run = runProgram(dir.path(), {}, "/dev/full");
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string tail = "\nOutputting...\nquorvellintax: error writing standard output: "
+                           "No space left on device\n";
+  ASSERT_GE(run.err.size(), tail.size());
+  EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
+}
