@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-build_tree build
+build_tree build -DQUORVELLINTAX_BENCH=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 build_tree build-sanitize -DQUORVELLINTAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
