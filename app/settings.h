@@ -11,11 +11,11 @@
 extern float CAMERA_HFOV;      // horizontal field of view, degrees (default 50)
 extern float CAMERA_VFOV;      // vertical field of view, degrees (derived: 40)
 extern float CAMERA_DISTANCE;  // camera to rotation axis (default 0.3)
-extern float LASER_OFFSET;     // angle at the axis between camera line and laser plane, degrees (45)
-extern int HORIZ_AVG;          // consecutive frames averaged into one output point (2)
-extern int VERT_AVG;           // consecutive profile rows averaged into one output point (2)
-extern int FRAME_SKIP;         // step between the numbers of consecutive frame files (1)
-extern int POINT_SKIP;         // step between the examined image rows (1)
+extern float LASER_OFFSET;  // angle at the axis between camera line and laser plane, degrees (45)
+extern int HORIZ_AVG;       // consecutive frames averaged into one output point (2)
+extern int VERT_AVG;        // consecutive profile rows averaged into one output point (2)
+extern int FRAME_SKIP;      // step between the numbers of consecutive frame files (1)
+extern int POINT_SKIP;      // step between the examined image rows (1)
 
 // One field of view from the other: multiplied by 4, then divided by 5, in
 // single precision.

@@ -1,12 +1,12 @@
 #include "image/jpeg.h"
 
+#include <jpeglib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -50,8 +50,7 @@ bool JPEG::load(const char* fileName) {
 
   const size_t rowLength = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
   if (cinfo.output_components != 3) {
-    std::fprintf(stderr, "readJPEG: %s has %d components?!?\n", fileName,
-                 cinfo.output_components);
+    std::fprintf(stderr, "readJPEG: %s has %d components?!?\n", fileName, cinfo.output_components);
     jpeg_destroy_decompress(&cinfo);
     std::fclose(file);
     return false;

@@ -18,11 +18,13 @@ void ASAtoSAS(float angleA, float side, float angleC, float* sideA, float* angle
     return;
   }
   if (sideA != nullptr) {
-    *sideA = static_cast<float>(static_cast<double>(side) * std::sin(static_cast<double>(angleARad)) /
-                                static_cast<double>(sinB));
+    *sideA =
+        static_cast<float>(static_cast<double>(side) * std::sin(static_cast<double>(angleARad)) /
+                           static_cast<double>(sinB));
   }
   if (sideC != nullptr) {
-    *sideC = static_cast<float>(static_cast<double>(side) * std::sin(static_cast<double>(angleCRad)) /
-                                static_cast<double>(sinB));
+    *sideC =
+        static_cast<float>(static_cast<double>(side) * std::sin(static_cast<double>(angleCRad)) /
+                           static_cast<double>(sinB));
   }
 }

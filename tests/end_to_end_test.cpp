@@ -1,10 +1,10 @@
 // End-to-end tests: the real quorvellintax binary on JPEG frames written into a
 // temporary directory, checked on standard output, standard error and exit
 // status.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_support.h"
 
@@ -43,8 +43,7 @@ void writeGoldenScan(const TempDir& dir, int frames) {
 void writeFramePair(const TempDir& dir, int number, int width, int height, int column = 1) {
   writeFrame(dir.file(laserName(number)), width, height,
              stripeRaster(width, std::vector<int>(height, column)));
-  writeFrame(dir.file(colorName(number)), width, height,
-             solidRaster(width, height, 128, 128, 128));
+  writeFrame(dir.file(colorName(number)), width, height, solidRaster(width, height, 128, 128, 128));
 }
 
 // What discovery says for frames 0 .. count - 1 present, and the frame loop's
@@ -109,8 +108,9 @@ TEST(EndToEnd, EmptyDirectoryWritesEmptyCloud) {
   const RunResult run = runProgram(dir.path(), {});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, header(0));
-  EXPECT_EQ(run.err, "Use default value\nChecking 00000000.jpg\r\nProcessing 0 frames...\n"
-                     "\nOutputting...\n");
+  EXPECT_EQ(run.err,
+            "Use default value\nChecking 00000000.jpg\r\nProcessing 0 frames...\n"
+            "\nOutputting...\n");
 }
 
 TEST(EndToEnd, GoldenScanWithOnePointWindows) {
@@ -127,8 +127,8 @@ TEST(EndToEnd, GoldenScanWithDefaultSettings) {
   writeGoldenScan(dir, 4);
   const RunResult run = runProgram(dir.path(), {});
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err, "Use default value\n" + discoveryText(4) + progressText(4) +
-                         "\nOutputting...\n");
+  EXPECT_EQ(run.err,
+            "Use default value\n" + discoveryText(4) + progressText(4) + "\nOutputting...\n");
   EXPECT_EQ(run.out, header(4) + kGoldenDefault);
 }
 
@@ -145,8 +145,8 @@ TEST(EndToEnd, DiscoveryStopsAtFirstGap) {
   for (int number : {0, 1, 2, 4}) writeFramePair(dir, number, 8, 4);
   const RunResult run = runProgram(dir.path(), {});
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err, "Use default value\n" + discoveryText(3) + progressText(3) +
-                         "\nOutputting...\n");
+  EXPECT_EQ(run.err,
+            "Use default value\n" + discoveryText(3) + progressText(3) + "\nOutputting...\n");
   EXPECT_EQ(run.out.substr(0, header(2).size()), header(2));  // 1 frame group x 2 row groups
 }
 
@@ -286,8 +286,9 @@ TEST(EndToEnd, OutputErrorIsReported) {
   writeGoldenScan(dir, 4);
   const RunResult run = runProgram(dir.path(), {}, "/dev/full");
   EXPECT_EQ(run.exitStatus, 1);
-  const std::string tail = "\nOutputting...\nquorvellintax: error writing standard output: "
-                           "No space left on device\n";
+  const std::string tail =
+      "\nOutputting...\nquorvellintax: error writing standard output: "
+      "No space left on device\n";
   ASSERT_GE(run.err.size(), tail.size());
   EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
 }

@@ -16,17 +16,13 @@ TEST(Image, PacksPixelWithOpaqueAlpha) {
     unsigned char red, green, blue;
     uint32_t packed;
   } cases[] = {
-      {255, 255, 255, 0xffffffffu},
-      {0, 0, 0, 0x000000ffu},
-      {255, 0, 0, 0xff0000ffu},
-      {0, 255, 0, 0x00ff00ffu},
-      {0, 0, 255, 0x0000ffffu},
-      {0x12, 0x34, 0x56, 0x123456ffu},
+      {255, 255, 255, 0xffffffffu}, {0, 0, 0, 0x000000ffu},   {255, 0, 0, 0xff0000ffu},
+      {0, 255, 0, 0x00ff00ffu},     {0, 0, 255, 0x0000ffffu}, {0x12, 0x34, 0x56, 0x123456ffu},
   };
   for (const Case& c : cases) {
     MemoryImage image(1, 1, c.red, c.green, c.blue);
-    EXPECT_EQ(image.getPixel(0, 0), c.packed) << int(c.red) << " " << int(c.green) << " "
-                                              << int(c.blue);
+    EXPECT_EQ(image.getPixel(0, 0), c.packed)
+        << int(c.red) << " " << int(c.green) << " " << int(c.blue);
   }
 }
 

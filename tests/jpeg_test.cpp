@@ -1,9 +1,9 @@
 #include "image/jpeg.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_support.h"
 
@@ -60,8 +60,8 @@ TEST(JPEG, MissingFileIsReportedAndLeavesImageUnchanged) {
   JPEG image;
   CaptureStderr();
   EXPECT_FALSE(image.load(path.c_str()));
-  EXPECT_EQ(GetCapturedStderr(), "readJPEG: No such file or directory\nreadJPEG: Can't open " +
-                                     path + " for reading\n");
+  EXPECT_EQ(GetCapturedStderr(),
+            "readJPEG: No such file or directory\nreadJPEG: Can't open " + path + " for reading\n");
   EXPECT_EQ(image.getWidth(), 0);
   EXPECT_EQ(image.getHeight(), 0);
 }

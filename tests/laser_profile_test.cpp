@@ -1,9 +1,9 @@
 #include "profile/laser_profile.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app/settings.h"
 #include "image/jpeg.h"
@@ -55,7 +55,8 @@ TEST(FindLaserColumn, TakesLeftmostStrictMaximum) {
   };
   for (const Case& c : cases) {
     MemoryImage laser(4, 1);
-    for (int x = 0; x < 4; ++x) laser.setPixel(x, 0, c.pixels[x][0], c.pixels[x][1], c.pixels[x][2]);
+    for (int x = 0; x < 4; ++x)
+      laser.setPixel(x, 0, c.pixels[x][0], c.pixels[x][1], c.pixels[x][2]);
     const MemoryImage color(4, 1, 8, 8, 8);
     EXPECT_EQ(findLaserColumn(laser, color, 0).column, c.column) << c.what;
   }
@@ -162,8 +163,8 @@ TEST(ProcessRawFrame, FailedLaserImageGivesNoRows) {
   TempDir dir;
   CaptureStderr();
   int rows = -1;
-  const auto profile = processRawFrame(dir.file("none.jpg").c_str(), dir.file("anone.jpg").c_str(),
-                                       0, 1, &rows);
+  const auto profile =
+      processRawFrame(dir.file("none.jpg").c_str(), dir.file("anone.jpg").c_str(), 0, 1, &rows);
   const std::string said = GetCapturedStderr();
   EXPECT_EQ(rows, 0);
   EXPECT_NE(profile, nullptr);

@@ -1,10 +1,10 @@
 #include "output/ply_writer.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/settings.h"
 
@@ -20,8 +20,7 @@ std::string header(long long vertices) {
 
 // Runs outputFrames over `frames` (each npoints x 6 floats) with the given
 // window and returns what it wrote.
-std::string write(std::vector<std::vector<float>>& frames, int npoints, int horizAvg,
-                  int vertAvg) {
+std::string write(std::vector<std::vector<float>>& frames, int npoints, int horizAvg, int vertAvg) {
   HORIZ_AVG = horizAvg;
   VERT_AVG = vertAvg;
   std::vector<const float*> table;
@@ -101,9 +100,10 @@ TEST(WindowColour, ScalesToTheMeanChannelAndClamps) {
     float quarterSum, points;
     int colour;
   } cases[] = {
-      {255.0f / 4 * 4, 4, 255}, {63.75f, 4, 63}, {0.75f, 4, 0}, {11.25f, 4, 11},
-      {63.75f, 1, 255},         {0.25f, 1, 1},   {573.75f, 9, 255}, {9 * 25.0f, 9, 100},
-      {0, 9, 0},                {127.5f, 2, 255},
+      {255.0f / 4 * 4, 4, 255}, {63.75f, 4, 63},     {0.75f, 4, 0},
+      {11.25f, 4, 11},          {63.75f, 1, 255},    {0.25f, 1, 1},
+      {573.75f, 9, 255},        {9 * 25.0f, 9, 100}, {0, 9, 0},
+      {127.5f, 2, 255},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(windowColour(c.quarterSum, c.points), c.colour) << c.quarterSum << " / " << c.points;

@@ -1,11 +1,11 @@
 #include "app/settings.h"
 
+#include <gtest/gtest.h>
+
 #include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;

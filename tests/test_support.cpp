@@ -1,6 +1,7 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
-MemoryImage::MemoryImage(int w, int h, unsigned char red, unsigned char green,
-                         unsigned char blue) {
+MemoryImage::MemoryImage(int w, int h, unsigned char red, unsigned char green, unsigned char blue) {
   width = w;
   height = h;
   samples.reset(new unsigned char[static_cast<size_t>(w) * h * 3]);
@@ -54,7 +52,8 @@ std::vector<unsigned char> solidRaster(int width, int height, unsigned char red,
 }
 
 std::vector<unsigned char> stripeRaster(int width, const std::vector<int>& columns) {
-  std::vector<unsigned char> samples = solidRaster(width, static_cast<int>(columns.size()), 0, 0, 0);
+  std::vector<unsigned char> samples =
+      solidRaster(width, static_cast<int>(columns.size()), 0, 0, 0);
   for (size_t y = 0; y < columns.size(); ++y) {
     if (columns[y] < 0) continue;
     unsigned char* p = &samples[(y * width + columns[y]) * 3];

@@ -13,8 +13,7 @@
 // An Image whose pixels the test sets directly, without JPEG's losses.
 class MemoryImage : public Image {
  public:
-  MemoryImage(int w, int h, unsigned char red = 0, unsigned char green = 0,
-              unsigned char blue = 0);
+  MemoryImage(int w, int h, unsigned char red = 0, unsigned char green = 0, unsigned char blue = 0);
   bool load(const char*) override { return false; }
   void setPixel(int x, int y, unsigned char red, unsigned char green, unsigned char blue);
   const unsigned char* bytes() const { return samples.get(); }

@@ -1,8 +1,8 @@
 #include "profile/triangle.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 TEST(ASAtoSAS, DegreeToRadianFactorIsTheShortenedOne) {
   EXPECT_EQ(DEG_TO_RAD, 0.01745328f);

@@ -1,8 +1,8 @@
 #include "tools/jpeg_writer.h"
 
-#include <cstdio>
-
 #include <jpeglib.h>
+
+#include <cstdio>
 
 bool writeJpeg(const std::string& path, int width, int height, int components,
                const std::vector<unsigned char>& samples, const JpegOptions& options) {

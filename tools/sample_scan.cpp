@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
   const int frames = argc > 2 ? std::atoi(argv[2]) : 60;
   const int width = argc > 4 ? std::atoi(argv[3]) : 320;
   const int height = argc > 4 ? std::atoi(argv[4]) : 240;
-  if (frames < 1 || frames > 100000 || width < 16 || width > 8192 || height < 16 ||
-      height > 8192) {
-    std::fprintf(stderr, "quorvellintax-sample: FRAMES must be 1..100000, WIDTH and HEIGHT 16..8192\n");
+  if (frames < 1 || frames > 100000 || width < 16 || width > 8192 || height < 16 || height > 8192) {
+    std::fprintf(stderr,
+                 "quorvellintax-sample: FRAMES must be 1..100000, WIDTH and HEIGHT 16..8192\n");
     return 2;
   }
 
