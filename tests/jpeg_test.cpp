@@ -112,3 +112,40 @@ TEST(JPEGDeathTest, FatalDecoderErrorNamesFileAndFails) {
   EXPECT_EXIT(image.load(path.c_str()), testing::ExitedWithCode(EXIT_FAILURE),
               "^readJPEG: " + path + ": Not a JPEG file: starts with 0x74 0x68\n$");
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+#include <sys/resource.h>
+
+namespace {
+
+// Loads `path` with the address space limited to 512 MB and ends the process:
+// status 0 when the load failed and left the image empty.
+void loadWithLittleMemory(const std::string& path) {
+  const rlimit limit = {512u << 20, 512u << 20};
+  setrlimit(RLIMIT_AS, &limit);
+  JPEG image;
+  const bool loaded = image.load(path.c_str());
+  std::exit(!loaded && image.getWidth() == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+// A header that claims more pixels than the process may allocate: the loader
+// reports it, naming the file, and the load fails. (Not under
+// AddressSanitizer, whose shadow memory does not fit an address-space limit.)
+TEST(JPEGDeathTest, RasterTooLargeForMemoryIsRefused) {
+  TempDir dir;
+  const std::string path = dir.file("huge.jpg");
+  writeFrame(path, 16, 16, solidRaster(16, 16, 50, 60, 70));
+  // Patch the frame header (SOF0: FF C0, length, precision, height, width)
+  // to 20000 x 20000 pixels, a raster of 1.2 GB.
+  std::string bytes = readText(path);
+  const size_t sof = bytes.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos);
+  bytes[sof + 5] = bytes[sof + 7] = static_cast<char>(20000 >> 8);
+  bytes[sof + 6] = bytes[sof + 8] = static_cast<char>(20000 & 0xff);
+  writeText(path, bytes);
+  EXPECT_EXIT(loadWithLittleMemory(path), testing::ExitedWithCode(0),
+              "^readJPEG: " + path + ": can't allocate a raster of 20000 x 20000 pixels\n$");
+}
+#endif
