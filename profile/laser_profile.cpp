@@ -56,7 +56,7 @@ std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, 
     const float alphaDeg =
         (0.5f - static_cast<float>(hit.column) / static_cast<float>(laser.getWidth())) *
         CAMERA_HFOV;
-    float rho;  // signed distance from the axis, CAMERA_DISTANCE's unit
+    float rho = 0;  // signed distance from the axis, CAMERA_DISTANCE's unit
     ASAtoSAS(alphaDeg, CAMERA_DISTANCE, LASER_OFFSET, &rho, nullptr, nullptr);
 
     // Height of the row: 0 at the top row, growing downwards; left to right
