@@ -28,14 +28,16 @@ std::string laserName(int number) {
 
 std::string colorName(int number) { return "a" + laserName(number); }
 
-// The small scan of the golden tests: 16 x 4 laser frames whose stripe in row
-// y of frame f is at column 4y + f, and color frames of a uniform grey
-// 40 (f + 1), which JPEG keeps exactly.
-void writeGoldenScan(const TempDir& dir, int frames) {
+// The small scans of the golden tests: 16 pixels wide laser frames whose
+// stripe in row y of frame f is at column (4y + f) mod 16, and color frames of
+// a uniform grey 40 (f + 1), which JPEG keeps exactly.
+void writeGoldenScan(const TempDir& dir, int frames, int rows = 4) {
   for (int f = 0; f < frames; ++f) {
-    writeFrame(dir.file(laserName(f)), 16, 4, stripeRaster(16, {f, 4 + f, 8 + f, 12 + f}));
+    std::vector<int> columns;
+    for (int y = 0; y < rows; ++y) columns.push_back((4 * y + f) % 16);
+    writeFrame(dir.file(laserName(f)), 16, rows, stripeRaster(16, columns));
     const unsigned char grey = static_cast<unsigned char>(40 * (f + 1));
-    writeFrame(dir.file(colorName(f)), 16, 4, solidRaster(16, 4, grey, grey, grey));
+    writeFrame(dir.file(colorName(f)), 16, rows, solidRaster(16, rows, grey, grey, grey));
   }
 }
 
@@ -99,6 +101,29 @@ const char kGoldenTurnedCamera[] =
     "-0.023684 -0.030947 0.030857 -0.023684 -0.030947 0.000000 140 140 140\n"
     "0.064923 0.048992 0.154286 0.064923 0.048992 0.000000 140 140 140\n";
 
+// Six frames of 12 rows: 3 x 3 windows over every second row, with another
+// camera and laser geometry.
+const char kGoldenNinePointWindows[] =
+    "0.035501 0.032837 0.033056 0.035501 0.032837 0.000000 80 80 80\n"
+    "0.004993 0.019175 0.132225 0.004993 0.019175 0.000000 80 80 80\n"
+    "0.008830 -0.015262 0.033056 0.008830 -0.015262 0.000000 200 200 200\n"
+    "0.058516 0.003552 0.132225 0.058516 0.003552 0.000000 200 200 200\n";
+
+// Six frames of 12 rows: 2 x 1 windows over every third row, camera turned.
+const char kGoldenEveryThirdRowTurned[] =
+    "0.065635 0.121059 0.000000 0.065635 0.121059 0.000000 60 60 60\n"
+    "-0.105122 -0.147996 0.074839 -0.105122 -0.147996 0.000000 60 60 60\n"
+    "-0.014604 -0.008432 0.149679 -0.014604 -0.008432 0.000000 60 60 60\n"
+    "0.034025 0.069360 0.224518 0.034025 0.069360 0.000000 60 60 60\n"
+    "0.058740 -0.093090 0.000000 0.058740 -0.093090 0.000000 140 140 140\n"
+    "-0.142365 0.302738 0.074839 -0.142365 0.302738 0.000000 140 140 140\n"
+    "-0.031566 0.077775 0.149679 -0.031566 0.077775 0.000000 140 140 140\n"
+    "0.023992 -0.028567 0.224518 0.023992 -0.028567 0.000000 140 140 140\n"
+    "-0.077080 -0.005214 0.000000 -0.077080 -0.005214 0.000000 220 220 220\n"
+    "-0.137658 -0.003688 0.074839 -0.137658 -0.003688 0.000000 220 220 220\n"
+    "0.180729 -0.017040 0.149679 0.180729 -0.017040 0.000000 220 220 220\n"
+    "0.014604 -0.008432 0.224518 0.014604 -0.008432 0.000000 220 220 220\n";
+
 const std::vector<std::string> kOnePointWindows = {"50", "0.3", "45", "1", "1", "1", "1", "0"};
 
 }  // namespace
@@ -138,6 +163,17 @@ TEST(EndToEnd, GoldenScanWithTurnedCamera) {
   const RunResult run = runProgram(dir.path(), {"50", "0.3", "45", "2", "2", "1", "1", "90"});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, header(4) + kGoldenTurnedCamera);
+}
+
+TEST(EndToEnd, GoldenScanWithOtherGeometryAndWindows) {
+  TempDir dir;
+  writeGoldenScan(dir, 6, 12);
+  const RunResult nine = runProgram(dir.path(), {"60", "0.25", "40", "3", "3", "1", "2", "0"});
+  EXPECT_EQ(nine.exitStatus, 0);
+  EXPECT_EQ(nine.out, header(4) + kGoldenNinePointWindows);
+  const RunResult turned = runProgram(dir.path(), {"45", "0.4", "30", "2", "1", "1", "3", "90"});
+  EXPECT_EQ(turned.exitStatus, 0);
+  EXPECT_EQ(turned.out, header(12) + kGoldenEveryThirdRowTurned);
 }
 
 TEST(EndToEnd, DiscoveryStopsAtFirstGap) {
