@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_names.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -20,13 +21,8 @@ std::string header(int vertices) {
   return kHeaderStart + ("element vertex " + std::to_string(vertices) + "\n") + kHeaderEnd;
 }
 
-std::string laserName(int number) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%08d.jpg", number);
-  return name;
-}
-
-std::string colorName(int number) { return "a" + laserName(number); }
+std::string laserName(int number) { return laserImageName(number); }
+std::string colorName(int number) { return colorImageName(number); }
 
 // The small scans of the golden tests: 16 pixels wide laser frames whose
 // stripe in row y of frame f is at column (4y + f) mod 16, and color frames of

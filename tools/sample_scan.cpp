@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_names.h"
 #include "tools/jpeg_writer.h"
 
 namespace {
@@ -37,12 +38,6 @@ double stripeColumn(double rho, int width) {
   const double alphaDeg =
       std::atan2(rho * std::sin(offset), kCameraDistance - rho * std::cos(offset)) * 180.0 / kPi;
   return (0.5 - alphaDeg / kHfovDeg) * width;
-}
-
-std::string frameName(const char* pattern, int number) {
-  char name[32];
-  std::snprintf(name, sizeof name, pattern, number);
-  return name;
 }
 
 }  // namespace
@@ -90,9 +85,8 @@ int main(int argc, char** argv) {
         c[2] = static_cast<unsigned char>(40 + 50 * quarter);
       }
     }
-    const int number = f;
-    if (!writeJpeg(dir + "/" + frameName("%08d.jpg", number), width, height, 3, laser) ||
-        !writeJpeg(dir + "/" + frameName("a%08d.jpg", number), width, height, 3, color)) {
+    if (!writeJpeg(dir + "/" + laserImageName(f), width, height, 3, laser) ||
+        !writeJpeg(dir + "/" + colorImageName(f), width, height, 3, color)) {
       return 1;
     }
   }
