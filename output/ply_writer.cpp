@@ -1,10 +1,9 @@
 #include "output/ply_writer.h"
 
 #include "app/settings.h"
+#include "profile/laser_profile.h"
 
 namespace {
-
-constexpr int kFields = 6;  // x, y, z, red / 4, green / 4, blue / 4 per profile row
 
 const char kHeaderStart[] =
     "ply\n"
@@ -44,12 +43,12 @@ void outputFrames(int npoints, int frameCount, const float* const* frames, FILE*
 
   for (int g = 0; g < groups; ++g) {
     for (int r = 0; r < rowGroups; ++r) {
-      float sum[kFields] = {0, 0, 0, 0, 0, 0};
+      float sum[PROFILE_FIELDS] = {0, 0, 0, 0, 0, 0};
       for (int k = 0; k < HORIZ_AVG; ++k) {
         const float* frame = frames[static_cast<size_t>(g) * HORIZ_AVG + k];
         for (int l = 0; l < VERT_AVG; ++l) {
-          const float* point = frame + (static_cast<size_t>(r) * VERT_AVG + l) * kFields;
-          for (int j = 0; j < kFields; ++j) sum[j] += point[j];
+          const float* point = frame + (static_cast<size_t>(r) * VERT_AVG + l) * PROFILE_FIELDS;
+          for (int j = 0; j < PROFILE_FIELDS; ++j) sum[j] += point[j];
         }
       }
       const float x = sum[0] / points;

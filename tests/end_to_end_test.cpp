@@ -11,15 +11,7 @@
 
 namespace {
 
-const char kHeaderStart[] = "ply\nformat ascii 1.0\ncomment Made with Quorvellintax!\n";
-const char kHeaderEnd[] =
-    "property float x\nproperty float y\nproperty float z\nproperty float nx\n"
-    "property float ny\nproperty float nz\nproperty uchar red\nproperty uchar green\n"
-    "property uchar blue\nend_header\n";
-
-std::string header(int vertices) {
-  return kHeaderStart + ("element vertex " + std::to_string(vertices) + "\n") + kHeaderEnd;
-}
+std::string header(int vertices) { return plyHeader(vertices); }
 
 std::string laserName(int number) { return laserImageName(number); }
 std::string colorName(int number) { return colorImageName(number); }

@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "tests/test_support.h"
 
 namespace {
 
-std::string header(long long vertices) {
-  return "ply\nformat ascii 1.0\ncomment Made with Quorvellintax!\nelement vertex " +
-         std::to_string(vertices) +
-         "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
-         "property float ny\nproperty float nz\nproperty uchar red\nproperty uchar green\n"
-         "property uchar blue\nend_header\n";
-}
+std::string header(long long vertices) { return plyHeader(vertices); }
 
 // Runs outputFrames over `frames` (each npoints x 6 floats) with the given
 // window and returns what it wrote.

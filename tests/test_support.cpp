@@ -68,6 +68,14 @@ void writeFrame(const std::string& path, int width, int height,
   ASSERT_TRUE(writeJpeg(path, width, height, components, samples, options)) << path;
 }
 
+std::string plyHeader(long long vertices) {
+  return "ply\nformat ascii 1.0\ncomment Made with Quorvellintax!\nelement vertex " +
+         std::to_string(vertices) +
+         "\nproperty float x\nproperty float y\nproperty float z\nproperty float nx\n"
+         "property float ny\nproperty float nz\nproperty uchar red\nproperty uchar green\n"
+         "property uchar blue\nend_header\n";
+}
+
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   file << text;

@@ -46,6 +46,9 @@ void writeFrame(const std::string& path, int width, int height,
                 const std::vector<unsigned char>& samples, int components = 3,
                 const JpegOptions& options = {});
 
+// The PLY header the program must write for a cloud of `vertices` points.
+std::string plyHeader(long long vertices);
+
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
 
