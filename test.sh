@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs every test: the release build, then the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what is missing.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each further stage
+# below. Installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
+echo "== release build and tests" >&2
 build_tree build -DQUORVELLINTAX_BENCH=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer" >&2
 build_tree build-sanitize -DQUORVELLINTAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+
+# Further stages: one script each under scripts/, each doing its own set-up.

@@ -1,21 +1,30 @@
-# Sourced by demo.sh and test.sh: installs the Debian packages the build needs
-# when any is missing, then defines build_tree DIR [cmake options...].
-required_packages=(cmake g++ make libjpeg62-turbo-dev libgtest-dev libbenchmark-dev)
+# Sourced by demo.sh, test.sh and the scripts under scripts/ and bench/:
+# installs the Debian packages the build needs when any is missing, and
+# defines require_packages PACKAGE... and build_tree DIR [cmake options...].
 
-missing=()
-for package in "${required_packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
+apt_updated=""
+
+# require_packages PACKAGE...: apt-get installs those that are not installed.
+require_packages() {
+  local missing=() package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then return 0; fi
   echo "Installing: ${missing[*]}" >&2
-  sudo=""
+  local sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+  local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
+  if [ -z "$apt_updated" ]; then
+    "${apt[@]}" update
+    apt_updated=1
+  fi
+  "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+}
+
+require_packages cmake g++ make libjpeg62-turbo-dev libgtest-dev libbenchmark-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
