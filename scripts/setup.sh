@@ -24,7 +24,7 @@ require_packages() {
   "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
 }
 
-require_packages cmake g++ make libjpeg62-turbo-dev libgtest-dev libbenchmark-dev
+require_packages cmake g++ make libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

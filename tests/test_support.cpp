@@ -91,11 +91,18 @@ std::string readText(const std::string& path) {
 
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath) {
+  return runBinary(QUORVELLINTAX_BINARY, dir, args, stdoutPath);
+}
+
+std::string previewBinary() { return QUORVELLINTAX_PREVIEW_BINARY; }
+
+RunResult runBinary(const std::string& binary, const std::string& dir,
+                    const std::vector<std::string>& args, const std::string& stdoutPath) {
   TempDir capture;
   const std::string outPath = stdoutPath.empty() ? capture.file("stdout") : stdoutPath;
   const std::string errPath = capture.file("stderr");
   std::vector<char*> argv;
-  std::string program = QUORVELLINTAX_BINARY;
+  std::string program = binary;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) argv.push_back(arg.data());

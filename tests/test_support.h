@@ -65,4 +65,11 @@ struct RunResult {
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath = "");
 
+// The same for another of the project's binaries, by its path.
+RunResult runBinary(const std::string& binary, const std::string& dir,
+                    const std::vector<std::string>& args, const std::string& stdoutPath = "");
+
+// The path of the quorvellintax-preview binary.
+std::string previewBinary();
+
 #endif  // QUORVELLINTAX_TESTS_TEST_SUPPORT_H_

@@ -351,11 +351,9 @@ std::string countText(const Element& element) {
   return count + " '" + element.name + "' elements";
 }
 
-}  // namespace
-
-bool parsePly(const std::string& bytes, const std::string& name, PointCloud* cloud,
-              std::string* error) {
-  *cloud = PointCloud();
+// parsePly without the clean-up: may leave the vertices read before a fault.
+bool parseInto(const std::string& bytes, const std::string& name, PointCloud* cloud,
+               std::string* error) {
   std::string why;
   Header header;
   if (!parseHeader(bytes, &header, &why)) {
@@ -470,6 +468,16 @@ bool parsePly(const std::string& bytes, const std::string& name, PointCloud* clo
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool parsePly(const std::string& bytes, const std::string& name, PointCloud* cloud,
+              std::string* error) {
+  *cloud = PointCloud();
+  if (parseInto(bytes, name, cloud, error)) return true;
+  *cloud = PointCloud();
+  return false;
 }
 
 bool readPly(const std::string& path, PointCloud* cloud, std::string* error) {

@@ -1,0 +1,253 @@
+// Tests of the preview's PLY reader: the program's own clouds, properties
+// found by name, the binary formats, and files whose header and data do not
+// agree.
+#include "tools/preview/ply_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+const char kTwoVertices[] =
+    "0.500000 -1.250000 2.000000 0.500000 -1.250000 0.000000 10 200 255\n"
+    "-0.000001 0.134922 0.151129 -0.000001 0.134922 0.000000 0 63 128\n";
+
+PointCloud parseOk(const std::string& bytes) {
+  PointCloud cloud;
+  std::string error;
+  EXPECT_TRUE(parsePly(bytes, "cloud.ply", &cloud, &error)) << error;
+  return cloud;
+}
+
+TEST(PlyReader, ReadsTheProgramsCloud) {
+  const PointCloud cloud = parseOk(plyHeader(2) + kTwoVertices);
+  ASSERT_EQ(cloud.points.size(), 2u);
+  EXPECT_TRUE(cloud.hasNormals);
+  EXPECT_TRUE(cloud.hasColours);
+  const CloudPoint& a = cloud.points[0];
+  EXPECT_EQ(a.x, 0.5);
+  EXPECT_EQ(a.y, -1.25);
+  EXPECT_EQ(a.z, 2.0);
+  EXPECT_EQ(a.nx, 0.5);
+  EXPECT_EQ(a.ny, -1.25);
+  EXPECT_EQ(a.nz, 0.0);
+  EXPECT_EQ(a.red, 10);
+  EXPECT_EQ(a.green, 200);
+  EXPECT_EQ(a.blue, 255);
+  const CloudPoint& b = cloud.points[1];
+  EXPECT_EQ(b.x, -0.000001);
+  EXPECT_EQ(b.z, 0.151129);
+  EXPECT_EQ(b.red, 0);
+  EXPECT_EQ(b.green, 63);
+  EXPECT_EQ(b.blue, 128);
+}
+
+TEST(PlyReader, FindsPropertiesByNameAndSkipsTheRest) {
+  // Colours first, an unknown scalar and a list among them, CRLF line ends,
+  // a face element before and after the vertices, blank lines in the data.
+  const std::string text =
+      "ply\r\nformat ascii 1.0\r\ncomment other software\r\nobj_info a scanner\r\n"
+      "element camera 1\r\nproperty float focal\r\n"
+      "element vertex 2\r\nproperty uchar blue\r\nproperty uchar green\r\nproperty uchar red\r\n"
+      "property double intensity\r\nproperty list uchar int extra\r\nproperty float z\r\n"
+      "property float y\r\nproperty float x\r\n"
+      "element face 1\r\nproperty list uchar int vertex_indices\r\nend_header\r\n"
+      "35\r\n"
+      "1 2 3 0.5 2 7 8 -3 -2 -1\r\n"
+      "\r\n"
+      "4 5 6 1e3 0 1.5e-1 2.5 3\r\n"
+      "3 0 1 1\r\n";
+  const PointCloud cloud = parseOk(text);
+  ASSERT_EQ(cloud.points.size(), 2u);
+  EXPECT_FALSE(cloud.hasNormals);
+  EXPECT_EQ(cloud.points[0].x, -1);
+  EXPECT_EQ(cloud.points[0].y, -2);
+  EXPECT_EQ(cloud.points[0].z, -3);
+  EXPECT_EQ(cloud.points[0].red, 3);
+  EXPECT_EQ(cloud.points[0].green, 2);
+  EXPECT_EQ(cloud.points[0].blue, 1);
+  EXPECT_EQ(cloud.points[1].x, 3);
+  EXPECT_EQ(cloud.points[1].y, 2.5);
+  EXPECT_EQ(cloud.points[1].z, 0.15);
+}
+
+TEST(PlyReader, CloudWithoutColoursIsWhite) {
+  const PointCloud cloud = parseOk(
+      "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+      "property float z\nend_header\n1 2 3\n");
+  ASSERT_EQ(cloud.points.size(), 1u);
+  EXPECT_FALSE(cloud.hasColours);
+  EXPECT_EQ(cloud.points[0].red, 255);
+  EXPECT_EQ(cloud.points[0].green, 255);
+  EXPECT_EQ(cloud.points[0].blue, 255);
+}
+
+TEST(PlyReader, ColoursOfOtherTypes) {
+  // Floating channels are 0..1; wider integers are clamped to a byte.
+  const PointCloud cloud = parseOk(
+      "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+      "property float z\nproperty float red\nproperty ushort green\nproperty int blue\n"
+      "end_header\n0 0 0 0.5 300 -4\n0 0 0 1.5 255 17\n");
+  ASSERT_EQ(cloud.points.size(), 2u);
+  EXPECT_EQ(cloud.points[0].red, 128);
+  EXPECT_EQ(cloud.points[0].green, 255);
+  EXPECT_EQ(cloud.points[0].blue, 0);
+  EXPECT_EQ(cloud.points[1].red, 255);
+  EXPECT_EQ(cloud.points[1].blue, 17);
+}
+
+// A binary PLY of the two vertices of kTwoVertices' shape: float x y z,
+// a list the reader skips, and uchar colours, in the given byte order.
+std::string binaryCloud(bool bigEndian) {
+  std::string bytes = std::string("ply\nformat ") +
+                      (bigEndian ? "binary_big_endian" : "binary_little_endian") +
+                      " 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+                      "property float z\nproperty list uchar short skipped\nproperty uchar red\n"
+                      "property uchar green\nproperty uchar blue\nend_header\n";
+  const auto put = [&](const void* value, size_t size) {
+    unsigned char raw[8];
+    std::memcpy(raw, value, size);
+    const std::uint16_t one = 1;
+    unsigned char first = 0;
+    std::memcpy(&first, &one, 1);
+    const bool hostLittle = first == 1;
+    for (size_t i = 0; i < size; ++i)
+      bytes.push_back(static_cast<char>(raw[hostLittle == bigEndian ? size - 1 - i : i]));
+  };
+  const float positions[2][3] = {{0.5f, -1.25f, 2.0f}, {1e-3f, 3.5f, -7.0f}};
+  const unsigned char colours[2][3] = {{10, 200, 255}, {0, 63, 128}};
+  for (int v = 0; v < 2; ++v) {
+    for (float p : positions[v]) put(&p, 4);
+    const unsigned char listLength = 2;
+    put(&listLength, 1);
+    const std::int16_t items[2] = {-300, 7};
+    for (std::int16_t item : items) put(&item, 2);
+    for (unsigned char c : colours[v]) put(&c, 1);
+  }
+  return bytes;
+}
+
+TEST(PlyReader, ReadsBothBinaryByteOrders) {
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    const PointCloud cloud = parseOk(binaryCloud(bigEndian));
+    ASSERT_EQ(cloud.points.size(), 2u);
+    EXPECT_EQ(cloud.points[0].x, 0.5);
+    EXPECT_EQ(cloud.points[0].y, -1.25);
+    EXPECT_EQ(cloud.points[1].x, 1e-3f);
+    EXPECT_EQ(cloud.points[1].z, -7.0);
+    EXPECT_EQ(cloud.points[0].green, 200);
+    EXPECT_EQ(cloud.points[1].blue, 128);
+  }
+}
+
+const std::string kXyzHeader =
+    "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+    "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+    "end_header\n";
+
+TEST(PlyReader, RefusesFilesThatAreNotWhatTheySay) {
+  struct Case {
+    const char* fault;
+    std::string bytes;
+    const char* message;  // the message after "cloud.ply: "
+  };
+  const std::string binary = binaryCloud(false);
+  const Case cases[] = {
+      {"empty file", "", "empty file, not a PLY file"},
+      {"not a PLY", "solid cube\nfacet normal 0 0 1\n",
+       "not a PLY file (its first line is not \"ply\")"},
+      {"no end_header", "ply\nformat ascii 1.0\nelement vertex 0\n",
+       "the header has no end_header line"},
+      {"no format", "ply\nelement vertex 1\nproperty float x\nend_header\n",
+       "the header has no format line"},
+      {"unknown format", "ply\nformat binary_middle_endian 1.0\nend_header\n",
+       "header line 2: unknown format 'binary_middle_endian'"},
+      {"unknown keyword", "ply\nformat ascii 1.0\nelemnt vertex 1\nend_header\n",
+       "header line 3: unknown keyword 'elemnt'"},
+      {"negative count", "ply\nformat ascii 1.0\nelement vertex -1\nend_header\n",
+       "header line 3: expected \"element NAME COUNT\" with a count from 0"},
+      {"count beyond 64 bits",
+       "ply\nformat ascii 1.0\nelement vertex 99999999999999999999\nend_header\n",
+       "header line 3: expected \"element NAME COUNT\" with a count from 0"},
+      {"unknown type", "ply\nformat ascii 1.0\nelement vertex 1\nproperty real x\nend_header\n",
+       "header line 4: unknown property type"},
+      {"x as a list",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty list uchar float x\nend_header\n",
+       "header line 4: the vertex property 'x' must not be a list"},
+      {"x twice",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty double x\n"
+       "end_header\n",
+       "header line 5: a second vertex property for 'x'"},
+      {"no vertex element", "ply\nformat ascii 1.0\nelement face 0\nend_header\n",
+       "the header declares no vertex element with x, y and z properties"},
+      {"no z",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "end_header\n1 2\n",
+       "the header declares no vertex element with x, y and z properties"},
+      {"zero vertices", plyHeader(0), "the cloud has no vertices"},
+      {"header claims more vertices", plyHeader(3) + kTwoVertices,
+       "the data ends early: the header declares 3 vertices, the file ends after 2"},
+      {"header claims fewer vertices", plyHeader(1) + kTwoVertices,
+       "the data goes on after the 1 vertex the header declares"},
+      {"a line cut short", kXyzHeader + "1 2 3 4 5 6\n1 2 3 4\n",
+       "vertex 1 (line 12): 4 values, fewer than the header declares"},
+      {"a line too long", kXyzHeader + "1 2 3 4 5 6 7\n1 2 3 4 5 6\n",
+       "vertex 0 (line 11): 7 values, more than the header declares"},
+      {"NaN coordinate", kXyzHeader + "1 2 3 4 5 6\n1 nan 3 4 5 6\n",
+       "vertex 1 (line 12): y is not a finite number"},
+      {"infinite coordinate", kXyzHeader + "-inf 2 3 4 5 6\n",
+       "vertex 0 (line 11): x is not a finite number"},
+      {"NaN normal", plyHeader(1) + "1 2 3 nan 2 0 1 2 3\n",
+       "vertex 0 (line 15): nx is not a finite number"},
+      {"text for a number", kXyzHeader + "1 2 3 4 5 6\n1 2 three 4 5 6\n",
+       "vertex 1 (line 12): z: 'three' is not a number"},
+      {"colour beyond a byte", kXyzHeader + "1 2 3 256 5 6\n",
+       "vertex 0 (line 11): red: '256' is not a uchar"},
+      {"fractional colour", kXyzHeader + "1 2 3 4 5.5 6\n",
+       "vertex 0 (line 11): green: '5.5' is not a uchar"},
+      {"negative list length",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "property float z\nproperty list char int extra\nend_header\n1 2 3 -1\n",
+       "vertex 0 (line 9): extra: a negative list length"},
+      {"list longer than the line",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "property float z\nproperty list uchar int extra\nend_header\n1 2 3 200 1 2\n",
+       "vertex 0 (line 9): 6 values, fewer than the header declares"},
+      {"binary cut short", binary.substr(0, binary.size() - 4),
+       "the data ends early: the header declares 2 vertices, the file ends in vertex 1"},
+      {"binary with bytes after", binary + "x",
+       "the data goes on after the 2 vertices the header declares"},
+      {"binary list longer than the file", binary.substr(0, binary.size() - 8) + "\xff",
+       "the data ends early: the header declares 2 vertices, the file ends in vertex 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    PointCloud cloud;
+    std::string error;
+    EXPECT_FALSE(parsePly(c.bytes, "cloud.ply", &cloud, &error));
+    EXPECT_EQ(error, std::string("cloud.ply: ") + c.message);
+    EXPECT_TRUE(cloud.points.empty());
+  }
+}
+
+TEST(PlyReader, ReadsAFileAndNamesOneItCannotRead) {
+  TempDir dir;
+  writeText(dir.file("scan.ply"), plyHeader(2) + kTwoVertices);
+  PointCloud cloud;
+  std::string error;
+  EXPECT_TRUE(readPly(dir.file("scan.ply"), &cloud, &error)) << error;
+  EXPECT_EQ(cloud.points.size(), 2u);
+
+  EXPECT_FALSE(readPly(dir.file("missing.ply"), &cloud, &error));
+  EXPECT_EQ(error, dir.file("missing.ply") + ": No such file or directory");
+  EXPECT_FALSE(readPly(dir.path(), &cloud, &error));
+  EXPECT_EQ(error, dir.path() + ": Is a directory");
+}
+
+}  // namespace
