@@ -17,6 +17,12 @@ const char kTwoVertices[] =
     "0.500000 -1.250000 2.000000 0.500000 -1.250000 0.000000 10 200 255\n"
     "-0.000001 0.134922 0.151129 -0.000001 0.134922 0.000000 0 63 128\n";
 
+void expectColour(const CloudPoint& point, int red, int green, int blue) {
+  EXPECT_EQ(point.red, red);
+  EXPECT_EQ(point.green, green);
+  EXPECT_EQ(point.blue, blue);
+}
+
 PointCloud parseOk(const std::string& bytes) {
   PointCloud cloud;
   std::string error;
@@ -36,15 +42,11 @@ TEST(PlyReader, ReadsTheProgramsCloud) {
   EXPECT_EQ(a.nx, 0.5);
   EXPECT_EQ(a.ny, -1.25);
   EXPECT_EQ(a.nz, 0.0);
-  EXPECT_EQ(a.red, 10);
-  EXPECT_EQ(a.green, 200);
-  EXPECT_EQ(a.blue, 255);
+  expectColour(a, 10, 200, 255);
   const CloudPoint& b = cloud.points[1];
   EXPECT_EQ(b.x, -0.000001);
   EXPECT_EQ(b.z, 0.151129);
-  EXPECT_EQ(b.red, 0);
-  EXPECT_EQ(b.green, 63);
-  EXPECT_EQ(b.blue, 128);
+  expectColour(b, 0, 63, 128);
 }
 
 TEST(PlyReader, FindsPropertiesByNameAndSkipsTheRest) {
@@ -68,9 +70,7 @@ TEST(PlyReader, FindsPropertiesByNameAndSkipsTheRest) {
   EXPECT_EQ(cloud.points[0].x, -1);
   EXPECT_EQ(cloud.points[0].y, -2);
   EXPECT_EQ(cloud.points[0].z, -3);
-  EXPECT_EQ(cloud.points[0].red, 3);
-  EXPECT_EQ(cloud.points[0].green, 2);
-  EXPECT_EQ(cloud.points[0].blue, 1);
+  expectColour(cloud.points[0], 3, 2, 1);
   EXPECT_EQ(cloud.points[1].x, 3);
   EXPECT_EQ(cloud.points[1].y, 2.5);
   EXPECT_EQ(cloud.points[1].z, 0.15);
@@ -82,9 +82,7 @@ TEST(PlyReader, CloudWithoutColoursIsWhite) {
       "property float z\nend_header\n1 2 3\n");
   ASSERT_EQ(cloud.points.size(), 1u);
   EXPECT_FALSE(cloud.hasColours);
-  EXPECT_EQ(cloud.points[0].red, 255);
-  EXPECT_EQ(cloud.points[0].green, 255);
-  EXPECT_EQ(cloud.points[0].blue, 255);
+  expectColour(cloud.points[0], 255, 255, 255);
 }
 
 TEST(PlyReader, ColoursOfOtherTypes) {
@@ -94,11 +92,8 @@ TEST(PlyReader, ColoursOfOtherTypes) {
       "property float z\nproperty float red\nproperty ushort green\nproperty int blue\n"
       "end_header\n0 0 0 0.5 300 -4\n0 0 0 1.5 255 17\n");
   ASSERT_EQ(cloud.points.size(), 2u);
-  EXPECT_EQ(cloud.points[0].red, 128);
-  EXPECT_EQ(cloud.points[0].green, 255);
-  EXPECT_EQ(cloud.points[0].blue, 0);
-  EXPECT_EQ(cloud.points[1].red, 255);
-  EXPECT_EQ(cloud.points[1].blue, 17);
+  expectColour(cloud.points[0], 128, 255, 0);
+  expectColour(cloud.points[1], 255, 255, 17);
 }
 
 // A binary PLY of the two vertices of kTwoVertices' shape: float x y z,
