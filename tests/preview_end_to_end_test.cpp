@@ -162,7 +162,7 @@ TEST(PreviewTool, BadArgumentsGiveUsage) {
       {"scan.ply"},
       {"scan.ply", "scan.png", "more.png"},
       {"--size", "63", "scan.ply", "scan.png"},
-      {"--size", "4097", "scan.ply", "scan.png"},
+      {"--size", "2049", "scan.ply", "scan.png"},
       {"--size", "12x", "scan.ply", "scan.png"},
       {"--point-size", "0", "scan.ply", "scan.png"},
       {"scan.ply", "scan.png", "--point-size"},

@@ -18,7 +18,7 @@ struct PreviewOptions {
 };
 
 constexpr int kMinPanelSize = 64;
-constexpr int kMaxPanelSize = 4096;
+constexpr int kMaxPanelSize = 2048;
 constexpr int kMaxPointSize = 32;
 
 // The background and the label colour.
