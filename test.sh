@@ -15,3 +15,4 @@ build_tree build-sanitize -DQUORVELLINTAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWith
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
 
 # Further stages: one script each under scripts/, each doing its own set-up.
+scripts/test-arm.sh
