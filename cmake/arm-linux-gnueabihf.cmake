@@ -5,6 +5,12 @@
 #
 #   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
 #
+# Which armhf package serves what: libjpeg62-turbo-dev:armhf the program, the
+# JPEG writer and quorvellintax-sample; libgtest-dev:armhf the tests;
+# libstdc++6:armhf (with libc6:armhf) running them under qemu. Benchmarks are
+# not built here, so libbenchmark-dev:armhf is not needed; a tool whose library
+# has no armhf package installed is left out (see CONTRIBUTING.md).
+#
 # The compiler's defaults are Debian's armhf baseline: -march=armv7-a+fp,
 # -mfloat-abi=hard, the VFPv3-D16 unit (no fused multiply-add), Thumb-2.
 # Test binaries run under qemu user emulation (Debian's qemu-user), through

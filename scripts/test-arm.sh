@@ -31,7 +31,7 @@ fail() {
 
 # --- 1. Set-up --------------------------------------------------------------
 echo "== ARM: set-up" >&2
-if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+if ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"; then
   echo "Adding the armhf architecture" >&2
   if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture armhf; else dpkg --add-architecture armhf; fi
   apt_updated=""  # the armhf package lists come with the next update
@@ -137,33 +137,49 @@ run_in() {
 }
 
 root=$(pwd)
-runs=0
-for scan in "${scans[@]}"; do
-  read -r name frames width height <<< "$scan"
+
+# compare_scan "NAME FRAMES WIDTH HEIGHT": writes the scan and runs every
+# setting on it with the three programs; fails at the first difference.
+compare_scan() {
+  local name frames width height setting base target part args
+  read -r name frames width height <<< "$1"
   mkdir "$scratch/$name"
   build/tools/quorvellintax-sample "$scratch/$name" "$frames" "$width" "$height" 2> /dev/null
+  base="$scratch/$name.run"
   for setting in "${settings[@]}"; do
     eval "args=($setting)"
-    base="$scratch/run"
     run_in "$scratch/$name" "$base.native" "$root/$native" "${args[@]}"
     run_in "$scratch/$name" "$base.arm" "${qemu[@]}" "$root/$arm" "${args[@]}"
     run_in "$scratch/$name" "$base.vfpv4" "${qemu[@]}" "$root/$arm_vfpv4" "${args[@]}"
     for target in arm vfpv4; do
       for part in out err status; do
         if ! cmp -s "$base.native.$part" "$base.$target.$part"; then
-          diff "$base.native.$part" "$base.$target.$part" | head -n 20 >&2 || true
-          fail "scan $name, settings '$setting': x86-64 and $target differ in standard $part"
+          diff "$base.native.$part" "$base.$target.$part" | head -n 20 || true
+          echo "scan $name, settings '$setting': x86-64 and $target differ in standard $part"
+          return 1
         fi
       done
     done
-    runs=$((runs + 1))
-    lines=$(wc -l < "$base.native.out")
     echo "identical: $name ($frames x ${width}x$height), settings '$setting':" \
-      "status $(cat "$base.native.status"), $lines lines" >&2
+      "status $(cat "$base.native.status"), $(wc -l < "$base.native.out") lines"
   done
+}
+
+# The scans run side by side, each in its own job; their reports follow in
+# order.
+pids=()
+for i in "${!scans[@]}"; do
+  compare_scan "${scans[$i]}" > "$scratch/compare-$i.log" 2>&1 &
+  pids+=($!)
 done
-echo "$runs runs, each on x86-64, ARM VFPv3-D16 and ARM VFPv4: byte-identical output," \
-  "standard error and status" >&2
+failed=0
+for i in "${!scans[@]}"; do
+  wait "${pids[$i]}" || failed=1
+  cat "$scratch/compare-$i.log" >&2
+done
+[ "$failed" -eq 0 ] || fail "the x86-64 and the ARM program disagree (above)"
+echo "$((${#scans[@]} * ${#settings[@]})) runs, each on x86-64, ARM VFPv3-D16 and ARM VFPv4:" \
+  "byte-identical output, standard error and status" >&2
 phase_done "x86-64 / ARM comparison"
 
 # --- 5. Installation and packages ------------------------------------------
@@ -188,13 +204,14 @@ armhf_deb=$(ls build-armhf/packages/quorvellintax_*_armhf.deb)
 
 # check_deb DEB ARCH: the control fields, the contents and the ELF class.
 check_deb() {
-  local deb=$1 arch=$2 field
+  local deb=$1 arch=$2 field contents
   field=$(dpkg-deb -f "$deb" Architecture)
   [ "$field" = "$arch" ] || fail "$deb: Architecture '$field', expected $arch"
-  dpkg-deb -f "$deb" Depends | grep -q 'libjpeg62-turbo' || fail "$deb: no dependency on libjpeg62-turbo"
+  grep -q 'libjpeg62-turbo' <<< "$(dpkg-deb -f "$deb" Depends)" || fail "$deb: no dependency on libjpeg62-turbo"
+  contents=$(dpkg -c "$deb")
   for file in ./usr/bin/quorvellintax ./usr/bin/quorvellintax-sample \
     ./usr/share/man/man1/quorvellintax.1.gz ./usr/share/man/man1/quorvellintax-sample.1.gz; do
-    dpkg -c "$deb" | grep -q " $file\$" || fail "$deb does not hold $file"
+    grep -q " $file\$" <<< "$contents" || fail "$deb does not hold $file"
   done
   echo "$deb: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version) $arch," \
     "Depends: $(dpkg-deb -f "$deb" Depends)" >&2
@@ -213,12 +230,12 @@ for deb in "$amd64_deb" "$armhf_deb"; do
   runner=()
   case $deb in
     *_armhf.deb)
-      file -b "$unpacked/usr/bin/quorvellintax" | grep -q '^ELF 32-bit LSB .*ARM, EABI5' ||
+      grep -q '^ELF 32-bit LSB .*ARM, EABI5' <<< "$(file -b "$unpacked/usr/bin/quorvellintax")" ||
         fail "$deb: usr/bin/quorvellintax is not a 32-bit ARM ELF"
       runner=("${qemu[@]}")
       ;;
     *)
-      file -b "$unpacked/usr/bin/quorvellintax" | grep -q '^ELF 64-bit LSB .*x86-64' ||
+      grep -q '^ELF 64-bit LSB .*x86-64' <<< "$(file -b "$unpacked/usr/bin/quorvellintax")" ||
         fail "$deb: usr/bin/quorvellintax is not an x86-64 ELF"
       ;;
   esac
