@@ -16,3 +16,4 @@ build_tree build-sanitize -DQUORVELLINTAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWith
 
 # Further stages: one script each under scripts/, each doing its own set-up.
 scripts/test-viewers.sh
+scripts/test-arm.sh

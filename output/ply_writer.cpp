@@ -1,5 +1,8 @@
 #include "output/ply_writer.h"
 
+#include <cmath>
+#include <limits>
+
 #include "app/settings.h"
 #include "profile/laser_profile.h"
 
@@ -20,6 +23,13 @@ const char kHeaderEnd[] =
     "property uchar green\n"
     "property uchar blue\n"
     "end_header\n";
+
+// The value to print: a NaN without its sign bit. Which sign the NaN of an
+// invalid operation (infinity times 0) gets is the processor's choice, set
+// on x86-64 and clear on ARM, and "%f" would show it as "-nan" or "nan".
+float printable(float value) {
+  return std::isnan(value) ? std::numeric_limits<float>::quiet_NaN() : value;
+}
 
 }  // namespace
 
@@ -51,9 +61,9 @@ void outputFrames(int npoints, int frameCount, const float* const* frames, FILE*
           for (int j = 0; j < PROFILE_FIELDS; ++j) sum[j] += point[j];
         }
       }
-      const float x = sum[0] / points;
-      const float y = sum[1] / points;
-      const float z = sum[2] / points;
+      const float x = printable(sum[0] / points);
+      const float y = printable(sum[1] / points);
+      const float z = printable(sum[2] / points);
       std::fprintf(out, "%f %f %f %f %f 0.000000 %i %i %i\n", x, y, z, x, y,
                    windowColour(sum[3], points), windowColour(sum[4], points),
                    windowColour(sum[5], points));

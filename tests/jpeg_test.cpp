@@ -128,24 +128,41 @@ void loadWithLittleMemory(const std::string& path) {
   std::exit(!loaded && image.getWidth() == 0 ? 0 : 1);
 }
 
+// A 16 x 16 frame whose header (SOF0: FF C0, length, precision, height,
+// width) is patched to claim `side` x `side` pixels.
+void writeFrameClaiming(const std::string& path, int side) {
+  writeFrame(path, 16, 16, solidRaster(16, 16, 50, 60, 70));
+  std::string bytes = readText(path);
+  const size_t sof = bytes.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos);
+  bytes[sof + 5] = bytes[sof + 7] = static_cast<char>(side >> 8);
+  bytes[sof + 6] = bytes[sof + 8] = static_cast<char>(side & 0xff);
+  writeText(path, bytes);
+}
+
 }  // namespace
 
 // A header that claims more pixels than the process may allocate: the loader
 // reports it, naming the file, and the load fails. (Not under
 // AddressSanitizer, whose shadow memory does not fit an address-space limit.)
 TEST(JPEGDeathTest, RasterTooLargeForMemoryIsRefused) {
+  if (runsUnderEmulator()) GTEST_SKIP() << "qemu-user does not apply RLIMIT_AS to the program";
   TempDir dir;
   const std::string path = dir.file("huge.jpg");
-  writeFrame(path, 16, 16, solidRaster(16, 16, 50, 60, 70));
-  // Patch the frame header (SOF0: FF C0, length, precision, height, width)
-  // to 20000 x 20000 pixels, a raster of 1.2 GB.
-  std::string bytes = readText(path);
-  const size_t sof = bytes.find("\xff\xc0");
-  ASSERT_NE(sof, std::string::npos);
-  bytes[sof + 5] = bytes[sof + 7] = static_cast<char>(20000 >> 8);
-  bytes[sof + 6] = bytes[sof + 8] = static_cast<char>(20000 & 0xff);
-  writeText(path, bytes);
+  writeFrameClaiming(path, 20000);  // a raster of 1.2 GB
   EXPECT_EXIT(loadWithLittleMemory(path), testing::ExitedWithCode(0),
               "^readJPEG: " + path + ": can't allocate a raster of 20000 x 20000 pixels\n$");
+}
+
+// 65500 x 65500 pixels, the largest JPEG, are 12.9 GB: more than a 32-bit
+// size_t counts, so a 32-bit target refuses the raster before allocating (an
+// unchecked product would wrap round to a small buffer), and a 64-bit one
+// meets the limit.
+TEST(JPEGDeathTest, RasterBeyondTheAddressSpaceIsRefused) {
+  TempDir dir;
+  const std::string path = dir.file("huge.jpg");
+  writeFrameClaiming(path, 65500);
+  EXPECT_EXIT(loadWithLittleMemory(path), testing::ExitedWithCode(0),
+              "^readJPEG: " + path + ": can't allocate a raster of 65500 x 65500 pixels\n$");
 }
 #endif

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,4 +105,14 @@ TEST(WindowColour, ScalesToTheMeanChannelAndClamps) {
   for (const Case& c : cases) {
     EXPECT_EQ(windowColour(c.quarterSum, c.points), c.colour) << c.quarterSum << " / " << c.points;
   }
+}
+
+// The sign of a NaN that arithmetic makes (infinity times 0, from an absurd
+// camera distance) is the processor's: x86-64 sets it, ARM clears it. The
+// cloud writes every NaN as "nan", so it is the same on every target.
+TEST(OutputFrames, NanIsWrittenWithoutSign) {
+  const float negativeNan = std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f);
+  const float positiveNan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::vector<float>> frames = {{negativeNan, positiveNan, -INFINITY, 16, 16, 16}};
+  EXPECT_EQ(write(frames, 1, 1, 1), header(1) + "nan nan -inf nan nan 0.000000 64 64 64\n");
 }

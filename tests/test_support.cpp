@@ -89,11 +89,16 @@ std::string readText(const std::string& path) {
   return text.str();
 }
 
+bool runsUnderEmulator() { return !std::vector<std::string>{QUORVELLINTAX_EMULATOR}.empty(); }
+
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath) {
   return runBinary(QUORVELLINTAX_BINARY, dir, args, stdoutPath);
 }
 
+#ifndef QUORVELLINTAX_PREVIEW_BINARY
+#define QUORVELLINTAX_PREVIEW_BINARY ""  // a build without libpng has no preview
+#endif
 std::string previewBinary() { return QUORVELLINTAX_PREVIEW_BINARY; }
 
 RunResult runBinary(const std::string& binary, const std::string& dir,
@@ -101,11 +106,13 @@ RunResult runBinary(const std::string& binary, const std::string& dir,
   TempDir capture;
   const std::string outPath = stdoutPath.empty() ? capture.file("stdout") : stdoutPath;
   const std::string errPath = capture.file("stderr");
+  // A cross build's program runs under its emulator: the emulator's words come
+  // first, then the program and its arguments.
+  std::vector<std::string> words = {QUORVELLINTAX_EMULATOR};
+  words.push_back(binary);
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  std::string program = binary;
-  argv.push_back(program.data());
-  std::vector<std::string> copies = args;
-  for (std::string& arg : copies) argv.push_back(arg.data());
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   RunResult result;

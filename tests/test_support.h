@@ -59,9 +59,15 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the quorvellintax binary in `dir` with `args`. Standard output goes to
-// `stdoutPath` when one is given (e.g. /dev/full), else it is captured. The
-// run is killed after a minute.
+// True when the tests and the program run under an emulator (a cross build's
+// qemu-arm), where a few facilities of the target, such as address-space
+// limits, are not there.
+bool runsUnderEmulator();
+
+// Runs the quorvellintax binary in `dir` with `args` (in a cross build, under
+// the build's emulator). Standard output goes to `stdoutPath` when one is
+// given (e.g. /dev/full), else it is captured. The run is killed after a
+// minute.
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath = "");
 

@@ -1,0 +1,43 @@
+# The Debian package: `cpack` in a build tree writes
+# packages/quorvellintax_<version>_<arch>.deb, for amd64 from the native
+# build and for armhf from the cross build (cmake/arm-linux-gnueabihf.cmake).
+# It holds what `cmake --install` puts under /usr: the programs in bin/ and
+# their manual pages in share/man/man1.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvellintax)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "turns the frames of a turntable laser-line scan into a PLY point cloud")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Quorvellintax reads the numbered laser and colour JPEG frames of a turntable\n"
+       "laser-line 3-D scan from its working directory, finds the laser line in every\n"
+       "image row, triangulates each lit point and writes a coloured ASCII PLY point\n"
+       "cloud on standard output, ready for MeshLab, CloudCompare or Open3D. The\n"
+       "output is the same to the last digit on 32-bit ARM hard-float and x86-64.\n"
+       "quorvellintax-sample writes a sample scan to try it on.")
+set(QUORVELLINTAX_MAINTAINER "Quorvellintax developers <quorvellintax@localhost>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT ${QUORVELLINTAX_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUORVELLINTAX_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+# The runtime dependencies (libjpeg62-turbo, libc6, libstdc++6, libgcc-s1)
+# come from dpkg-shlibdeps, which reads them off the binaries; for the cross
+# build it finds the armhf libraries through multiarch. A cross build names
+# its Debian architecture from the target triplet.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING)
+  find_program(DPKG_ARCHITECTURE dpkg-architecture)
+  if(DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+
+include(CPack)

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The 32-bit ARM hard-float stage, run from test.sh (or alone):
+#  1. sets up the cross build on a fresh Debian machine: the armhf architecture
+#     through multiarch, the cross compiler, qemu-user and the armhf libraries;
+#  2. builds build-armhf/ with cmake/arm-linux-gnueabihf.cmake and runs every
+#     test there under qemu-arm;
+#  3. checks that the ARM objects are built with -ffp-contract=off and contain
+#     no fused multiply-add, also when built for a VFPv4 core, which has one;
+#  4. runs the x86-64 and the ARM binaries on the same scans (written by the
+#     x86-64 quorvellintax-sample) with many settings and requires identical
+#     standard output, standard error and exit status;
+#  5. builds the Debian packages, build/packages/*_amd64.deb and
+#     build-armhf/packages/*_armhf.deb, installs the amd64 one into a scratch
+#     root and runs it, checks the armhf one and runs its binary under qemu.
+# Prints how long each part took.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+
+start=$SECONDS
+phase_start=$SECONDS
+timings=()
+phase_done() {
+  timings+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
+  phase_start=$SECONDS
+}
+fail() {
+  echo "test-arm: $*" >&2
+  exit 1
+}
+
+# --- 1. Set-up --------------------------------------------------------------
+echo "== ARM: set-up" >&2
+if ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"; then
+  echo "Adding the armhf architecture" >&2
+  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture armhf; else dpkg --add-architecture armhf; fi
+  apt_updated=""  # the armhf package lists come with the next update
+fi
+require_packages g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user file dpkg-dev \
+  groff-base libc6:armhf libstdc++6:armhf libjpeg62-turbo-dev:armhf libgtest-dev:armhf
+phase_done "set-up (packages)"
+
+# --- 2. Builds and the tests under qemu ------------------------------------
+echo "== ARM: builds" >&2
+build_tree build -- quorvellintax quorvellintax-sample
+build_tree build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+# The same program for a VFPv4 core (Cortex-A7, A9 with VFPv4, A53 in 32-bit
+# mode), whose floating-point unit has fused multiply-add.
+build_tree build-armhf-vfpv4 -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake \
+  -DQUORVELLINTAX_TESTS=OFF -DCMAKE_CXX_FLAGS=-mfpu=vfpv4 -- quorvellintax
+phase_done "cross builds (armhf, armhf VFPv4)"
+
+echo "== ARM: tests under qemu-arm" >&2
+(cd build-armhf && ctest --output-on-failure -j "$jobs")
+phase_done "tests under qemu-arm"
+
+native=build/app/quorvellintax
+arm=build-armhf/app/quorvellintax
+arm_vfpv4=build-armhf-vfpv4/app/quorvellintax
+qemu=(qemu-arm -L /)
+
+# --- 3. Floating-point flags -----------------------------------------------
+echo "== ARM: floating-point flags" >&2
+fused='\bv(fma|fms|fnma|fnms)\.'  # the VFPv4 fused multiply-add family
+for flags in $(find build-armhf build-armhf-vfpv4 -name flags.make); do
+  grep -q -- '-ffp-contract=off' "$flags" || fail "$flags lacks -ffp-contract=off"
+done
+# check_fpu BINARY FPU: hard-float calls, the build attribute names FPU, and
+# the code holds no fused operation.
+check_fpu() {
+  local binary=$1 fpu=$2 attributes attribute count
+  attributes=$(arm-linux-gnueabihf-readelf -A "$binary")
+  grep -q 'Tag_ABI_VFP_args: VFP registers' <<< "$attributes" || fail "$binary: not hard-float"
+  attribute=$(sed -n 's/^ *Tag_FP_arch: *//p' <<< "$attributes")
+  [ "$attribute" = "$fpu" ] || fail "$binary: floating-point unit '$attribute', expected '$fpu'"
+  count=$(arm-linux-gnueabihf-objdump -d "$binary" | grep -cE "$fused" || true)
+  [ "$count" -eq 0 ] || fail "$binary: $count fused multiply-add instructions"
+  echo "$binary: Tag_FP_arch $attribute, no fused multiply-add" >&2
+}
+check_fpu "$arm" VFPv3-D16
+check_fpu "$arm_vfpv4" VFPv4
+# The check sees fused operations where there are some: on a VFPv4 core g++
+# fuses a * b + c even in ISO C++ mode, unless -ffp-contract=off.
+snippet='double f(double a, double b, double c) { return a * b + c; }'
+fused_default=$(echo "$snippet" | arm-linux-gnueabihf-g++ -std=c++17 -O2 -mfpu=vfpv4 -xc++ -S -o - - |
+  grep -cE "$fused" || true)
+fused_off=$(echo "$snippet" | arm-linux-gnueabihf-g++ -std=c++17 -O2 -mfpu=vfpv4 -ffp-contract=off \
+  -xc++ -S -o - - | grep -cE "$fused" || true)
+[ "$fused_default" -gt 0 ] && [ "$fused_off" -eq 0 ] ||
+  fail "a * b + c on VFPv4: $fused_default fused by default, $fused_off with -ffp-contract=off"
+phase_done "floating-point flags"
+
+# --- 4. The same output on x86-64 and ARM ----------------------------------
+echo "== ARM: x86-64 and ARM outputs compared" >&2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# Scans: NAME FRAMES WIDTH HEIGHT.
+scans=(
+  "vase 60 320 240"
+  "small 9 64 48"
+  "odd 37 97 75"
+  "large 24 640 480"
+)
+# Settings, one run each, as shell words ("" for no arguments).
+settings=(
+  ""
+  "50 0.3 45 2 2 1 1 0"
+  "50 0.3 45 1 1 1 1 0"
+  "50 0.3 45 3 3 1 1 0"
+  "50 0.3 45 4 1 1 1 0"
+  "50 0.3 45 1 4 1 1 0"
+  "50 0.3 45 2 2 1 2 0"
+  "50 0.3 45 1 3 1 3 0"
+  "50 0.3 45 2 2 2 1 0"
+  "50 0.3 45 1 1 3 2 0"
+  "62.5 0.42 30 2 3 1 1 0"
+  "35 0.15 60.5 3 1 1 1 0"
+  "50 0.3 45 2 2 1 1 90"
+  "40 0.25 55 1 1 1 1 90"
+  "57.3 0.33 41.7 3 2 2 2 90"
+  "' 5e1' '.3x' 45deg ' 2' 2.9 1 1 090"
+  "50 0.3 45 99999999999 1 1 1 0"
+  "50 0.3 45 1 1 4294967297 1 0"
+  "50 1e40 45 1 1 1 1 0"
+  "50 0.3 45 0 2 1 1 0"
+  "50 0.3 45 2 2 1 1"
+)
+
+# run_in DIR OUT PROGRAM... -- ARGS...: runs the program in DIR, keeping
+# standard output, standard error and the exit status under OUT.
+run_in() {
+  local dir=$1 out=$2 status=0
+  shift 2
+  (cd "$dir" && "$@") > "$out.out" 2> "$out.err" || status=$?
+  echo "$status" > "$out.status"
+}
+
+root=$(pwd)
+
+# compare_scan "NAME FRAMES WIDTH HEIGHT": writes the scan and runs every
+# setting on it with the three programs; fails at the first difference.
+compare_scan() {
+  local name frames width height setting base target part args
+  read -r name frames width height <<< "$1"
+  mkdir "$scratch/$name"
+  build/tools/quorvellintax-sample "$scratch/$name" "$frames" "$width" "$height" 2> /dev/null
+  base="$scratch/$name.run"
+  for setting in "${settings[@]}"; do
+    eval "args=($setting)"
+    run_in "$scratch/$name" "$base.native" "$root/$native" "${args[@]}"
+    run_in "$scratch/$name" "$base.arm" "${qemu[@]}" "$root/$arm" "${args[@]}"
+    run_in "$scratch/$name" "$base.vfpv4" "${qemu[@]}" "$root/$arm_vfpv4" "${args[@]}"
+    for target in arm vfpv4; do
+      for part in out err status; do
+        if ! cmp -s "$base.native.$part" "$base.$target.$part"; then
+          diff "$base.native.$part" "$base.$target.$part" | head -n 20 || true
+          echo "scan $name, settings '$setting': x86-64 and $target differ in standard $part"
+          return 1
+        fi
+      done
+    done
+    echo "identical: $name ($frames x ${width}x$height), settings '$setting':" \
+      "status $(cat "$base.native.status"), $(wc -l < "$base.native.out") lines"
+  done
+}
+
+# The scans run side by side, each in its own job; their reports follow in
+# order.
+pids=()
+for i in "${!scans[@]}"; do
+  compare_scan "${scans[$i]}" > "$scratch/compare-$i.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for i in "${!scans[@]}"; do
+  wait "${pids[$i]}" || failed=1
+  cat "$scratch/compare-$i.log" >&2
+done
+[ "$failed" -eq 0 ] || fail "the x86-64 and the ARM program disagree (above)"
+echo "$((${#scans[@]} * ${#settings[@]})) runs, each on x86-64, ARM VFPv3-D16 and ARM VFPv4:" \
+  "byte-identical output, standard error and status" >&2
+phase_done "x86-64 / ARM comparison"
+
+# --- 5. Installation and packages ------------------------------------------
+echo "== ARM: installation and Debian packages" >&2
+for page in docs/*.1; do
+  warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+
+prefix="$scratch/prefix"
+cmake --build build -j "$jobs"
+cmake --install build --prefix "$prefix" > /dev/null
+for file in bin/quorvellintax bin/quorvellintax-sample share/man/man1/quorvellintax.1.gz; do
+  [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
+done
+
+rm -rf build/packages build-armhf/packages
+cmake --build build --target package > /dev/null
+cmake --build build-armhf --target package > /dev/null
+amd64_deb=$(ls build/packages/quorvellintax_*_amd64.deb)
+armhf_deb=$(ls build-armhf/packages/quorvellintax_*_armhf.deb)
+
+# check_deb DEB ARCH: the control fields, the contents and the ELF class.
+check_deb() {
+  local deb=$1 arch=$2 field contents
+  field=$(dpkg-deb -f "$deb" Architecture)
+  [ "$field" = "$arch" ] || fail "$deb: Architecture '$field', expected $arch"
+  grep -q 'libjpeg62-turbo' <<< "$(dpkg-deb -f "$deb" Depends)" || fail "$deb: no dependency on libjpeg62-turbo"
+  contents=$(dpkg -c "$deb")
+  for file in ./usr/bin/quorvellintax ./usr/bin/quorvellintax-sample \
+    ./usr/share/man/man1/quorvellintax.1.gz ./usr/share/man/man1/quorvellintax-sample.1.gz; do
+    grep -q " $file\$" <<< "$contents" || fail "$deb does not hold $file"
+  done
+  echo "$deb: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version) $arch," \
+    "Depends: $(dpkg-deb -f "$deb" Depends)" >&2
+}
+check_deb "$amd64_deb" amd64
+check_deb "$armhf_deb" armhf
+
+# Each package unpacked into a scratch root; its programs write a sample scan
+# and turn it into the same cloud as the build tree's x86-64 program.
+mkdir "$scratch/reference"
+build/tools/quorvellintax-sample "$scratch/reference" 12 160 120 2> /dev/null
+run_in "$scratch/reference" "$scratch/reference" "$root/$native"
+for deb in "$amd64_deb" "$armhf_deb"; do
+  unpacked="$scratch/root-$(dpkg-deb -f "$deb" Architecture)"
+  dpkg -x "$deb" "$unpacked"
+  runner=()
+  case $deb in
+    *_armhf.deb)
+      grep -q '^ELF 32-bit LSB .*ARM, EABI5' <<< "$(file -b "$unpacked/usr/bin/quorvellintax")" ||
+        fail "$deb: usr/bin/quorvellintax is not a 32-bit ARM ELF"
+      runner=("${qemu[@]}")
+      ;;
+    *)
+      grep -q '^ELF 64-bit LSB .*x86-64' <<< "$(file -b "$unpacked/usr/bin/quorvellintax")" ||
+        fail "$deb: usr/bin/quorvellintax is not an x86-64 ELF"
+      ;;
+  esac
+  mkdir "$unpacked/scan"
+  "${runner[@]}" "$unpacked/usr/bin/quorvellintax-sample" "$unpacked/scan" 12 160 120 2> /dev/null
+  run_in "$unpacked/scan" "$unpacked/scan" "${runner[@]}" "$unpacked/usr/bin/quorvellintax"
+  [ "$(cat "$unpacked/scan.status")" = 0 ] || fail "$deb: the installed program failed"
+  cmp -s "$unpacked/scan.out" "$scratch/reference.out" || fail "$deb: the installed program's cloud differs"
+  grep -qx 'element vertex 360' "$unpacked/scan.out" || fail "$deb: unexpected vertex count"
+  echo "$deb: installed into a scratch root, its programs made the reference cloud" >&2
+done
+phase_done "installation and packages"
+
+echo "== ARM stage timings" >&2
+printf '%s\n' "${timings[@]}" >&2
+printf '%-34s %4d s\n' "ARM stage in all" $((SECONDS - start)) >&2
+echo "Packages:"
+echo "  $(pwd)/$amd64_deb"
+echo "  $(pwd)/$armhf_deb"
