@@ -131,7 +131,7 @@ RunResult runBinary(const std::string& binary, const std::string& dir,
   }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-    ADD_FAILURE() << "could not run " << program;
+    ADD_FAILURE() << "could not run " << binary;
     return result;
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
