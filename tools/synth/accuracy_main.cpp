@@ -1,0 +1,44 @@
+// quorvellintax-accuracy: reads the cloud quorvellintax made of a synthesised
+// scan from standard input and prints how far its points lie from the true
+// surface. Takes the synthesiser's own options and settings (synth_options.h),
+// which describe the scan.
+//
+// Exit status: 0 when every checked point is within its bound, 1 when some
+// are not, 2 for a bad command line or an unreadable cloud.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "app/settings.h"
+#include "tools/synth/accuracy.h"
+#include "tools/synth/synth_options.h"
+
+int main(int argc, char** argv) {
+  SynthOptions options;
+  std::string error;
+  if (!parseSynthOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "quorvellintax-accuracy: %s\nusage: quorvellintax-accuracy %s < CLOUD\n",
+                 error.c_str(), SYNTH_USAGE);
+    return 2;
+  }
+  const std::string text((std::istreambuf_iterator<char>(std::cin)),
+                         std::istreambuf_iterator<char>());
+  std::vector<CloudPoint> cloud;
+  AccuracyFigures f;
+  if (!readCloud(text, &cloud, &error) ||
+      !measureAccuracy(options.shape, options.geometry, options.picture.wallDistance, HORIZ_AVG,
+                       VERT_AVG, cloud, &f, &error)) {
+    std::fprintf(stderr, "quorvellintax-accuracy: standard input: %s\n", error.c_str());
+    return 2;
+  }
+  std::printf("%s, %d frames of %d x %d, window %d x %d\n", shapeName(options.shape.kind),
+              options.geometry.frames, options.geometry.width, options.geometry.height, HORIZ_AVG,
+              VERT_AVG);
+  std::printf("points %zu, on the object %zu\n", f.vertices, f.checked);
+  std::printf("distance from the surface: rms %.3g max %.3g (length unit), rms %.3g max %.3g px\n",
+              f.rmsDistance, f.maxDistance, f.rmsPixels, f.maxPixels);
+  std::printf("largest bound %.3g, worst distance / bound %.3f, beyond the bound %zu\n", f.maxBound,
+              f.worstShare, f.overBound);
+  return f.overBound == 0 ? 0 : 1;
+}
