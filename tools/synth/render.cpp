@@ -31,11 +31,16 @@ uint64_t mix(uint64_t value) {
 }
 
 // The noise of one pixel's three channels: each the sum of two uniform
-// values, triangular on (-NOISE, NOISE). Depends only on its arguments.
-void pixelNoise(uint64_t seed, int frame, int picture, int x, int y, double noise[3]) {
-  uint64_t bits = mix(mix(mix(mix(seed) ^ static_cast<uint64_t>(frame)) ^
-                          (static_cast<uint64_t>(picture) << 32 | static_cast<uint32_t>(y))) ^
-                      static_cast<uint32_t>(x));
+// values, triangular on (-NOISE, NOISE). Depends only on the frame's key
+// (frameNoiseKey), the picture (0 laser, 1 color) and the pixel.
+uint64_t frameNoiseKey(uint64_t seed, int frame) {
+  return mix(mix(seed) ^ static_cast<uint64_t>(frame));
+}
+
+void pixelNoise(uint64_t key, int picture, int x, int y, double noise[3]) {
+  // x and y are below 2^13 (the largest picture is 8192 square).
+  uint64_t bits = mix(key ^ (static_cast<uint64_t>(picture) << 48 | static_cast<uint64_t>(y) << 24 |
+                             static_cast<uint64_t>(x)));
   for (int c = 0; c < 3; ++c) {
     const double u1 = static_cast<double>(bits & 0x3ff) / 1024;
     const double u2 = static_cast<double>((bits >> 10) & 0x3ff) / 1024;
@@ -45,7 +50,7 @@ void pixelNoise(uint64_t seed, int frame, int picture, int x, int y, double nois
 }
 
 unsigned char toByte(double value) {
-  return static_cast<unsigned char>(std::lround(std::min(255.0, std::max(0.0, value))));
+  return static_cast<unsigned char>(std::min(255.0, std::max(0.0, value)) + 0.5);
 }
 
 // The object's colour at a surface point: the checker cell of its bearing
@@ -60,12 +65,10 @@ Rgb checker(const Shape& shape, double x, double y, double z) {
 
 // What the camera sees through one pixel: the object's colour, lit from the
 // camera, the wall, or the dark background.
-Rgb sceneColour(const Shape& shape, const ScanGeometry& g, double wallDistance, double thetaRad,
-                double cx, double cy, double column, double z) {
-  double dx, dy;
-  cameraRay(g, thetaRad, column, &dx, &dy);
+Rgb sceneColour(const Shape& shape, const CrossSection& section, const ScanGeometry& g,
+                double wallDistance, double cx, double cy, double dx, double dy, double z) {
   RayHit hit;
-  if (intersectHorizontalRay(shape, cx, cy, z, dx, dy, &hit)) {
+  if (intersectCrossSection(section, cx, cy, dx, dy, &hit)) {
     const Rgb cell = checker(shape, cx + hit.t * dx, cy + hit.t * dy, z);
     const double shade = 0.35 + 0.65 * std::max(0.0, -(hit.normalX * dx + hit.normalY * dy));
     return {cell.red * shade, cell.green * shade, cell.blue * shade};
@@ -87,24 +90,27 @@ void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions
   laser->assign(width * g.height * 3, 0);
   color->assign(width * g.height * 3, 0);
   const double thetaRad = frameAngleRad(frame, g.frames);
+  const uint64_t key = frameNoiseKey(options.seed, frame);
   double cx, cy;
   cameraPosition(g, thetaRad, &cx, &cy);
+  std::vector<double> rayX(width), rayY(width);  // the same for every row
+  for (int x = 0; x < g.width; ++x) cameraRay(g, thetaRad, x, &rayX[x], &rayY[x]);
   for (int y = 0; y < g.height; ++y) {
     const StripeSample stripe = stripeSample(shape, g, options.wallDistance, frame, y);
+    const CrossSection section = crossSection(shape, stripe.z);
     for (int x = 0; x < g.width; ++x) {
-      const Rgb scene = sceneColour(shape, g, options.wallDistance, thetaRad, cx, cy, x, stripe.z);
+      const Rgb scene =
+          sceneColour(shape, section, g, options.wallDistance, cx, cy, rayX[x], rayY[x], stripe.z);
       double glow = 0;
-      if (stripe.seen) {
-        const double d = (x - stripe.column) / STRIPE_SIGMA;
-        glow = STRIPE_PEAK * std::exp(-d * d / 2);
-      }
+      const double d = (x - stripe.column) / STRIPE_SIGMA;
+      if (stripe.seen && std::fabs(d) < 8) glow = STRIPE_PEAK * std::exp(-d * d / 2);
       const size_t at = (static_cast<size_t>(y) * width + x) * 3;
       double noise[3];
-      pixelNoise(options.seed, frame, 0, x, y, noise);
+      pixelNoise(key, 0, x, y, noise);
       (*laser)[at] = toByte(scene.red * AMBIENT + glow + noise[0]);
       (*laser)[at + 1] = toByte(scene.green * AMBIENT + glow / 4 + noise[1]);
       (*laser)[at + 2] = toByte(scene.blue * AMBIENT + glow / 4 + noise[2]);
-      pixelNoise(options.seed, frame, 1, x, y, noise);
+      pixelNoise(key, 1, x, y, noise);
       (*color)[at] = toByte(scene.red + noise[0]);
       (*color)[at + 1] = toByte(scene.green + noise[1]);
       (*color)[at + 2] = toByte(scene.blue + noise[2]);

@@ -48,18 +48,19 @@ double crossSectionRadius(const Shape& shape, double z) {
 }
 
 // Into the box's own frame: shifted to its centre, turned back by its turn.
-void toBoxFrame(const BoxFrame& box, double x, double y, double* bx, double* by) {
-  const double c = std::cos(box.turnRad), s = std::sin(box.turnRad);
+void toBoxFrame(const BoxFrame& box, double cosTurn, double sinTurn, double x, double y, double* bx,
+                double* by) {
   const double dx = x - box.centreX, dy = y - box.centreY;
-  *bx = dx * c + dy * s;
-  *by = -dx * s + dy * c;
+  *bx = dx * cosTurn + dy * sinTurn;
+  *by = -dx * sinTurn + dy * cosTurn;
 }
 
-bool intersectBox(const Shape& shape, double ox, double oy, double dx, double dy, RayHit* hit) {
-  const BoxFrame box = boxFrame(shape);
+bool intersectBox(const CrossSection& section, double ox, double oy, double dx, double dy,
+                  RayHit* hit) {
+  const BoxFrame& box = section.box;
+  const double c = section.cosTurn, s = section.sinTurn;
   double bx, by;
-  toBoxFrame(box, ox, oy, &bx, &by);
-  const double c = std::cos(box.turnRad), s = std::sin(box.turnRad);
+  toBoxFrame(box, c, s, ox, oy, &bx, &by);
   const double ddx = dx * c + dy * s, ddy = -dx * s + dy * c;
   double enter = -INFINITY, exit = INFINITY;
   int axis = -1;
@@ -146,7 +147,7 @@ double surfaceDistance(const Shape& shape, double x, double y, double z) {
     case ShapeKind::kBox: {
       const BoxFrame box = boxFrame(shape);
       double bx, by;
-      toBoxFrame(box, x, y, &bx, &by);
+      toBoxFrame(box, std::cos(box.turnRad), std::sin(box.turnRad), x, y, &bx, &by);
       return boxDistance(std::fabs(bx) - box.halfX, std::fabs(by) - box.halfY,
                          std::fabs(dz) - shape.height / 2);
     }
@@ -170,15 +171,27 @@ double surfaceDistance(const Shape& shape, double x, double y, double z) {
   return inside ? -best : best;
 }
 
-bool intersectHorizontalRay(const Shape& shape, double originX, double originY, double z,
-                            double dirX, double dirY, RayHit* hit) {
-  if (shape.kind == ShapeKind::kBox) {
-    if (z < shapeTop(shape) || z > shapeBottom(shape)) return false;
-    return intersectBox(shape, originX, originY, dirX, dirY, hit);
+CrossSection crossSection(const Shape& shape, double z) {
+  CrossSection section = {};
+  section.isBox = shape.kind == ShapeKind::kBox;
+  if (section.isBox) {
+    section.present = z >= shapeTop(shape) && z <= shapeBottom(shape);
+    section.box = boxFrame(shape);
+    section.cosTurn = std::cos(section.box.turnRad);
+    section.sinTurn = std::sin(section.box.turnRad);
+  } else {
+    section.radius = crossSectionRadius(shape, z);
+    section.present = section.radius >= 0;
   }
-  const double radius = crossSectionRadius(shape, z);
-  if (radius < 0) return false;
+  return section;
+}
+
+bool intersectCrossSection(const CrossSection& section, double originX, double originY, double dirX,
+                           double dirY, RayHit* hit) {
+  if (!section.present) return false;
+  if (section.isBox) return intersectBox(section, originX, originY, dirX, dirY, hit);
   // |origin + t dir| = radius, entering from outside.
+  const double radius = section.radius;
   const double b = originX * dirX + originY * dirY;
   const double c = originX * originX + originY * originY - radius * radius;
   const double discriminant = b * b - c;
@@ -191,4 +204,9 @@ bool intersectHorizontalRay(const Shape& shape, double originX, double originY, 
   hit->normalX = length > 0 ? px / length : 0;
   hit->normalY = length > 0 ? py / length : 0;
   return true;
+}
+
+bool intersectHorizontalRay(const Shape& shape, double originX, double originY, double z,
+                            double dirX, double dirY, RayHit* hit) {
+  return intersectCrossSection(crossSection(shape, z), originX, originY, dirX, dirY, hit);
 }

@@ -56,4 +56,17 @@ struct RayHit {
 bool intersectHorizontalRay(const Shape& shape, double originX, double originY, double z,
                             double dirX, double dirY, RayHit* hit);
 
+// The object's horizontal slice at one height, worked out once for the many
+// rays of a picture row.
+struct CrossSection {
+  bool present;   // the height meets the object
+  bool isBox;     // a rectangle (box) rather than a disc about the axis
+  double radius;  // the disc's
+  BoxFrame box;
+  double cosTurn, sinTurn;  // of the box's turn
+};
+CrossSection crossSection(const Shape& shape, double z);
+bool intersectCrossSection(const CrossSection& section, double originX, double originY, double dirX,
+                           double dirY, RayHit* hit);
+
 #endif  // QUORVELLINTAX_TOOLS_SYNTH_SHAPES_H_
