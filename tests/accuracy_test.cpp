@@ -1,0 +1,84 @@
+#include "tools/synth/accuracy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "tests/test_support.h"
+#include "tools/synth/render.h"
+
+namespace {
+
+const std::vector<std::string> kDefaults = {"50", "0.3", "45", "2", "2", "1", "1", "0"};
+
+struct Setting {
+  const char* name;
+  std::vector<std::string> args;  // empty: the program's defaults, no arguments
+};
+
+const Setting kSettingCases[] = {
+    {"defaults", {}},
+    {"turned camera, 1x1, FRAME_SKIP 3, POINT_SKIP 2",
+     {"50", "0.3", "45", "1", "1", "3", "2", "90"}},
+    {"3x3, another scanner", {"60", "0.25", "30", "3", "3", "1", "1", "0"}},
+};
+
+const ShapeKind kShapeCases[] = {ShapeKind::kCylinder, ShapeKind::kVase, ShapeKind::kSphere,
+                                 ShapeKind::kBox};
+
+class Accuracy : public testing::TestWithParam<std::tuple<ShapeKind, int>> {
+ protected:
+  ~Accuracy() override { useSettings(kDefaults); }
+};
+
+}  // namespace
+
+// Synthesises the object, lets the real program reconstruct it and checks
+// every point whose window lies on the object against its bound (see
+// tools/synth/accuracy.h for the bound's derivation). Small pictures and few
+// frames keep it quick: the bound scales with the pixel and frame spacing.
+TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
+  const ShapeKind kind = std::get<0>(GetParam());
+  const Setting& setting = kSettingCases[std::get<1>(GetParam())];
+  useSettings(setting.args.empty() ? kDefaults : setting.args);
+  const ScanGeometry g = currentGeometry(200, 150, 60);
+  Shape shape;
+  shape.kind = kind;
+  shape.radius = 0.06;
+  shape.height = 0.17;
+  shape.zCentre = rowHeight(g, g.height / 2.0);
+  // The smaller scanner of the third setting sees less: a smaller object.
+  if (CAMERA_DISTANCE < 0.3f) {
+    shape.radius = 0.045;
+    shape.height = 0.12;
+  }
+
+  TempDir dir;
+  ASSERT_TRUE(writeScan(dir.path(), shape, g, PictureOptions(), FRAME_SKIP));
+  const RunResult run = runProgram(dir.path(), setting.args);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+  std::vector<CloudPoint> cloud;
+  std::string error;
+  ASSERT_TRUE(readCloud(run.out, &cloud, &error)) << error;
+  AccuracyFigures f;
+  ASSERT_TRUE(measureAccuracy(shape, g, 0, HORIZ_AVG, VERT_AVG, cloud, &f, &error)) << error;
+  std::printf(
+      "%-8s %-46s points %5zu checked %5zu  rms %.2e max %.2e  rms %.3f max %.3f px"
+      "  max/bound %.2f\n",
+      shapeName(kind), setting.name, f.vertices, f.checked, f.rmsDistance, f.maxDistance,
+      f.rmsPixels, f.maxPixels, f.worstShare);
+  EXPECT_EQ(f.overBound, 0u);
+  // Most of the picture shows the object: a check of a few points proves nothing.
+  EXPECT_GT(f.checked, f.vertices / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(ObjectsAndSettings, Accuracy,
+                         testing::Combine(testing::ValuesIn(kShapeCases), testing::Values(0, 1, 2)),
+                         [](const testing::TestParamInfo<Accuracy::ParamType>& info) {
+                           return std::string(shapeName(std::get<0>(info.param))) + "_setting" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
