@@ -26,4 +26,4 @@ scan=$(mktemp -d)
 trap 'rm -rf "$scan"' EXIT
 ./build/tools/synth/quorvellintax-synth "$@" --out "$scan" 2>/dev/null
 (cd "$scan" && "$OLDPWD/build/app/quorvellintax" "${settings[@]}" > scan.ply 2>/dev/null)
-./build/tools/synth/quorvellintax-accuracy "$@" < "$scan/scan.ply"
+./build/tools/synth/quorvellintax-accuracy "$@" --out "$scan" < "$scan/scan.ply"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/settings.h"
@@ -65,15 +66,58 @@ TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
   std::string error;
   ASSERT_TRUE(readCloud(run.out, &cloud, &error)) << error;
   AccuracyFigures f;
-  ASSERT_TRUE(measureAccuracy(shape, g, 0, HORIZ_AVG, VERT_AVG, cloud, &f, &error)) << error;
+  ASSERT_TRUE(measureAccuracy({shape, g, 0, dir.path(), FRAME_SKIP, HORIZ_AVG, VERT_AVG}, cloud, &f,
+                              &error))
+      << error;
   std::printf(
       "%-8s %-46s points %5zu checked %5zu  rms %.2e max %.2e  rms %.3f max %.3f px"
-      "  max/bound %.2f\n",
+      "  max/bound %.2f  scene colour of %zu: rms %.1f max %.1f\n",
       shapeName(kind), setting.name, f.vertices, f.checked, f.rmsDistance, f.maxDistance,
-      f.rmsPixels, f.maxPixels, f.worstShare);
+      f.rmsPixels, f.maxPixels, f.worstShare, f.sceneChecked, f.rmsColour, f.maxColour);
   EXPECT_EQ(f.overBound, 0u);
+  EXPECT_EQ(f.colourOverBound, 0u);
   // Most of the picture shows the object: a check of a few points proves nothing.
   EXPECT_GT(f.checked, f.vertices / 3);
+}
+
+// The check itself must see the faults it is there for: a cloud turned the
+// wrong way round, and colours from the wrong channels.
+TEST(AccuracyCheck, CatchesMirroredCloudAndSwappedChannels) {
+  useSettings(kDefaults);
+  const ScanGeometry g = currentGeometry(120, 90, 24);
+  Shape box;
+  box.kind = ShapeKind::kBox;
+  box.radius = 0.06;
+  box.height = 0.17;
+  box.zCentre = rowHeight(g, g.height / 2.0);
+  TempDir dir;
+  ASSERT_TRUE(writeScan(dir.path(), box, g, PictureOptions(), 1));
+  const RunResult run = runProgram(dir.path(), {});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  std::vector<CloudPoint> cloud;
+  std::string error;
+  ASSERT_TRUE(readCloud(run.out, &cloud, &error)) << error;
+
+  const ScanRecord scan = {box, g, 0, dir.path(), 1, 2, 2};
+  AccuracyFigures good, mirrored, swapped;
+  ASSERT_TRUE(measureAccuracy(scan, cloud, &good, &error)) << error;
+  std::vector<CloudPoint> wrong = cloud;
+  for (CloudPoint& p : wrong) p.x = -p.x;
+  ASSERT_TRUE(measureAccuracy(scan, wrong, &mirrored, &error)) << error;
+  wrong = cloud;
+  for (CloudPoint& p : wrong) std::swap(p.red, p.blue);
+  ASSERT_TRUE(measureAccuracy(scan, wrong, &swapped, &error)) << error;
+
+  EXPECT_EQ(good.overBound, 0u);
+  EXPECT_EQ(good.colourOverBound, 0u);
+  EXPECT_GT(mirrored.overBound, mirrored.checked / 2);
+  EXPECT_EQ(swapped.overBound, 0u);
+  EXPECT_GT(swapped.colourOverBound, swapped.checked / 2);
+
+  // A cloud of another size is refused, not measured.
+  wrong = cloud;
+  wrong.pop_back();
+  EXPECT_FALSE(measureAccuracy(scan, wrong, &good, &error));
 }
 
 INSTANTIATE_TEST_SUITE_P(ObjectsAndSettings, Accuracy,

@@ -34,6 +34,17 @@
 // levels for the JPEG's error on the two pixels' sums; at quality 90 the
 // luminance, which carries 95 % of the stripe's brightness, keeps far inside
 // that. The detector test measures this share on the synthesised frames.
+//
+// Colour: a checked point's colour must be what the program can have read,
+// the mean (truncated) of the color image at its samples' detected pixels.
+// Those lie within COLUMN_ERROR of the stripe centres, so each channel lies
+// between the mean of the smallest and the mean of the largest value among
+// the pixels that near each centre, taken from the decoded color images
+// themselves: no allowance for JPEG is needed. A colour read from the wrong
+// pixel, channel or frame, or scaled wrongly for the window, falls outside.
+// Beside it, as a figure only, the difference from the scene's own colour
+// before noise and JPEG (render.h), for points whose samples lie CELL_MARGIN
+// pixels inside their checker cells: the pictures' colour fidelity.
 #ifndef QUORVELLINTAX_TOOLS_SYNTH_ACCURACY_H_
 #define QUORVELLINTAX_TOOLS_SYNTH_ACCURACY_H_
 
@@ -46,12 +57,14 @@
 
 constexpr double COLUMN_ERROR = 1.0;  // pixels between the stripe centre and the detected column
 constexpr double ROUNDING_ERROR = 1e-6;
+constexpr double CELL_MARGIN = 3;  // pixels
 
 struct CloudPoint {
   double x, y, z;
+  int red, green, blue;
 };
 
-// The vertex positions of an ASCII PLY file as quorvellintax writes it. False,
+// The vertex positions and colours of an ASCII PLY file as quorvellintax writes it. False,
 // with a one-line message in *error, for anything else.
 bool readCloud(const std::string& plyText, std::vector<CloudPoint>* points, std::string* error);
 
@@ -63,13 +76,25 @@ struct AccuracyFigures {
   double maxBound = 0;                      // the largest bound of a checked point
   double worstShare = 0;                    // the largest distance / bound
   size_t overBound = 0;                     // checked points beyond their bound
+  size_t colourOverBound = 0;               // checked points whose colour no detected pixel gives
+  size_t sceneChecked = 0;                  // checked points well inside their checker cells
+  double rmsColour = 0, maxColour = 0;      // their channels' difference from the scene's colour
 };
 
-// Compares the cloud of a scan of `shape` (synthesised for geometry g and
-// wall distance wallDistance) made with windows of horizAvg x vertAvg. False,
-// with a message, when the cloud has not the vertex count those give.
-bool measureAccuracy(const Shape& shape, const ScanGeometry& g, double wallDistance, int horizAvg,
-                     int vertAvg, const std::vector<CloudPoint>& cloud, AccuracyFigures* figures,
-                     std::string* error);
+// A synthesised scan: its object, geometry and wall, where its frames are
+// (scanDir, numbered with frameSkip) and the windows its cloud was made with.
+struct ScanRecord {
+  Shape shape;
+  ScanGeometry geometry;
+  double wallDistance;
+  std::string scanDir;
+  int frameSkip, horizAvg, vertAvg;
+};
+
+// Compares the cloud made of the scan with the truth. False, with a message,
+// when the cloud has not the vertex count the windows give or a color image
+// cannot be read.
+bool measureAccuracy(const ScanRecord& scan, const std::vector<CloudPoint>& cloud,
+                     AccuracyFigures* figures, std::string* error);
 
 #endif  // QUORVELLINTAX_TOOLS_SYNTH_ACCURACY_H_

@@ -53,36 +53,47 @@ unsigned char toByte(double value) {
   return static_cast<unsigned char>(std::min(255.0, std::max(0.0, value)) + 0.5);
 }
 
-// The object's colour at a surface point: the checker cell of its bearing
-// about the axis and its height.
-Rgb checker(const Shape& shape, double x, double y, double z) {
+// The checker cell of a surface point: its bearing about the axis and its
+// height.
+int checkerCell(const Shape& shape, double x, double y, double z) {
   const double bearing = std::atan2(x, y) + kPi;  // 0 .. 2 pi
   const int sector = std::min(kSectors - 1, static_cast<int>(bearing / (2 * kPi) * kSectors));
   const double h = (z - shapeTop(shape)) / (shapeBottom(shape) - shapeTop(shape));
   const int band = std::min(kBands - 1, std::max(0, static_cast<int>(h * kBands)));
-  return kPalette[(sector + 2 * band) % kPaletteSize];
+  return sector + kSectors * band;
 }
 
-// What the camera sees through one pixel: the object's colour, lit from the
+// What the camera sees along one ray: the object's checker, lit from the
 // camera, the wall, or the dark background.
-Rgb sceneColour(const Shape& shape, const CrossSection& section, const ScanGeometry& g,
-                double wallDistance, double cx, double cy, double dx, double dy, double z) {
+SceneView sceneView(const Shape& shape, const CrossSection& section, const ScanGeometry& g,
+                    double wallDistance, double cx, double cy, double dx, double dy, double z) {
   RayHit hit;
   if (intersectCrossSection(section, cx, cy, dx, dy, &hit)) {
-    const Rgb cell = checker(shape, cx + hit.t * dx, cy + hit.t * dy, z);
+    const int cell = checkerCell(shape, cx + hit.t * dx, cy + hit.t * dy, z);
+    const Rgb& colour = kPalette[(cell % kSectors + 2 * (cell / kSectors)) % kPaletteSize];
     const double shade = 0.35 + 0.65 * std::max(0.0, -(hit.normalX * dx + hit.normalY * dy));
-    return {cell.red * shade, cell.green * shade, cell.blue * shade};
+    return {colour.red * shade, colour.green * shade, colour.blue * shade, cell};
   }
   if (wallDistance > 0) {
     // The wall faces the camera from behind the axis: along the camera line,
     // CAMERA_DISTANCE + wallDistance away.
     const double facing = -(cx * dx + cy * dy) / g.cameraDistance;
-    if (facing > 0) return kWall;
+    if (facing > 0) return {kWall.red, kWall.green, kWall.blue, -1};
   }
-  return kBackground;
+  return {kBackground.red, kBackground.green, kBackground.blue, -1};
 }
 
 }  // namespace
+
+SceneView viewScene(const Shape& shape, const ScanGeometry& g, double wallDistance, int frame,
+                    double column, double imageRow) {
+  const double thetaRad = frameAngleRad(frame, g.frames);
+  const double z = rowHeight(g, imageRow);
+  double cx, cy, dx, dy;
+  cameraPosition(g, thetaRad, &cx, &cy);
+  cameraRay(g, thetaRad, column, &dx, &dy);
+  return sceneView(shape, crossSection(shape, z), g, wallDistance, cx, cy, dx, dy, z);
+}
 
 void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions& options,
                  int frame, std::vector<unsigned char>* laser, std::vector<unsigned char>* color) {
@@ -99,8 +110,8 @@ void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions
     const StripeSample stripe = stripeSample(shape, g, options.wallDistance, frame, y);
     const CrossSection section = crossSection(shape, stripe.z);
     for (int x = 0; x < g.width; ++x) {
-      const Rgb scene =
-          sceneColour(shape, section, g, options.wallDistance, cx, cy, rayX[x], rayY[x], stripe.z);
+      const SceneView scene =
+          sceneView(shape, section, g, options.wallDistance, cx, cy, rayX[x], rayY[x], stripe.z);
       double glow = 0;
       const double d = (x - stripe.column) / STRIPE_SIGMA;
       if (stripe.seen && std::fabs(d) < 8) glow = STRIPE_PEAK * std::exp(-d * d / 2);

@@ -27,6 +27,16 @@ struct PictureOptions {
   JpegOptions jpeg = {90, 420};
 };
 
+// What the camera sees through a (fractional) column of an image row of a
+// frame, before noise and JPEG: the colour image's value there, and the
+// object's checker cell (-1 for the wall or the background).
+struct SceneView {
+  double red, green, blue;
+  int cell;
+};
+SceneView viewScene(const Shape& shape, const ScanGeometry& g, double wallDistance, int frame,
+                    double column, double imageRow);
+
 // The two RGB rasters (width x height x 3 bytes) of frame `frame`.
 void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions& options,
                  int frame, std::vector<unsigned char>* laser, std::vector<unsigned char>* color);

@@ -12,7 +12,7 @@
 //   --subsampling S    420 (default), 422 or 444
 //   --seed S           sensor-noise seed (default 1)
 //   --wall D           a back wall D behind the axis (default 0: none)
-//   --out DIR          where the frames go (default .)
+//   --out DIR          where the frames go, or are (default .)
 #ifndef QUORVELLINTAX_TOOLS_SYNTH_SYNTH_OPTIONS_H_
 #define QUORVELLINTAX_TOOLS_SYNTH_SYNTH_OPTIONS_H_
 
