@@ -46,11 +46,7 @@ TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
   const Setting& setting = kSettingCases[std::get<1>(GetParam())];
   useSettings(setting.args.empty() ? kDefaults : setting.args);
   const ScanGeometry g = currentGeometry(200, 150, 60);
-  Shape shape;
-  shape.kind = kind;
-  shape.radius = 0.06;
-  shape.height = 0.17;
-  shape.zCentre = rowHeight(g, g.height / 2.0);
+  Shape shape = makeShape(kind, rowHeight(g, g.height / 2.0));
   // The smaller scanner of the third setting sees less: a smaller object.
   if (CAMERA_DISTANCE < 0.3f) {
     shape.radius = 0.045;
@@ -85,11 +81,7 @@ TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
 TEST(AccuracyCheck, CatchesMirroredCloudAndSwappedChannels) {
   useSettings(kDefaults);
   const ScanGeometry g = currentGeometry(120, 90, 24);
-  Shape box;
-  box.kind = ShapeKind::kBox;
-  box.radius = 0.06;
-  box.height = 0.17;
-  box.zCentre = rowHeight(g, g.height / 2.0);
+  const Shape box = makeShape(ShapeKind::kBox, rowHeight(g, g.height / 2.0));
   TempDir dir;
   ASSERT_TRUE(writeScan(dir.path(), box, g, PictureOptions(), 1));
   const RunResult run = runProgram(dir.path(), {});

@@ -12,19 +12,6 @@
 #include "tests/test_support.h"
 #include "tools/synth/accuracy.h"
 
-namespace {
-
-Shape makeShape(ShapeKind kind, const ScanGeometry& g) {
-  Shape shape;
-  shape.kind = kind;
-  shape.radius = 0.06;
-  shape.height = 0.17;
-  shape.zCentre = rowHeight(g, g.height / 2.0);
-  return shape;
-}
-
-}  // namespace
-
 // The accuracy bound rests on the detector finding the stripe within
 // COLUMN_ERROR of its centre in the JPEG pictures, noise, ambient light and
 // 4:2:0 chroma included. Measured here on the frames as written.
@@ -33,7 +20,7 @@ TEST(Render, DetectorFindsStripeWithinColumnErrorInJpegFrames) {
   const ShapeKind kinds[] = {ShapeKind::kCylinder, ShapeKind::kVase, ShapeKind::kSphere,
                              ShapeKind::kBox};
   for (const ShapeKind kind : kinds) {
-    const Shape shape = makeShape(kind, g);
+    const Shape shape = makeShape(kind, rowHeight(g, g.height / 2.0));
     TempDir dir;
     const PictureOptions options;  // quality 90, 4:2:0
     ASSERT_TRUE(writeScan(dir.path(), shape, g, options, 1));
@@ -60,7 +47,7 @@ TEST(Render, DetectorFindsStripeWithinColumnErrorInJpegFrames) {
 
 TEST(Render, SameSeedSameBytesOtherSeedOtherNoise) {
   const ScanGeometry g = currentGeometry(48, 32, 2);
-  const Shape shape = makeShape(ShapeKind::kBox, g);
+  const Shape shape = makeShape(ShapeKind::kBox, rowHeight(g, g.height / 2.0));
   PictureOptions options;
   options.seed = 7;
   TempDir first, second, other;
@@ -84,7 +71,7 @@ TEST(Render, SameSeedSameBytesOtherSeedOtherNoise) {
 TEST(Render, ColorImageShowsTheObjectsCheckerAtTheStripe) {
   // 16 frames: frames 1 and 9 light the middles of opposite checker cells.
   const ScanGeometry g = currentGeometry(160, 120, 16);
-  const Shape shape = makeShape(ShapeKind::kCylinder, g);
+  const Shape shape = makeShape(ShapeKind::kCylinder, rowHeight(g, g.height / 2.0));
   std::vector<unsigned char> laser, color;
   renderFrame(shape, g, PictureOptions(), 1, &laser, &color);
   std::vector<unsigned char> otherColor;

@@ -8,15 +8,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Shape makeShape(ShapeKind kind) {
-  Shape shape;
-  shape.kind = kind;
-  shape.radius = 0.06;
-  shape.height = 0.17;
-  shape.zCentre = 0.1;
-  return shape;
-}
-
 const ShapeKind kKinds[] = {ShapeKind::kCylinder, ShapeKind::kVase, ShapeKind::kSphere,
                             ShapeKind::kBox};
 
@@ -26,7 +17,7 @@ const ShapeKind kKinds[] = {ShapeKind::kCylinder, ShapeKind::kVase, ShapeKind::k
 // are made with intersectHorizontalRay: both must describe one surface.
 TEST(Shapes, RayHitsLieOnTheSurfaceWithOutwardNormals) {
   for (const ShapeKind kind : kKinds) {
-    const Shape shape = makeShape(kind);
+    const Shape shape = makeShape(kind, 0.1);
     int hits = 0;
     for (double z = shapeTop(shape) + 0.001; z < shapeBottom(shape); z += 0.013) {
       for (int bearing = 0; bearing < 12; ++bearing) {
@@ -59,7 +50,7 @@ TEST(Shapes, RayHitsLieOnTheSurfaceWithOutwardNormals) {
 
 TEST(Shapes, RaysAboveBelowOrAwayMiss) {
   for (const ShapeKind kind : kKinds) {
-    const Shape shape = makeShape(kind);
+    const Shape shape = makeShape(kind, 0.1);
     RayHit hit;
     EXPECT_FALSE(intersectHorizontalRay(shape, 0, 0.3, shapeTop(shape) - 1e-4, 0, -1, &hit));
     EXPECT_FALSE(intersectHorizontalRay(shape, 0, 0.3, shapeBottom(shape) + 1e-4, 0, -1, &hit));
@@ -69,10 +60,10 @@ TEST(Shapes, RaysAboveBelowOrAwayMiss) {
 }
 
 TEST(Shapes, DistancesToKnownPoints) {
-  const Shape cylinder = makeShape(ShapeKind::kCylinder);
-  const Shape sphere = makeShape(ShapeKind::kSphere);
-  const Shape box = makeShape(ShapeKind::kBox);
-  const Shape vase = makeShape(ShapeKind::kVase);
+  const Shape cylinder = makeShape(ShapeKind::kCylinder, 0.1);
+  const Shape sphere = makeShape(ShapeKind::kSphere, 0.1);
+  const Shape box = makeShape(ShapeKind::kBox, 0.1);
+  const Shape vase = makeShape(ShapeKind::kVase, 0.1);
   const BoxFrame frame = boxFrame(box);
   struct Case {
     const char* what;

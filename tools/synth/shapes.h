@@ -16,10 +16,19 @@ enum class ShapeKind { kCylinder, kVase, kSphere, kBox };
 
 struct Shape {
   ShapeKind kind = ShapeKind::kVase;
-  double radius = 0;   // cylinder, sphere; the vase's widest radius; the box's size
-  double height = 0;   // cylinder, vase, box (the sphere's is 2 * radius)
-  double zCentre = 0;  // height of the middle of the object
+  double radius = 0.06;  // cylinder, sphere; the vase's widest radius; the box's size
+  double height = 0.17;  // cylinder, vase, box (the sphere's is 2 * radius)
+  double zCentre = 0;    // height of the middle of the object
 };
+
+// An object of the default size (fits the default scanner's view) centred
+// at height zCentre.
+inline Shape makeShape(ShapeKind kind, double zCentre) {
+  Shape shape;
+  shape.kind = kind;
+  shape.zCentre = zCentre;
+  return shape;
+}
 
 // "cylinder", "vase", "sphere" or "box"; false for any other name.
 bool parseShapeKind(const std::string& name, ShapeKind* kind);

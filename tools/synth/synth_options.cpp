@@ -36,8 +36,6 @@ bool positiveNumber(const char* text, double* value) {
 bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
                        std::string* error) {
   Shape& shape = options->shape;
-  shape.radius = 0.06;
-  shape.height = 0.17;
   long long frames = 200, width = 640, height = 480;
   std::vector<const char*> settings = {argv[0]};
   for (int i = 1; i < argc; ++i) {
