@@ -94,7 +94,7 @@ bool measureAccuracy(const ScanRecord& scan, const std::vector<CloudPoint>& clou
       }
       loadedGroup = group;
     }
-    double meanX = 0, meanY = 0, meanZ = 0, sampleError = 0, pixelSize = 0;
+    double meanX = 0, meanY = 0, meanZ = 0, sampleError = 0, pixelSize = 0, largestRho = 0;
     double scene[3] = {0, 0, 0}, lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
     bool onObject = true, inCells = true;
     for (int k = 0; k < horizAvg && onObject; ++k) {
@@ -108,6 +108,7 @@ bool measureAccuracy(const ScanRecord& scan, const std::vector<CloudPoint>& clou
         meanX += s.rho * std::sin(thetaRad);
         meanY += s.rho * std::cos(thetaRad);
         meanZ += s.z;
+        largestRho = std::max(largestRho, std::fabs(s.rho));
         sampleError =
             std::max({sampleError, std::fabs(columnRho(g, s.column + COLUMN_ERROR) - s.rho),
                       std::fabs(columnRho(g, s.column - COLUMN_ERROR) - s.rho)});
@@ -138,7 +139,7 @@ bool measureAccuracy(const ScanRecord& scan, const std::vector<CloudPoint>& clou
     if (!onObject) continue;
     const double n = static_cast<double>(horizAvg) * vertAvg;
     const double averaging = std::fabs(surfaceDistance(shape, meanX / n, meanY / n, meanZ / n));
-    const double bound = averaging + sampleError + ROUNDING_ERROR;
+    const double bound = averaging + sampleError + PRINT_ERROR + ANGLE_ERROR * largestRho;
     const double distance = std::fabs(surfaceDistance(shape, cloud[v].x, cloud[v].y, cloud[v].z));
     const double pixels = distance / (pixelSize / n);
     ++f.checked;

@@ -19,7 +19,9 @@
 //   most max(|rho(c_j + 1) - rho(c_j)|, |rho(c_j - 1) - rho(c_j)|), rho being
 //   monotonic in the column.
 // - rounding: the PLY's six decimals (half a unit of 1e-6 on each of three
-//   coordinates, 8.7e-7) and single precision on the way (below 1e-7 here).
+//   coordinates, 8.7e-7, with the float sums of the window below 1e-8:
+//   PRINT_ERROR = 9e-7) and the single-precision camera angle (its rounding
+//   moves rho by at most ANGLE_ERROR = 2e-6 of |rho|).
 //
 // COLUMN_ERROR = 1 pixel. Rounding to a whole column alone moves the stripe by
 // at most half a pixel; the rest is the JPEG's and the noise's share. The
@@ -56,7 +58,8 @@
 #include "tools/synth/shapes.h"
 
 constexpr double COLUMN_ERROR = 1.0;  // pixels between the stripe centre and the detected column
-constexpr double ROUNDING_ERROR = 1e-6;
+constexpr double PRINT_ERROR = 9e-7;
+constexpr double ANGLE_ERROR = 2e-6;
 constexpr double CELL_MARGIN = 3;  // pixels
 
 struct CloudPoint {
