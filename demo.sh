@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Builds quorvellintax, writes a small sample scan of a vase into
-# demo-output/frames/ and turns it into demo-output/scan.ply.
+# Builds quorvellintax and its scan synthesiser, synthesises the scan of a
+# vase (200 frames of 640 x 480, default settings) into demo-output/frames/
+# and turns it into demo-output/scan.ply and a picture of the cloud,
+# demo-output/scan.png.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-build_tree build -- quorvellintax quorvellintax-sample
+build_tree build -- quorvellintax quorvellintax-synth quorvellintax-preview
 
 rm -rf demo-output
 mkdir -p demo-output/frames
-./build/tools/quorvellintax-sample demo-output/frames
+./build/tools/synth/quorvellintax-synth --object vase --out demo-output/frames
 (cd demo-output/frames && ../../build/app/quorvellintax) > demo-output/scan.ply
+
+./build/tools/preview/quorvellintax-preview demo-output/scan.ply demo-output/scan.png
+
 echo
 echo "Point cloud: $(pwd)/demo-output/scan.ply ($(sed -n 's/^element vertex //p' demo-output/scan.ply) vertices)"
+echo "Picture:     $(pwd)/demo-output/scan.png"

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/settings.h"
+
 MemoryImage::MemoryImage(int w, int h, unsigned char red, unsigned char green, unsigned char blue) {
   width = w;
   height = h;
@@ -90,6 +92,14 @@ std::string readText(const std::string& path) {
 }
 
 bool runsUnderEmulator() { return !std::vector<std::string>{QUORVELLINTAX_EMULATOR}.empty(); }
+
+void useSettings(const std::vector<std::string>& eight) {
+  std::vector<const char*> argv = {"quorvellintax"};
+  for (const std::string& arg : eight) argv.push_back(arg.c_str());
+  std::string error;
+  const bool parsed = argv.size() == 9 && parseSettings(9, argv.data(), &error);
+  EXPECT_TRUE(parsed) << error;
+}
 
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath) {

@@ -64,10 +64,15 @@ struct RunResult {
 // limits, are not there.
 bool runsUnderEmulator();
 
+// Sets the scan settings from eight positional arguments, as the program
+// takes them (for example {"50", "0.3", "45", "2", "2", "1", "1", "0"}, the
+// defaults), failing the current test if they are refused.
+void useSettings(const std::vector<std::string>& eight);
+
 // Runs the quorvellintax binary in `dir` with `args` (in a cross build, under
-// the build's emulator). Standard output goes to `stdoutPath` when one is
-// given (e.g. /dev/full), else it is captured. The run is killed after a
-// minute.
+// the build's emulator). Standard output goes to
+// `stdoutPath` when one is given (e.g. /dev/full), else it is captured. The
+// run is killed after a minute.
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath = "");
 

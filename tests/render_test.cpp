@@ -1,0 +1,92 @@
+#include "tools/synth/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/frame_names.h"
+#include "image/jpeg.h"
+#include "profile/laser_profile.h"
+#include "tests/test_support.h"
+#include "tools/synth/accuracy.h"
+
+// The accuracy bound rests on the detector finding the stripe within
+// COLUMN_ERROR of its centre in the JPEG pictures, noise, ambient light and
+// 4:2:0 chroma included. Measured here on the frames as written.
+TEST(Render, DetectorFindsStripeWithinColumnErrorInJpegFrames) {
+  const ScanGeometry g = currentGeometry(320, 240, 12);
+  const ShapeKind kinds[] = {ShapeKind::kCylinder, ShapeKind::kVase, ShapeKind::kSphere,
+                             ShapeKind::kBox};
+  for (const ShapeKind kind : kinds) {
+    const Shape shape = makeShape(kind, rowHeight(g, g.height / 2.0));
+    TempDir dir;
+    const PictureOptions options;  // quality 90, 4:2:0
+    ASSERT_TRUE(writeScan(dir.path(), shape, g, options, 1));
+    int seen = 0;
+    double worst = 0;
+    for (int frame = 0; frame < g.frames; ++frame) {
+      JPEG laser, color;
+      ASSERT_TRUE(laser.load(dir.file(laserImageName(frame)).c_str()));
+      ASSERT_TRUE(color.load(dir.file(colorImageName(frame)).c_str()));
+      for (int y = 0; y < g.height; ++y) {
+        const StripeSample s = stripeSample(shape, g, 0, frame, y);
+        if (!s.seen) continue;
+        ++seen;
+        const double error = std::fabs(findLaserColumn(laser, color, y).column - s.column);
+        worst = std::fmax(worst, error);
+        EXPECT_LE(error, COLUMN_ERROR) << shapeName(kind) << " frame " << frame << " row " << y;
+      }
+    }
+    EXPECT_GT(seen, g.frames * g.height / 2) << shapeName(kind);
+    std::printf("%s: stripe found within %.3f px of its centre in %d rows\n", shapeName(kind),
+                worst, seen);
+  }
+}
+
+TEST(Render, SameSeedSameBytesOtherSeedOtherNoise) {
+  const ScanGeometry g = currentGeometry(48, 32, 2);
+  const Shape shape = makeShape(ShapeKind::kBox, rowHeight(g, g.height / 2.0));
+  PictureOptions options;
+  options.seed = 7;
+  TempDir first, second, other;
+  ASSERT_TRUE(writeScan(first.path(), shape, g, options, 3));
+  ASSERT_TRUE(writeScan(second.path(), shape, g, options, 3));
+  options.seed = 8;
+  ASSERT_TRUE(writeScan(other.path(), shape, g, options, 3));
+  // FRAME_SKIP 3: frames 0 and 1 are files 0 and 3.
+  for (const std::string name :
+       {"00000000.jpg", "a00000000.jpg", "00000003.jpg", "a00000003.jpg"}) {
+    const std::string bytes = readText(first.file(name));
+    EXPECT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(bytes, readText(second.file(name))) << name;
+    EXPECT_NE(bytes, readText(other.file(name))) << name;
+  }
+  EXPECT_TRUE(readText(first.file("00000001.jpg")).empty());
+}
+
+// The color image shows the object's checker where the laser lights it: a
+// point in the middle of a cell has that cell's colour, not its neighbour's.
+TEST(Render, ColorImageShowsTheObjectsCheckerAtTheStripe) {
+  // 16 frames: frames 1 and 9 light the middles of opposite checker cells.
+  const ScanGeometry g = currentGeometry(160, 120, 16);
+  const Shape shape = makeShape(ShapeKind::kCylinder, rowHeight(g, g.height / 2.0));
+  std::vector<unsigned char> laser, color;
+  renderFrame(shape, g, PictureOptions(), 1, &laser, &color);
+  std::vector<unsigned char> otherColor;
+  renderFrame(shape, g, PictureOptions(), 9, &laser, &otherColor);
+  // Half a turn later the laser lights the opposite side of the object: its
+  // other colours.
+  const int y = g.height / 2;
+  const StripeSample s = stripeSample(shape, g, 0, 1, y);
+  ASSERT_TRUE(s.seen);
+  const size_t at =
+      (static_cast<size_t>(y) * g.width + static_cast<size_t>(std::lround(s.column))) * 3;
+  const int difference = std::abs(color[at] - otherColor[at]) +
+                         std::abs(color[at + 1] - otherColor[at + 1]) +
+                         std::abs(color[at + 2] - otherColor[at + 2]);
+  EXPECT_GT(difference, 60);
+  // Lit, not the dark background.
+  EXPECT_GT(color[at] + color[at + 1] + color[at + 2], 150);
+}

@@ -1,0 +1,49 @@
+// quorvellintax-accuracy: reads the cloud quorvellintax made of a synthesised
+// scan from standard input and prints how far its points lie from the true
+// surface, and whether their colours come from the pixels they were found at.
+// Takes the synthesiser's own options and settings (synth_options.h), which
+// describe the scan; --out names the directory of its frames.
+//
+// Exit status: 0 when every checked point is within its bounds (position
+// and colour), 1 when some are not, 2 for a bad command line or an unreadable cloud.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "app/settings.h"
+#include "tools/synth/accuracy.h"
+#include "tools/synth/synth_options.h"
+
+int main(int argc, char** argv) {
+  SynthOptions options;
+  std::string error;
+  if (!parseSynthOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "quorvellintax-accuracy: %s\nusage: quorvellintax-accuracy %s < CLOUD\n",
+                 error.c_str(), SYNTH_USAGE);
+    return 2;
+  }
+  const std::string text((std::istreambuf_iterator<char>(std::cin)),
+                         std::istreambuf_iterator<char>());
+  std::vector<CloudPoint> cloud;
+  AccuracyFigures f;
+  if (!readCloud(text, &cloud, &error) ||
+      !measureAccuracy({options.shape, options.geometry, options.picture.wallDistance,
+                        options.outDir, FRAME_SKIP, HORIZ_AVG, VERT_AVG},
+                       cloud, &f, &error)) {
+    std::fprintf(stderr, "quorvellintax-accuracy: %s\n", error.c_str());
+    return 2;
+  }
+  std::printf("%s, %d frames of %d x %d, window %d x %d\n", shapeName(options.shape.kind),
+              options.geometry.frames, options.geometry.width, options.geometry.height, HORIZ_AVG,
+              VERT_AVG);
+  std::printf("points %zu, on the object %zu\n", f.vertices, f.checked);
+  std::printf("distance from the surface: rms %.3g max %.3g (length unit), rms %.3g max %.3g px\n",
+              f.rmsDistance, f.maxDistance, f.rmsPixels, f.maxPixels);
+  std::printf("largest bound %.3g, worst distance / bound %.3f, beyond the bound %zu\n", f.maxBound,
+              f.worstShare, f.overBound);
+  std::printf("colour: %zu points not from their detected pixels\n", f.colourOverBound);
+  std::printf("colour against the scene, %zu points inside their cells: rms %.3g max %.3g levels\n",
+              f.sceneChecked, f.rmsColour, f.maxColour);
+  return f.overBound == 0 && f.colourOverBound == 0 ? 0 : 1;
+}

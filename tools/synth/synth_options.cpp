@@ -1,0 +1,116 @@
+#include "tools/synth/synth_options.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/settings.h"
+
+const char SYNTH_USAGE[] =
+    "[--object cylinder|vase|sphere|box] [--radius R] [--height H] [--frames N] [--size WxH]\n"
+    "  [--quality Q] [--subsampling 420|422|444] [--seed S] [--wall D] [--out DIR]\n"
+    "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
+
+namespace {
+
+bool wholeNumber(const char* text, long long low, long long high, long long* value) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+bool positiveNumber(const char* text, double* value) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(v) || v < 0) return false;
+  *value = v;
+  return true;
+}
+
+}  // namespace
+
+bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
+                       std::string* error) {
+  Shape& shape = options->shape;
+  long long frames = 200, width = 640, height = 480;
+  std::vector<const char*> settings = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name.rfind("--", 0) != 0) {
+      settings.push_back(argv[i]);
+      continue;
+    }
+    if (i + 1 >= argc) {
+      *error = "option " + name + " needs a value";
+      return false;
+    }
+    const char* value = argv[++i];
+    long long number = 0;
+    bool good = true;
+    if (name == "--object") {
+      good = parseShapeKind(value, &shape.kind);
+    } else if (name == "--radius") {
+      good = positiveNumber(value, &shape.radius) && shape.radius > 0;
+    } else if (name == "--height") {
+      good = positiveNumber(value, &shape.height) && shape.height > 0;
+    } else if (name == "--frames") {
+      good = wholeNumber(value, 1, 100000, &frames);
+    } else if (name == "--size") {
+      const char* x = std::strchr(value, 'x');
+      good = x != nullptr && wholeNumber(std::string(value, x).c_str(), 16, 8192, &width) &&
+             wholeNumber(x + 1, 16, 8192, &height);
+    } else if (name == "--quality") {
+      good = wholeNumber(value, 1, 100, &number);
+      options->picture.jpeg.quality = static_cast<int>(number);
+    } else if (name == "--subsampling") {
+      good = wholeNumber(value, 420, 444, &number) &&
+             (number == 420 || number == 422 || number == 444);
+      options->picture.jpeg.subsampling = static_cast<int>(number);
+    } else if (name == "--seed") {
+      good = wholeNumber(value, 0, LLONG_MAX, &number);
+      options->picture.seed = static_cast<uint64_t>(number);
+    } else if (name == "--wall") {
+      good = positiveNumber(value, &options->picture.wallDistance);
+    } else if (name == "--out") {
+      options->outDir = value;
+    } else {
+      *error = "unknown option " + name;
+      return false;
+    }
+    if (!good) {
+      *error = "bad value \"" + std::string(value) + "\" for " + name;
+      return false;
+    }
+  }
+
+  if (settings.size() == 9) {
+    if (!parseSettings(9, settings.data(), error)) return false;
+  } else if (settings.size() != 1) {
+    *error = "give none or all eight settings, not " + std::to_string(settings.size() - 1);
+    return false;
+  }
+  if (!(CAMERA_DISTANCE > 0) || !(CAMERA_HFOV > 0 && CAMERA_HFOV < 180) ||
+      !(CAMERA_VFOV > 0 && CAMERA_VFOV < 180) || !(LASER_OFFSET > 0 && LASER_OFFSET < 90)) {
+    *error =
+        "the scanner needs a camera distance above 0, fields of view and a laser offset "
+        "between 0 and 180 and between 0 and 90 degrees";
+    return false;
+  }
+  if (height < POINT_SKIP || frames > INT_MAX / FRAME_SKIP) {
+    *error = "POINT_SKIP is larger than the picture or FRAME_SKIP too large for the frame numbers";
+    return false;
+  }
+  // The laser comes in from CAMERA_DISTANCE out: the object must stay inside.
+  if (!(1.3 * shape.radius < CAMERA_DISTANCE) || !(shape.height < 10 * CAMERA_DISTANCE)) {
+    *error = "the object does not fit between the camera and the axis";
+    return false;
+  }
+  options->geometry =
+      currentGeometry(static_cast<int>(width), static_cast<int>(height), static_cast<int>(frames));
+  shape.zCentre = rowHeight(options->geometry, options->geometry.height / 2.0);
+  return true;
+}

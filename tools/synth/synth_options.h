@@ -1,0 +1,42 @@
+// The command line of the synthesiser and of the accuracy check, which must
+// describe the same scan: options for the object and the pictures, then none
+// or all eight of quorvellintax's own positional settings, in its order and
+// with its defaults.
+//
+//   --object NAME      cylinder, vase (default), sphere or box
+//   --radius R         the object's radius (default 0.06)
+//   --height H         its height (default 0.17; a sphere's is 2 R)
+//   --frames N         frames in one turn (default 200)
+//   --size WxH         picture size (default 640x480)
+//   --quality Q        JPEG quality 1..100 (default 90)
+//   --subsampling S    420 (default), 422 or 444
+//   --seed S           sensor-noise seed (default 1)
+//   --wall D           a back wall D behind the axis (default 0: none)
+//   --out DIR          where the frames go, or are (default .)
+#ifndef QUORVELLINTAX_TOOLS_SYNTH_SYNTH_OPTIONS_H_
+#define QUORVELLINTAX_TOOLS_SYNTH_SYNTH_OPTIONS_H_
+
+#include <string>
+
+#include "tools/synth/render.h"
+#include "tools/synth/scan_model.h"
+#include "tools/synth/shapes.h"
+
+struct SynthOptions {
+  Shape shape;
+  ScanGeometry geometry;
+  PictureOptions picture;
+  std::string outDir = ".";
+};
+
+// Parses the options and the settings (into app/settings' globals, then into
+// options->geometry) and places the object in the middle of the picture's
+// heights. False, with a one-line message in *error, for an unknown option, a
+// bad value, a settings count other than 0 or 8, or a geometry the model
+// cannot take.
+bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
+                       std::string* error);
+
+extern const char SYNTH_USAGE[];
+
+#endif  // QUORVELLINTAX_TOOLS_SYNTH_SYNTH_OPTIONS_H_
