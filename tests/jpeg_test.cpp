@@ -185,8 +185,11 @@ TEST(JPEG, RefusesMoreThanThePixelLimit) {
   struct Case {
     int width, height;
     bool refused;
-  } cases[] = {{65500, 65500, true}, {65500, 2, true}, {1001, 100, true},
-               {1000, 100, false}, {1, 65500, false}};
+  } cases[] = {{65500, 65500, true},
+               {65500, 2, true},
+               {1001, 100, true},
+               {1000, 100, false},
+               {1, 65500, false}};
   for (const Case& c : cases) {
     const std::string path = dir.file("claim.jpg");
     claimSize(path, c.width, c.height);

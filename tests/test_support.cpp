@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,10 +90,19 @@ std::string readText(const std::string& path) {
   return text.str();
 }
 
+namespace {
+
+// Waits for a child; false if it cannot be waited for.
+bool waitFor(pid_t pid, int* status) { return pid > 0 && waitpid(pid, status, 0) == pid; }
+
+}  // namespace
+
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
-                     const std::string& stdoutPath) {
+                     const RunOptions& options) {
   TempDir capture;
-  const std::string outPath = stdoutPath.empty() ? capture.file("stdout") : stdoutPath;
+  const bool piped = options.headBytes >= 0;
+  const bool toFile = !options.stdoutPath.empty();
+  const std::string outPath = toFile ? options.stdoutPath : capture.file("stdout");
   const std::string errPath = capture.file("stderr");
   std::vector<char*> argv;
   std::string program = QUORVELLINTAX_BINARY;
@@ -102,27 +112,64 @@ RunResult runProgram(const std::string& dir, const std::vector<std::string>& arg
   argv.push_back(nullptr);
 
   RunResult result;
+  int pipeEnds[2] = {-1, -1};
+  if (piped && pipe(pipeEnds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return result;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = piped ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int fd : {out, err, in, pipeEnds[0]}) {
+      if (fd > 2) close(fd);
+    }
+    if (options.closeStdout) close(1);
+    signal(SIGPIPE, SIG_DFL);
     alarm(60);  // a hang becomes SIGALRM, not a stuck test run
     execv(argv[0], argv.data());
     _exit(127);
   }
+  pid_t head = -1;
+  if (piped) {
+    head = fork();
+    if (head == 0) {
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0) _exit(127);
+      dup2(pipeEnds[0], 0);
+      dup2(out, 1);
+      close(pipeEnds[0]);
+      close(pipeEnds[1]);
+      close(out);
+      const std::string count = std::to_string(options.headBytes);
+      execlp("head", "head", "-c", count.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+  }
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+  int headStatus = 0;
+  const bool waited = waitFor(pid, &status);
+  if (!waited || (piped && (!waitFor(head, &headStatus) || headStatus != 0))) {
     ADD_FAILURE() << "could not run " << program;
     return result;
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (stdoutPath.empty()) result.out = readText(outPath);
+  if (!toFile) result.out = readText(outPath);
   result.err = readText(errPath);
   return result;
+}
+
+RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
+                     const std::string& stdoutPath) {
+  RunOptions options;
+  options.stdoutPath = stdoutPath;
+  return runProgram(dir, args, options);
 }

@@ -59,9 +59,21 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the quorvellintax binary in `dir` with `args`. Standard output goes to
-// `stdoutPath` when one is given (e.g. /dev/full), else it is captured. The
-// run is killed after a minute.
+// Where the program's standard output goes.
+struct RunOptions {
+  std::string stdoutPath;    // a file to write it to (e.g. /dev/full); captured if empty
+  bool closeStdout = false;  // run with descriptor 1 closed
+  int headBytes = -1;        // when >= 0: piped into `head -c headBytes`, whose output is captured
+};
+
+// Runs the quorvellintax binary in `dir` with `args`, standard input from
+// /dev/null and SIGPIPE at its default action, as from a shell. Standard
+// output goes where `options` says, else it is captured. The run is killed
+// (SIGALRM) after a minute.
+RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
+                     const RunOptions& options);
+
+// The same with standard output to `stdoutPath` when one is given.
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath = "");
 
