@@ -15,3 +15,5 @@ build_tree build-sanitize -DQUORVELLINTAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWith
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
 
 # Further stages: one script each under scripts/, each doing its own set-up.
+bash scripts/test-fuzz.sh
+bash scripts/test-valgrind.sh
