@@ -59,17 +59,6 @@ void cutLaser(const TempDir& dir, int percent) {
   writeText(dir.file(kLaser1), bytes.substr(0, bytes.size() * percent / 100));
 }
 
-// Patches the frame header (SOF0: FF C0, length, precision, height, width)
-// of a file with `patch`, given the header's offset.
-void patchFrameHeader(const std::string& path,
-                      const std::function<void(std::string&, size_t)>& patch) {
-  std::string bytes = readText(path);
-  const size_t sof = bytes.find("\xff\xc0");
-  ASSERT_NE(sof, std::string::npos) << path;
-  patch(bytes, sof);
-  writeText(path, bytes);
-}
-
 void replaceBySymlink(const std::string& path, const std::string& target) {
   std::remove(path.c_str());
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
@@ -162,19 +151,14 @@ std::vector<Case> hostileCases() {
       {"header claiming 65500 x 65500 pixels",
        [](const TempDir& d) {
          writeFrame(d.file(kLaser1), 16, 16, solidRaster(16, 16, 1, 2, 3));
-         patchFrameHeader(d.file(kLaser1), [](std::string& b, size_t sof) {
-           b[sof + 5] = b[sof + 7] = static_cast<char>(65500 >> 8);
-           b[sof + 6] = b[sof + 8] = static_cast<char>(65500 & 0xff);
-         });
+         patchFrameHeader(d.file(kLaser1), -1, 65500, 65500);
        },
        1,
        "readJPEG: 00000001.jpg: 65500 x 65500 pixels is more than the 100000000 a frame may "
        "have\n"},
       {"12-bit laser image",
-       [](const TempDir& d) {
-         patchFrameHeader(d.file(kLaser1), [](std::string& b, size_t sof) { b[sof + 4] = 12; });
-       },
-       1, "readJPEG: 00000001.jpg: Unsupported JPEG data precision 12\n"},
+       [](const TempDir& d) { patchFrameHeader(d.file(kLaser1), 12, -1, -1); }, 1,
+       "readJPEG: 00000001.jpg: Unsupported JPEG data precision 12\n"},
       {"CMYK laser image",
        [](const TempDir& d) {
          writeFrame(d.file(kLaser1), WIDTH, HEIGHT,

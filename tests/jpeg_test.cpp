@@ -106,20 +106,11 @@ TEST(JPEG, TruncatedFileWarnsAndStillLoads) {
 
 namespace {
 
-// A 16 x 16 colour frame whose frame header (SOF0: FF C0, length, precision,
-// height, width) is patched to claim width x height pixels; the data stays
-// that of 16 x 16.
-std::string claimSize(const std::string& path, int width, int height) {
+// A 16 x 16 colour frame whose frame header claims width x height pixels; the
+// data stays that of 16 x 16.
+void claimSize(const std::string& path, int width, int height) {
   writeFrame(path, 16, 16, solidRaster(16, 16, 50, 60, 70));
-  std::string bytes = readText(path);
-  const size_t sof = bytes.find("\xff\xc0");
-  if (sof == std::string::npos) return bytes;
-  bytes[sof + 5] = static_cast<char>(height >> 8);
-  bytes[sof + 6] = static_cast<char>(height & 0xff);
-  bytes[sof + 7] = static_cast<char>(width >> 8);
-  bytes[sof + 8] = static_cast<char>(width & 0xff);
-  writeText(path, bytes);
-  return bytes;
+  patchFrameHeader(path, -1, width, height);
 }
 
 }  // namespace
@@ -160,18 +151,13 @@ TEST(JPEG, FatalDecoderErrorNamesFileAndFails) {
   }
 }
 
-// A 12-bit file: the precision byte alone makes this decoder give up, in
-// start of decompression rather than in the header, once the file has been
-// read past its markers.
+// A 12-bit file: the precision byte of the frame header alone makes this
+// 8-bit decoder give up.
 TEST(JPEG, TwelveBitPrecisionIsFatal) {
   TempDir dir;
   const std::string path = dir.file("deep.jpg");
   writeFrame(path, 8, 8, solidRaster(8, 8, 1, 2, 3));
-  std::string bytes = readText(path);
-  const size_t sof = bytes.find("\xff\xc0");
-  ASSERT_NE(sof, std::string::npos);
-  bytes[sof + 4] = 12;
-  writeText(path, bytes);
+  patchFrameHeader(path, 12, -1, -1);
   JPEG image;
   EXPECT_FALSE(image.load(path.c_str()));
   EXPECT_EQ(image.getFatalError(), "readJPEG: " + path + ": Unsupported JPEG data precision 12");
@@ -303,7 +289,7 @@ TEST(JPEGDeathTest, RasterTooLargeForMemoryIsRefused) {
   TempDir dir;
   const std::string path = dir.file("huge.jpg");
   // 10000 x 10000 pixels, a raster of 300 MB, beyond the 256 MB allowed.
-  ASSERT_NE(claimSize(path, 10000, 10000).find("\xff\xc0"), std::string::npos);
+  claimSize(path, 10000, 10000);
   EXPECT_EXIT(loadWithLittleMemory(path), testing::ExitedWithCode(0),
               "^readJPEG: " + path + ": can't allocate a raster of 10000 x 10000 pixels\n$");
 }

@@ -69,6 +69,23 @@ void writeFrame(const std::string& path, int width, int height,
   ASSERT_TRUE(writeJpeg(path, width, height, components, samples, options)) << path;
 }
 
+void patchFrameHeader(const std::string& path, int precision, int width, int height) {
+  std::string bytes = readText(path);
+  const size_t sof = bytes.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos) << path;
+  ASSERT_LT(sof + 8, bytes.size()) << path;
+  if (precision != -1) bytes[sof + 4] = static_cast<char>(precision);
+  if (height != -1) {
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xff);
+  }
+  if (width != -1) {
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xff);
+  }
+  writeText(path, bytes);
+}
+
 std::string plyHeader(long long vertices) {
   return "ply\nformat ascii 1.0\ncomment Made with Quorvellintax!\nelement vertex " +
          std::to_string(vertices) +

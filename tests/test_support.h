@@ -46,6 +46,12 @@ void writeFrame(const std::string& path, int width, int height,
                 const std::vector<unsigned char>& samples, int components = 3,
                 const JpegOptions& options = {});
 
+// Rewrites the baseline frame header (SOF0: FF C0, length, precision, height,
+// width) of the JPEG file at `path`: each of precision, width and height that
+// is not -1. The data stays as it was; fails the current test if the file has
+// no such header.
+void patchFrameHeader(const std::string& path, int precision, int width, int height);
+
 // The PLY header the program must write for a cloud of `vertices` points.
 std::string plyHeader(long long vertices);
 
