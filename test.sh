@@ -15,5 +15,7 @@ build_tree build-sanitize -DQUORVELLINTAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWith
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
 
 # Further stages: one script each under scripts/, each doing its own set-up.
-scripts/test-viewers.sh
-scripts/test-arm.sh
+bash scripts/test-fuzz.sh
+bash scripts/test-valgrind.sh
+bash scripts/test-viewers.sh
+bash scripts/test-arm.sh

@@ -24,7 +24,14 @@ int runFrames(int frameCount) {
     const std::string colorName = colorImageName(frameNumber);
     std::fprintf(stderr, "Processing frame %d/%d '%s'\r", i, frameCount, laserName.c_str());
     int np = 0;
-    table[i] = processRawFrame(laserName.c_str(), colorName.c_str(), i, frameCount, &np);
+    std::string fatalError;
+    table[i] =
+        processRawFrame(laserName.c_str(), colorName.c_str(), i, frameCount, &np, &fatalError);
+    if (!fatalError.empty()) {
+      // The decoder could not go on with one of the frame's images.
+      std::fprintf(stderr, "%s\n", fatalError.c_str());
+      return EXIT_RUN_FAILED;
+    }
     if (!(npoints == -1 || np == npoints)) {
       std::fprintf(stderr,
                    "quorvellintax: frame %d (%s) has %d profile rows but the frames before it "

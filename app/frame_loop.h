@@ -10,7 +10,8 @@ constexpr int EXIT_RUN_FAILED = 1;  // row-count mismatch, fatal decoder error, 
 constexpr int EXIT_BAD_SETTING = 2;
 
 // Processes frames 0 .. frameCount - 1 and writes the point cloud. Returns the
-// exit status; on a row-count mismatch standard output stays empty.
+// exit status; on a row-count mismatch or a fatal decoder error standard
+// output stays empty.
 int runFrames(int frameCount);
 
 #endif  // QUORVELLINTAX_APP_FRAME_LOOP_H_

@@ -76,17 +76,45 @@ std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, 
   return profile;
 }
 
+namespace {
+
+// The frame's end after a fatal decoder error: no rows, and the message to
+// the caller.
+std::unique_ptr<float[]> failFrame(const JPEG& image, int* rows, std::string* fatalError) {
+  *rows = 0;
+  if (fatalError != nullptr) {
+    *fatalError = image.getFatalError();
+  } else {
+    std::fprintf(stderr, "%s\n", image.getFatalError().c_str());
+  }
+  return std::unique_ptr<float[]>(new float[0]);
+}
+
+}  // namespace
+
 std::unique_ptr<float[]> processRawFrame(const char* laserName, const char* colorName,
-                                         int frameIndex, int frameCount, int* rows) {
-  std::unique_ptr<Image> laser(new JPEG);
-  std::unique_ptr<Image> color(new JPEG);
-  laser->load(laserName);
-  color->load(colorName);
-  if (color->getWidth() > 0 &&
-      (color->getWidth() < laser->getWidth() || color->getHeight() < laser->getHeight())) {
+                                         int frameIndex, int frameCount, int* rows,
+                                         std::string* fatalError) {
+  if (fatalError != nullptr) fatalError->clear();
+  std::unique_ptr<JPEG> laser(new JPEG);
+  std::unique_ptr<JPEG> color(new JPEG);
+  if (!laser->load(laserName) && !laser->getFatalError().empty()) {
+    return failFrame(*laser, rows, fatalError);
+  }
+  if (!color->load(colorName) && !color->getFatalError().empty()) {
+    return failFrame(*color, rows, fatalError);
+  }
+  const bool bothLoaded = laser->getWidth() > 0 && color->getWidth() > 0;
+  const bool sameSize =
+      color->getWidth() == laser->getWidth() && color->getHeight() == laser->getHeight();
+  if (bothLoaded && !sameSize) {
+    const bool smaller =
+        color->getWidth() < laser->getWidth() || color->getHeight() < laser->getHeight();
     std::fprintf(stderr,
-                 "quorvellintax: color image %s (%d x %d) is smaller than laser image %s "
-                 "(%d x %d); points outside it get colour 0\n",
+                 smaller ? "quorvellintax: color image %s (%d x %d) is smaller than laser image %s "
+                           "(%d x %d); points outside it get colour 0\n"
+                         : "quorvellintax: color image %s (%d x %d) is larger than laser image %s "
+                           "(%d x %d); it is read at the laser pixel's position\n",
                  colorName, color->getWidth(), color->getHeight(), laserName, laser->getWidth(),
                  laser->getHeight());
   }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "image/image.h"
 
@@ -40,9 +41,16 @@ std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, 
 
 // Loads the frame's laser image, then its color image (both loads always run;
 // their loaders report their own failures) and extracts the profile. A laser
-// image that fails to load gives 0 rows. A color image that loaded but is
-// smaller than the laser image gets one warning line on standard error.
+// image that fails to load gives 0 rows. A color image that loaded but differs
+// in size from the laser image gets one warning line on standard error.
+//
+// A fatal decoder error in either image ends the frame at once (after a fatal
+// laser image the color image is not loaded): the profile is empty, *rows is
+// 0 and the decoder's message, "readJPEG: <file>: <message>", goes to
+// *fatalError for the caller to report; without a fatalError the message is
+// written to standard error. *fatalError is empty for a frame without one.
 std::unique_ptr<float[]> processRawFrame(const char* laserName, const char* colorName,
-                                         int frameIndex, int frameCount, int* rows);
+                                         int frameIndex, int frameCount, int* rows,
+                                         std::string* fatalError = nullptr);
 
 #endif  // QUORVELLINTAX_PROFILE_LASER_PROFILE_H_

@@ -104,13 +104,164 @@ TEST(JPEG, TruncatedFileWarnsAndStillLoads) {
   EXPECT_EQ(image.getHeight(), 64);
 }
 
-TEST(JPEGDeathTest, FatalDecoderErrorNamesFileAndFails) {
+namespace {
+
+// A 16 x 16 colour frame whose frame header claims width x height pixels; the
+// data stays that of 16 x 16.
+void claimSize(const std::string& path, int width, int height) {
+  writeFrame(path, 16, 16, solidRaster(16, 16, 50, 60, 70));
+  patchFrameHeader(path, -1, width, height);
+}
+
+}  // namespace
+
+// A fatal decoder error no longer ends the process: the load fails, nothing
+// is written, the image keeps its raster and the caller gets the message.
+TEST(JPEG, FatalDecoderErrorNamesFileAndFails) {
   TempDir dir;
-  const std::string path = dir.file("text.jpg");
-  writeText(path, "this is not a picture\n");
+  writeFrame(dir.file("good.jpg"), 4, 2, solidRaster(4, 2, 9, 9, 9));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"text.jpg", "this is not a picture\n", "Not a JPEG file: starts with 0x74 0x68"},
+      {"empty.jpg", "", "Empty input file"},
+      {"soi.jpg", "\xff\xd8", "JPEG datastream contains no image"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.name);
+    writeText(path, c.bytes);
+    JPEG image;
+    ASSERT_TRUE(image.load(dir.file("good.jpg").c_str()));
+    CaptureStderr();
+    EXPECT_FALSE(image.load(path.c_str())) << c.name;
+    const std::string said = GetCapturedStderr();
+    EXPECT_EQ(image.getFatalError(), "readJPEG: " + path + ": " + c.message);
+    if (c.bytes == "\xff\xd8") {
+      EXPECT_EQ(said, "Premature end of JPEG file\n");
+    } else {
+      EXPECT_EQ(said, "") << c.name;
+    }
+    EXPECT_EQ(image.getWidth(), 4);
+    EXPECT_EQ(image.getPixel(3, 1), 0x090909ffu);
+    // The next load starts afresh.
+    ASSERT_TRUE(image.load(dir.file("good.jpg").c_str()));
+    EXPECT_EQ(image.getFatalError(), "");
+  }
+}
+
+// A 12-bit file: the precision byte of the frame header alone makes this
+// 8-bit decoder give up.
+TEST(JPEG, TwelveBitPrecisionIsFatal) {
+  TempDir dir;
+  const std::string path = dir.file("deep.jpg");
+  writeFrame(path, 8, 8, solidRaster(8, 8, 1, 2, 3));
+  patchFrameHeader(path, 12, -1, -1);
   JPEG image;
-  EXPECT_EXIT(image.load(path.c_str()), testing::ExitedWithCode(EXIT_FAILURE),
-              "^readJPEG: " + path + ": Not a JPEG file: starts with 0x74 0x68\n$");
+  EXPECT_FALSE(image.load(path.c_str()));
+  EXPECT_EQ(image.getFatalError(), "readJPEG: " + path + ": Unsupported JPEG data precision 12");
+  EXPECT_EQ(image.getWidth(), 0);
+}
+
+// A header may claim any size up to 65500 x 65500 over a few bytes of data:
+// beyond the pixel limit the file is refused before anything is allocated.
+TEST(JPEG, RefusesMoreThanThePixelLimit) {
+  TempDir dir;
+  struct Case {
+    int width, height;
+    bool refused;
+  } cases[] = {{65500, 65500, true},
+               {65500, 2, true},
+               {1001, 100, true},
+               {1000, 100, false},
+               {1, 65500, false}};
+  for (const Case& c : cases) {
+    const std::string path = dir.file("claim.jpg");
+    claimSize(path, c.width, c.height);
+    JPEG image;
+    // A lower limit keeps the accepted cases small; the refusal is the same.
+    image.setMaxPixels(100000);
+    CaptureStderr();
+    const bool loaded = image.load(path.c_str());
+    const std::string said = GetCapturedStderr();
+    const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+    if (c.refused) {
+      EXPECT_FALSE(loaded) << size;
+      EXPECT_EQ(said, "readJPEG: " + path + ": " + size + " pixels is more than the 100000 a " +
+                          "frame may have\n");
+      EXPECT_EQ(image.getFatalError(), "");
+      EXPECT_EQ(image.getWidth(), 0);
+    } else {
+      // Within the limit: decoded, the missing data filled in with a warning.
+      EXPECT_TRUE(loaded) << size;
+      EXPECT_EQ(image.getWidth(), c.width);
+      EXPECT_EQ(image.getHeight(), c.height);
+    }
+  }
+  EXPECT_EQ(JPEG::MAX_PIXELS, 100000000u);
+}
+
+TEST(JPEG, DecodesEveryCoding) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    JpegOptions options;
+  } cases[] = {
+      {"progressive", {95, 420, true, false, 0}},
+      {"arithmetic", {95, 444, false, true, 0}},
+      {"progressive arithmetic", {95, 422, true, true, 0}},
+      {"restart markers", {95, 420, false, false, 1}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file("frame.jpg");
+    writeFrame(path, 33, 17, solidRaster(33, 17, 200, 100, 50), 3, c.options);
+    JPEG image;
+    CaptureStderr();
+    ASSERT_TRUE(image.load(path.c_str())) << c.name;
+    EXPECT_EQ(GetCapturedStderr(), "") << c.name;
+    EXPECT_EQ(image.getWidth(), 33);
+    EXPECT_EQ(image.getHeight(), 17);
+    EXPECT_NEAR(image.getPixelRed(32, 16), 200, 3) << c.name;
+  }
+}
+
+// The same scan over and over: each repetition is decoded again, so a short
+// file could keep the decoder busy for hours. More than 1000 scans is refused.
+TEST(JPEG, RefusesEndlessScans) {
+  TempDir dir;
+  const std::string path = dir.file("scans.jpg");
+  JpegOptions options;
+  options.progressive = true;
+  writeFrame(path, 8, 8, solidRaster(8, 8, 10, 20, 30), 3, options);
+  const std::string bytes = readText(path);
+  // The last scan: from the last SOS marker to the EOI marker.
+  const size_t sos = bytes.rfind("\xff\xda");
+  const size_t eoi = bytes.rfind("\xff\xd9");
+  ASSERT_NE(sos, std::string::npos);
+  ASSERT_LT(sos, eoi);
+  std::string repeated = bytes.substr(0, eoi);
+  for (int i = 0; i < 1000; ++i) repeated += bytes.substr(sos, eoi - sos);
+  writeText(path, repeated + "\xff\xd9");
+  JPEG image;
+  CaptureStderr();
+  EXPECT_FALSE(image.load(path.c_str()));
+  const std::string said = GetCapturedStderr();
+  const std::string refusal = "readJPEG: " + path + " has more than 1000 scans\n";
+  ASSERT_GE(said.size(), refusal.size());
+  EXPECT_EQ(said.substr(said.size() - refusal.size()), refusal);
+  EXPECT_EQ(image.getFatalError(), "");
+  EXPECT_EQ(image.getWidth(), 0);
+}
+
+TEST(JPEG, DirectoryIsRefusedLikeAMissingFile) {
+  TempDir dir;
+  JPEG image;
+  CaptureStderr();
+  EXPECT_FALSE(image.load(dir.path().c_str()));
+  EXPECT_EQ(GetCapturedStderr(),
+            "readJPEG: Is a directory\nreadJPEG: Can't open " + dir.path() + " for reading\n");
+  EXPECT_EQ(image.getFatalError(), "");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -118,51 +269,29 @@ TEST(JPEGDeathTest, FatalDecoderErrorNamesFileAndFails) {
 
 namespace {
 
-// Loads `path` with the address space limited to 512 MB and ends the process:
+// Loads `path` with the address space limited to 256 MB and ends the process:
 // status 0 when the load failed and left the image empty.
 void loadWithLittleMemory(const std::string& path) {
-  const rlimit limit = {512u << 20, 512u << 20};
+  const rlimit limit = {256u << 20, 256u << 20};
   setrlimit(RLIMIT_AS, &limit);
   JPEG image;
   const bool loaded = image.load(path.c_str());
   std::exit(!loaded && image.getWidth() == 0 ? 0 : 1);
 }
 
-// A 16 x 16 frame whose header (SOF0: FF C0, length, precision, height,
-// width) is patched to claim `side` x `side` pixels.
-void writeFrameClaiming(const std::string& path, int side) {
-  writeFrame(path, 16, 16, solidRaster(16, 16, 50, 60, 70));
-  std::string bytes = readText(path);
-  const size_t sof = bytes.find("\xff\xc0");
-  ASSERT_NE(sof, std::string::npos);
-  bytes[sof + 5] = bytes[sof + 7] = static_cast<char>(side >> 8);
-  bytes[sof + 6] = bytes[sof + 8] = static_cast<char>(side & 0xff);
-  writeText(path, bytes);
-}
-
 }  // namespace
 
-// A header that claims more pixels than the process may allocate: the loader
-// reports it, naming the file, and the load fails. (Not under
-// AddressSanitizer, whose shadow memory does not fit an address-space limit.)
+// A header within the pixel limit that claims more pixels than the process
+// may allocate: the loader reports it, naming the file, and the load fails.
+// (Not under AddressSanitizer, whose shadow memory does not fit an
+// address-space limit.)
 TEST(JPEGDeathTest, RasterTooLargeForMemoryIsRefused) {
   if (runsUnderEmulator()) GTEST_SKIP() << "qemu-user does not apply RLIMIT_AS to the program";
   TempDir dir;
   const std::string path = dir.file("huge.jpg");
-  writeFrameClaiming(path, 20000);  // a raster of 1.2 GB
+  // 10000 x 10000 pixels, a raster of 300 MB, beyond the 256 MB allowed.
+  claimSize(path, 10000, 10000);
   EXPECT_EXIT(loadWithLittleMemory(path), testing::ExitedWithCode(0),
-              "^readJPEG: " + path + ": can't allocate a raster of 20000 x 20000 pixels\n$");
-}
-
-// 65500 x 65500 pixels, the largest JPEG, are 12.9 GB: more than a 32-bit
-// size_t counts, so a 32-bit target refuses the raster before allocating (an
-// unchecked product would wrap round to a small buffer), and a 64-bit one
-// meets the limit.
-TEST(JPEGDeathTest, RasterBeyondTheAddressSpaceIsRefused) {
-  TempDir dir;
-  const std::string path = dir.file("huge.jpg");
-  writeFrameClaiming(path, 65500);
-  EXPECT_EXIT(loadWithLittleMemory(path), testing::ExitedWithCode(0),
-              "^readJPEG: " + path + ": can't allocate a raster of 65500 x 65500 pixels\n$");
+              "^readJPEG: " + path + ": can't allocate a raster of 10000 x 10000 pixels\n$");
 }
 #endif

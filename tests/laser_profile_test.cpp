@@ -190,3 +190,54 @@ TEST(ProcessRawFrame, WarnsAboutSmallerColourImage) {
   ASSERT_EQ(rows, 8);
   EXPECT_EQ(point(profile, 0)[3], 0.0f);
 }
+
+// A fatal decoder error ends the frame: no rows, the message handed back (or
+// written when the caller does not take it), and after a fatal laser image
+// the color image is not even opened.
+TEST(ProcessRawFrame, FatalDecoderErrorEndsTheFrame) {
+  TempDir dir;
+  writeFrame(dir.file("l.jpg"), 8, 4, stripeRaster(8, {1, 2, 3, 4}));
+  writeText(dir.file("empty.jpg"), "");
+  struct Case {
+    const char* laser;
+    const char* color;
+    const char* fatalFile;
+  } cases[] = {{"empty.jpg", "missing.jpg", "empty.jpg"}, {"l.jpg", "empty.jpg", "empty.jpg"}};
+  for (const Case& c : cases) {
+    const std::string fatal = "readJPEG: " + dir.file(c.fatalFile) + ": Empty input file";
+    for (const bool taken : {true, false}) {
+      std::string fatalError = "left over";
+      int rows = -1;
+      CaptureStderr();
+      const auto profile = processRawFrame(dir.file(c.laser).c_str(), dir.file(c.color).c_str(), 0,
+                                           1, &rows, taken ? &fatalError : nullptr);
+      EXPECT_EQ(GetCapturedStderr(), taken ? "" : fatal + "\n") << c.laser;
+      EXPECT_EQ(rows, 0);
+      EXPECT_NE(profile, nullptr);
+      if (taken) {
+        EXPECT_EQ(fatalError, fatal);
+      }
+    }
+  }
+  // A frame without one clears the message.
+  std::string fatalError = "left over";
+  int rows = -1;
+  processRawFrame(dir.file("l.jpg").c_str(), dir.file("l.jpg").c_str(), 0, 1, &rows, &fatalError);
+  EXPECT_EQ(rows, 4);
+  EXPECT_EQ(fatalError, "");
+}
+
+TEST(ProcessRawFrame, WarnsAboutLargerColourImage) {
+  TempDir dir;
+  writeFrame(dir.file("l.jpg"), 8, 4, stripeRaster(8, {1, 2, 3, 4}));
+  writeFrame(dir.file("c.jpg"), 16, 4, solidRaster(16, 4, 128, 128, 128));
+  CaptureStderr();
+  int rows = 0;
+  const auto profile =
+      processRawFrame(dir.file("l.jpg").c_str(), dir.file("c.jpg").c_str(), 0, 1, &rows);
+  EXPECT_EQ(GetCapturedStderr(), "quorvellintax: color image " + dir.file("c.jpg") +
+                                     " (16 x 4) is larger than laser image " + dir.file("l.jpg") +
+                                     " (8 x 4); it is read at the laser pixel's position\n");
+  ASSERT_EQ(rows, 4);
+  EXPECT_EQ(point(profile, 0)[3], 32.0f);
+}

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,23 @@ void writeFrame(const std::string& path, int width, int height,
   ASSERT_TRUE(writeJpeg(path, width, height, components, samples, options)) << path;
 }
 
+void patchFrameHeader(const std::string& path, int precision, int width, int height) {
+  std::string bytes = readText(path);
+  const size_t sof = bytes.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos) << path;
+  ASSERT_LT(sof + 8, bytes.size()) << path;
+  if (precision != -1) bytes[sof + 4] = static_cast<char>(precision);
+  if (height != -1) {
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xff);
+  }
+  if (width != -1) {
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xff);
+  }
+  writeText(path, bytes);
+}
+
 std::string plyHeader(long long vertices) {
   return "ply\nformat ascii 1.0\ncomment Made with Quorvellintax!\nelement vertex " +
          std::to_string(vertices) +
@@ -101,10 +119,12 @@ void useSettings(const std::vector<std::string>& eight) {
   EXPECT_TRUE(parsed) << error;
 }
 
-RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
-                     const std::string& stdoutPath) {
-  return runBinary(QUORVELLINTAX_BINARY, dir, args, stdoutPath);
-}
+namespace {
+
+// Waits for a child; false if it cannot be waited for.
+bool waitFor(pid_t pid, int* status) { return pid > 0 && waitpid(pid, status, 0) == pid; }
+
+}  // namespace
 
 #ifndef QUORVELLINTAX_PREVIEW_BINARY
 #define QUORVELLINTAX_PREVIEW_BINARY ""  // a build without libpng has no preview
@@ -112,9 +132,11 @@ RunResult runProgram(const std::string& dir, const std::vector<std::string>& arg
 std::string previewBinary() { return QUORVELLINTAX_PREVIEW_BINARY; }
 
 RunResult runBinary(const std::string& binary, const std::string& dir,
-                    const std::vector<std::string>& args, const std::string& stdoutPath) {
+                    const std::vector<std::string>& args, const RunOptions& options) {
   TempDir capture;
-  const std::string outPath = stdoutPath.empty() ? capture.file("stdout") : stdoutPath;
+  const bool piped = options.headBytes >= 0;
+  const bool toFile = !options.stdoutPath.empty();
+  const std::string outPath = toFile ? options.stdoutPath : capture.file("stdout");
   const std::string errPath = capture.file("stderr");
   // A cross build's program runs under its emulator: the emulator's words come
   // first, then the program and its arguments.
@@ -126,27 +148,74 @@ RunResult runBinary(const std::string& binary, const std::string& dir,
   argv.push_back(nullptr);
 
   RunResult result;
+  int pipeEnds[2] = {-1, -1};
+  if (piped && pipe(pipeEnds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return result;
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = piped ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int fd : {out, err, in, pipeEnds[0]}) {
+      if (fd > 2) close(fd);
+    }
+    if (options.closeStdout) close(1);
+    signal(SIGPIPE, SIG_DFL);
     alarm(60);  // a hang becomes SIGALRM, not a stuck test run
     execv(argv[0], argv.data());
     _exit(127);
   }
+  pid_t head = -1;
+  if (piped) {
+    head = fork();
+    if (head == 0) {
+      const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0) _exit(127);
+      dup2(pipeEnds[0], 0);
+      dup2(out, 1);
+      close(pipeEnds[0]);
+      close(pipeEnds[1]);
+      close(out);
+      const std::string count = std::to_string(options.headBytes);
+      execlp("head", "head", "-c", count.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+  }
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+  int headStatus = 0;
+  const bool waited = waitFor(pid, &status);
+  if (!waited || (piped && (!waitFor(head, &headStatus) || headStatus != 0))) {
     ADD_FAILURE() << "could not run " << binary;
     return result;
   }
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (stdoutPath.empty()) result.out = readText(outPath);
+  if (!toFile) result.out = readText(outPath);
   result.err = readText(errPath);
   return result;
+}
+
+RunResult runBinary(const std::string& binary, const std::string& dir,
+                    const std::vector<std::string>& args, const std::string& stdoutPath) {
+  RunOptions options;
+  options.stdoutPath = stdoutPath;
+  return runBinary(binary, dir, args, options);
+}
+
+RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  return runBinary(QUORVELLINTAX_BINARY, dir, args, options);
+}
+
+RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
+                     const std::string& stdoutPath) {
+  return runBinary(QUORVELLINTAX_BINARY, dir, args, stdoutPath);
 }

@@ -46,6 +46,12 @@ void writeFrame(const std::string& path, int width, int height,
                 const std::vector<unsigned char>& samples, int components = 3,
                 const JpegOptions& options = {});
 
+// Rewrites the baseline frame header (SOF0: FF C0, length, precision, height,
+// width) of the JPEG file at `path`: each of precision, width and height that
+// is not -1. The data stays as it was; fails the current test if the file has
+// no such header.
+void patchFrameHeader(const std::string& path, int precision, int width, int height);
+
 // The PLY header the program must write for a cloud of `vertices` points.
 std::string plyHeader(long long vertices);
 
@@ -69,14 +75,27 @@ bool runsUnderEmulator();
 // defaults), failing the current test if they are refused.
 void useSettings(const std::vector<std::string>& eight);
 
+// Where the program's standard output goes.
+struct RunOptions {
+  std::string stdoutPath;    // a file to write it to (e.g. /dev/full); captured if empty
+  bool closeStdout = false;  // run with descriptor 1 closed
+  int headBytes = -1;        // when >= 0: piped into `head -c headBytes`, whose output is captured
+};
+
 // Runs the quorvellintax binary in `dir` with `args` (in a cross build, under
-// the build's emulator). Standard output goes to
-// `stdoutPath` when one is given (e.g. /dev/full), else it is captured. The
-// run is killed after a minute.
+// the build's emulator), standard input from /dev/null and SIGPIPE at its
+// default action, as from a shell. Standard output goes where `options` says,
+// else it is captured. The run is killed (SIGALRM) after a minute.
+RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
+                     const RunOptions& options);
+
+// The same with standard output to `stdoutPath` when one is given.
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath = "");
 
 // The same for another of the project's binaries, by its path.
+RunResult runBinary(const std::string& binary, const std::string& dir,
+                    const std::vector<std::string>& args, const RunOptions& options);
 RunResult runBinary(const std::string& binary, const std::string& dir,
                     const std::vector<std::string>& args, const std::string& stdoutPath = "");
 

@@ -36,6 +36,9 @@ bool writeJpeg(const std::string& path, int width, int height, int components,
       cinfo.comp_info[c].v_samp_factor = 1;
     }
   }
+  if (options.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = options.arithmetic ? TRUE : FALSE;
+  cinfo.restart_in_rows = options.restartRows;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(samples.data() + cinfo.next_scanline * rowLength);

@@ -1,6 +1,7 @@
 // A small JPEG writer over libjpeg's compressor, for test fixtures and sample
 // scans: a raster of 8-bit samples (1, 3 or 4 components per pixel, rows top
-// to bottom) becomes a baseline JPEG file.
+// to bottom) becomes a JPEG file, baseline unless the options ask for another
+// coding.
 #ifndef QUORVELLINTAX_TOOLS_JPEG_WRITER_H_
 #define QUORVELLINTAX_TOOLS_JPEG_WRITER_H_
 
@@ -11,6 +12,9 @@ struct JpegOptions {
   int quality = 95;
   // Chroma subsampling of a colour image: 444, 422 or 420.
   int subsampling = 444;
+  bool progressive = false;  // libjpeg's standard progressive scan script
+  bool arithmetic = false;   // arithmetic instead of Huffman coding
+  int restartRows = 0;       // a restart marker every this many MCU rows, 0 for none
 };
 
 // Writes width x height pixels of `components` samples each (1 grayscale,

@@ -1,0 +1,15 @@
+# Sourced by scripts/test-fuzz.sh and bench/fuzz.sh: installs clang and
+# builds the two libFuzzer targets in build-fuzz/.
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+require_packages clang libclang-rt-14-dev
+build_tree build-fuzz -DQUORVELLINTAX_FUZZ=ON -DQUORVELLINTAX_TESTS=OFF \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -- jpeg_fuzzer settings_fuzzer
+
+# corpus_of TARGET: the seed corpus directory of a fuzz target.
+corpus_of() {
+  case "$1" in
+    jpeg_fuzzer) echo tests/corpus/jpeg ;;
+    settings_fuzzer) echo tests/corpus/settings ;;
+    *) echo "unknown fuzz target $1" >&2; return 1 ;;
+  esac
+}

@@ -1,0 +1,82 @@
+// libFuzzer target: arbitrary bytes as a frame file, loaded by JPEG::load and
+// run through the laser extraction of one frame, as the program does with
+// every frame. Fatal decoder errors come back from load() and the fuzzer goes
+// on. Checks the loader's promises: a failed load leaves the image as it was,
+// a loaded image is within the pixel limit, a fatal error has a message.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "image/jpeg.h"
+#include "profile/laser_profile.h"
+
+namespace {
+
+// Frames beyond this are refused: the limit's own code path is the same at
+// any size, and small rasters keep the fuzzer fast.
+constexpr size_t FUZZ_MAX_PIXELS = size_t{1} << 22;
+
+// The frame file: an in-memory file, rewritten for every input and opened by
+// name as the program opens its frames.
+const std::string& framePath() {
+  static const std::string path = [] {
+    const int fd = memfd_create("frame.jpg", 0);
+    if (fd < 0) {
+      std::perror("memfd_create");
+      std::abort();
+    }
+    return "/proc/self/fd/" + std::to_string(fd);
+  }();
+  return path;
+}
+
+void writeFrameFile(const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(framePath().c_str(), "wb");
+  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+    std::perror(framePath().c_str());
+    std::abort();
+  }
+}
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "jpeg_fuzzer: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  writeFrameFile(data, size);
+  JPEG laser;
+  laser.setMaxPixels(FUZZ_MAX_PIXELS);
+  const bool loaded = laser.load(framePath().c_str());
+  if (loaded) {
+    check(laser.getFatalError().empty(), "fatal error after a successful load");
+    check(laser.getWidth() > 0 && laser.getHeight() > 0, "loaded image without pixels");
+    check(static_cast<size_t>(laser.getWidth()) * static_cast<size_t>(laser.getHeight()) <=
+              FUZZ_MAX_PIXELS,
+          "loaded image beyond the pixel limit");
+  } else {
+    check(laser.getWidth() == 0 && laser.getHeight() == 0, "failed load changed the image");
+  }
+  if (!laser.getFatalError().empty()) {
+    check(!loaded, "fatal error after a successful load");
+  }
+
+  // The frame with itself as color image, and with a color image that did not
+  // load: every pixel read must stay within its raster.
+  JPEG missing;
+  int rows = -1;
+  const std::unique_ptr<float[]> same = extractProfile(laser, laser, 1, 3, &rows);
+  check(rows == laser.getHeight(), "row count other than the laser height");
+  const std::unique_ptr<float[]> black = extractProfile(laser, missing, 0, 1, &rows);
+  check(rows == laser.getHeight(), "row count other than the laser height");
+  return 0;
+}
