@@ -13,6 +13,13 @@ build_tree build -DQUORVELLINTAX_BENCH=ON -- quorvellintax end_to_end_test hosti
 logs="$PWD/build/valgrind"  # absolute: the tests run the program in other directories
 rm -rf "$logs"
 mkdir -p "$logs"
+# libjpeg-turbo's SIMD upsampling reads the padding beyond a row's end and
+# masks it out again; memcheck cannot follow the masking through the vector
+# arithmetic and reports the last pixels of 4:2:0 and 4:2:2 rows of some widths
+# as undefined (the same frames decode to the same bytes with the SIMD code
+# off, under any malloc fill pattern). The C code path decodes to identical
+# pixels and memcheck follows it exactly.
+export JSIMD_FORCENONE=1
 status=0
 for test in end_to_end_test hostile_frames_test; do
   # A process with an error exits with 99, which its test sees as a wrong
