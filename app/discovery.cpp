@@ -1,5 +1,8 @@
 #include "app/discovery.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -14,9 +17,11 @@ int discoverFrames() {
     if (frameNumber > INT_MAX) break;
     const std::string name = laserImageName(static_cast<int>(frameNumber));
     std::fprintf(stderr, "Checking %s\r", name.c_str());
-    FILE* file = std::fopen(name.c_str(), "r");
-    if (file == nullptr) break;
-    std::fclose(file);
+    // Without O_NONBLOCK, opening a FIFO named like a frame would wait for a
+    // writer that never comes.
+    const int file = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) break;
+    close(file);
     ++count;
   }
   std::fprintf(stderr, "\nProcessing %d frames...\n", count);

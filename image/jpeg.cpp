@@ -1,7 +1,9 @@
 #include "image/jpeg.h"
 
 #include <jpeglib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -141,13 +143,23 @@ Outcome decode(FILE* file, const char* fileName, size_t maxPixels, Decoder* d) {
 
 bool JPEG::load(const char* fileName) {
   fatalError.clear();
-  FILE* file = std::fopen(fileName, "rb");
-  // A directory opens like a file on Linux and then reads as nothing.
+  // Opened without blocking, so that a FIFO named like a frame reads as an
+  // empty file instead of waiting for a writer; then read as usual.
+  FILE* file = nullptr;
+  const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info;
-  if (file != nullptr && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    file = nullptr;
-    errno = EISDIR;
+  if (fd >= 0) {
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      // A directory opens like a file on Linux and then reads as nothing.
+      errno = EISDIR;
+    } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
+      file = fdopen(fd, "rb");
+    }
+    if (file == nullptr) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+    }
   }
   if (file == nullptr) {
     std::perror("readJPEG");

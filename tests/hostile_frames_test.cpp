@@ -64,6 +64,11 @@ void replaceBySymlink(const std::string& path, const std::string& target) {
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
 }
 
+void replaceByFifo(const std::string& path) {
+  std::remove(path.c_str());
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
 void replaceByDirectory(const std::string& path) {
   std::remove(path.c_str());
   ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
@@ -188,6 +193,12 @@ std::vector<Case> hostileCases() {
        "readJPEG: Too many levels of symbolic links\nreadJPEG: Can't open a00000001.jpg for "
        "reading\n",
        kAllVertices},
+      {"FIFO named like a laser frame, no writer",
+       [](const TempDir& d) { replaceByFifo(d.file(kLaser1)); }, 1,
+       "readJPEG: 00000001.jpg: Empty input file\n"},
+      {"FIFO named like a colour frame, no writer",
+       [](const TempDir& d) { replaceByFifo(d.file(kColor1)); }, 1,
+       "readJPEG: a00000001.jpg: Empty input file\n"},
       {"zero-byte colour file", [](const TempDir& d) { writeText(d.file(kColor1), ""); }, 1,
        "readJPEG: a00000001.jpg: Empty input file\n"},
       {"colour image missing", [](const TempDir& d) { std::remove(d.file(kColor1).c_str()); }, 0,
