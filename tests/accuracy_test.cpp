@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "tests/test_support.h"
+#include "tools/ply/ply_reader.h"
 #include "tools/synth/render.h"
 
 namespace {
@@ -58,9 +59,10 @@ TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
   const RunResult run = runProgram(dir.path(), setting.args);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
-  std::vector<CloudPoint> cloud;
+  PointCloud read;
   std::string error;
-  ASSERT_TRUE(readCloud(run.out, &cloud, &error)) << error;
+  ASSERT_TRUE(parsePly(run.out, "stdout", &read, &error)) << error;
+  const std::vector<CloudPoint>& cloud = read.points;
   AccuracyFigures f;
   ASSERT_TRUE(measureAccuracy({shape, g, 0, dir.path(), FRAME_SKIP, HORIZ_AVG, VERT_AVG}, cloud, &f,
                               &error))
@@ -86,9 +88,10 @@ TEST(AccuracyCheck, CatchesMirroredCloudAndSwappedChannels) {
   ASSERT_TRUE(writeScan(dir.path(), box, g, PictureOptions(), 1));
   const RunResult run = runProgram(dir.path(), {});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  std::vector<CloudPoint> cloud;
+  PointCloud read;
   std::string error;
-  ASSERT_TRUE(readCloud(run.out, &cloud, &error)) << error;
+  ASSERT_TRUE(parsePly(run.out, "stdout", &read, &error)) << error;
+  const std::vector<CloudPoint>& cloud = read.points;
 
   const ScanRecord scan = {box, g, 0, dir.path(), 1, 2, 2};
   AccuracyFigures good, mirrored, swapped;

@@ -1,7 +1,7 @@
 // Tests of the preview's PLY reader: the program's own clouds, properties
 // found by name, the binary formats, and files whose header and data do not
 // agree.
-#include "tools/preview/ply_reader.h"
+#include "tools/ply/ply_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/preview/ply_reader.h"
+#include "tools/ply/ply_reader.h"
 #include "tools/preview/png_file.h"
 #include "tools/preview/renderer.h"
 

@@ -7,7 +7,7 @@
 #ifndef QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_
 #define QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_
 
-#include "tools/preview/point_cloud.h"
+#include "tools/ply/point_cloud.h"
 #include "tools/preview/raster.h"
 #include "tools/preview/view_framing.h"
 

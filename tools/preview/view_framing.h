@@ -11,7 +11,7 @@
 #ifndef QUORVELLINTAX_TOOLS_PREVIEW_VIEW_FRAMING_H_
 #define QUORVELLINTAX_TOOLS_PREVIEW_VIEW_FRAMING_H_
 
-#include "tools/preview/point_cloud.h"
+#include "tools/ply/point_cloud.h"
 
 enum class View { kFront, kSide, kTop };
 

@@ -2,46 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 
 #include "app/frame_names.h"
 #include "image/jpeg.h"
 #include "tools/synth/render.h"
-
-bool readCloud(const std::string& plyText, std::vector<CloudPoint>* points, std::string* error) {
-  std::istringstream in(plyText);
-  std::string line;
-  long long vertices = -1;
-  bool ended = false;
-  if (!std::getline(in, line) || line != "ply") {
-    *error = "the cloud is not a PLY file";
-    return false;
-  }
-  while (std::getline(in, line)) {
-    if (line.rfind("element vertex ", 0) == 0) vertices = std::atoll(line.c_str() + 15);
-    if (line == "end_header") {
-      ended = true;
-      break;
-    }
-  }
-  if (!ended || vertices < 0) {
-    *error = "PLY header without a vertex count or end_header";
-    return false;
-  }
-  points->clear();
-  for (long long v = 0; v < vertices; ++v) {
-    CloudPoint p;
-    if (!std::getline(in, line) || std::sscanf(line.c_str(), "%lf %lf %lf %*f %*f %*f %d %d %d",
-                                               &p.x, &p.y, &p.z, &p.red, &p.green, &p.blue) != 6) {
-      *error = "PLY vertex " + std::to_string(v) + " missing or unreadable";
-      return false;
-    }
-    points->push_back(p);
-  }
-  return true;
-}
 
 namespace {
 

@@ -54,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/ply/point_cloud.h"
 #include "tools/synth/scan_model.h"
 #include "tools/synth/shapes.h"
 
@@ -61,15 +62,6 @@ constexpr double COLUMN_ERROR = 1.0;  // pixels between the stripe centre and th
 constexpr double PRINT_ERROR = 9e-7;
 constexpr double ANGLE_ERROR = 2e-6;
 constexpr double CELL_MARGIN = 3;  // pixels
-
-struct CloudPoint {
-  double x, y, z;
-  int red, green, blue;
-};
-
-// The vertex positions and colours of an ASCII PLY file as quorvellintax writes it. False,
-// with a one-line message in *error, for anything else.
-bool readCloud(const std::string& plyText, std::vector<CloudPoint>* points, std::string* error);
 
 struct AccuracyFigures {
   size_t vertices = 0;

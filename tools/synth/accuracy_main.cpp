@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "tools/ply/ply_reader.h"
 #include "tools/synth/accuracy.h"
 #include "tools/synth/synth_options.h"
 
@@ -25,12 +26,12 @@ int main(int argc, char** argv) {
   }
   const std::string text((std::istreambuf_iterator<char>(std::cin)),
                          std::istreambuf_iterator<char>());
-  std::vector<CloudPoint> cloud;
+  PointCloud cloud;
   AccuracyFigures f;
-  if (!readCloud(text, &cloud, &error) ||
+  if (!parsePly(text, "standard input", &cloud, &error) ||
       !measureAccuracy({options.shape, options.geometry, options.picture.wallDistance,
                         options.outDir, FRAME_SKIP, HORIZ_AVG, VERT_AVG},
-                       cloud, &f, &error)) {
+                       cloud.points, &f, &error)) {
     std::fprintf(stderr, "quorvellintax-accuracy: %s\n", error.c_str());
     return 2;
   }

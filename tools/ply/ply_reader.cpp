@@ -1,4 +1,4 @@
-#include "tools/preview/ply_reader.h"
+#include "tools/ply/ply_reader.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,14 +1,14 @@
-// The PLY reader of the preview tool: reads a point cloud from an ASCII or a
-// binary (little- or big-endian) PLY file. The vertex element's properties
+// The tools' PLY reader (the preview and the accuracy check): reads a point
+// cloud from an ASCII or a binary (little- or big-endian) PLY file. The vertex element's properties
 // are found by name (x y z, optional nx ny nz, red green blue); other
 // properties and other elements are read past. The file must be what its
 // header says: every declared element present, nothing after the last one.
-#ifndef QUORVELLINTAX_TOOLS_PREVIEW_PLY_READER_H_
-#define QUORVELLINTAX_TOOLS_PREVIEW_PLY_READER_H_
+#ifndef QUORVELLINTAX_TOOLS_PLY_PLY_READER_H_
+#define QUORVELLINTAX_TOOLS_PLY_PLY_READER_H_
 
 #include <string>
 
-#include "tools/preview/point_cloud.h"
+#include "tools/ply/point_cloud.h"
 
 // Parses the bytes of a PLY file into `cloud`. Returns false, with a message
 // naming `name` ("NAME: what is wrong") in `error`, if the bytes are not a
@@ -23,4 +23,4 @@ bool parsePly(const std::string& bytes, const std::string& name, PointCloud* clo
 // read gives the system's reason.
 bool readPly(const std::string& path, PointCloud* cloud, std::string* error);
 
-#endif  // QUORVELLINTAX_TOOLS_PREVIEW_PLY_READER_H_
+#endif  // QUORVELLINTAX_TOOLS_PLY_PLY_READER_H_

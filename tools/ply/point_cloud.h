@@ -1,8 +1,8 @@
-// A point cloud as the preview tool holds it: one record per vertex with its
+// A point cloud as the tools hold it: one record per vertex with its
 // position (in the cloud's own unit), its normal when the file has one, and
 // its colour as 8-bit channels.
-#ifndef QUORVELLINTAX_TOOLS_PREVIEW_POINT_CLOUD_H_
-#define QUORVELLINTAX_TOOLS_PREVIEW_POINT_CLOUD_H_
+#ifndef QUORVELLINTAX_TOOLS_PLY_POINT_CLOUD_H_
+#define QUORVELLINTAX_TOOLS_PLY_POINT_CLOUD_H_
 
 #include <vector>
 
@@ -18,4 +18,4 @@ struct PointCloud {
   bool hasColours = false;
 };
 
-#endif  // QUORVELLINTAX_TOOLS_PREVIEW_POINT_CLOUD_H_
+#endif  // QUORVELLINTAX_TOOLS_PLY_POINT_CLOUD_H_
