@@ -25,6 +25,9 @@ class Image {
   int getWidth() const { return width; }
   int getHeight() const { return height; }
 
+  // The bytes of row y: width pixels of red, green, blue.
+  const unsigned char* getRow(int y) const { return samples.get() + offset(0, y); }
+
   int getPixelRed(int x, int y) const { return samples[offset(x, y)]; }
   int getPixelGreen(int x, int y) const { return samples[offset(x, y) + 1]; }
   int getPixelBlue(int x, int y) const { return samples[offset(x, y) + 2]; }

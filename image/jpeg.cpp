@@ -11,7 +11,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
+
+#include "image/message_log.h"
+
+#ifndef JCS_EXTENSIONS
+#error "quorvellintax needs libjpeg-turbo's colour space extensions (JCS_EXT_RGBX)"
+#endif
 
 namespace {
 
@@ -21,29 +29,38 @@ namespace {
 constexpr int MAX_SCANS = 1000;
 
 // libjpeg's standard error manager, whose error_exit formats the message and
-// jumps back into decode() instead of ending the process.
+// jumps back into decode() instead of ending the process, and whose warnings
+// go to the reader's log.
 struct JumpingErrorManager {
   jpeg_error_mgr pub;  // first member: libjpeg sees a plain jpeg_error_mgr
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   bool tooManyScans;  // the jump came from the scan limit, not from an error
+  std::string* log;
 };
 
-// Everything of one load that decode() changes after its setjmp. It lives in
-// load()'s frame, so nothing that the jump skips over is a local of decode().
+// Everything of one read that decode() changes after its setjmp. It lives in
+// readJPEG()'s frame, so nothing that the jump skips over is a local of
+// decode().
 struct Decoder {
   jpeg_decompress_struct cinfo{};
   JumpingErrorManager err{};
   jpeg_progress_mgr progress{};
-  unsigned char* raster = nullptr;  // owned here until the image takes it
 };
-
-enum class Outcome { LOADED, REFUSED, FATAL };
 
 [[noreturn]] void jumpOnError(j_common_ptr cinfo) {
   JumpingErrorManager* err = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, err->message);
   std::longjmp(err->jump, 1);
+}
+
+// libjpeg's warnings ("Premature end of JPEG file" and the like), one line
+// each, as its standard manager writes them.
+void logWarning(j_common_ptr cinfo) {
+  JumpingErrorManager* err = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  logMessage(err->log, "%s\n", text);
 }
 
 void limitScans(j_common_ptr cinfo) {
@@ -66,21 +83,22 @@ long decoderMemoryLimit(size_t maxPixels) {
   return static_cast<long>(rest + maxPixels * perPixel);
 }
 
-// Decodes the open file into d->raster. The one function with a setjmp: it
-// owns no C++ objects, and the jump target frees what the decoder and the
-// raster hold. On LOADED the raster is width x height x 3 bytes of
-// d->cinfo's output size.
-Outcome decode(FILE* file, const char* fileName, size_t maxPixels, Decoder* d) {
+// Decodes the open file into the sink. The one function with a setjmp: it
+// owns no C++ objects, and the jump target frees what the decoder holds. The
+// sink's calls all return before the next libjpeg call, so no jump passes
+// through them.
+JPEGOutcome decode(FILE* file, const char* fileName, size_t maxPixels, JPEGRowSink* sink,
+                   std::string* log, Decoder* d) {
   d->cinfo.err = jpeg_std_error(&d->err.pub);
   d->err.pub.error_exit = jumpOnError;
+  d->err.pub.output_message = logWarning;
+  d->err.log = log;
   if (setjmp(d->err.jump) != 0) {
     if (d->err.tooManyScans) {
-      std::fprintf(stderr, "readJPEG: %s has more than %d scans\n", fileName, MAX_SCANS);
+      logMessage(log, "readJPEG: %s has more than %d scans\n", fileName, MAX_SCANS);
     }
     jpeg_destroy_decompress(&d->cinfo);
-    delete[] d->raster;
-    d->raster = nullptr;
-    return d->err.tooManyScans ? Outcome::REFUSED : Outcome::FATAL;
+    return d->err.tooManyScans ? JPEGOutcome::REFUSED : JPEGOutcome::FATAL;
   }
 
   jpeg_create_decompress(&d->cinfo);
@@ -95,54 +113,92 @@ Outcome decode(FILE* file, const char* fileName, size_t maxPixels, Decoder* d) {
   const size_t claimedWidth = d->cinfo.image_width;
   const size_t claimedHeight = d->cinfo.image_height;
   if (claimedHeight != 0 && claimedWidth > maxPixels / claimedHeight) {
-    std::fprintf(stderr, "readJPEG: %s: %zu x %zu pixels is more than the %zu a frame may have\n",
-                 fileName, claimedWidth, claimedHeight, maxPixels);
+    logMessage(log, "readJPEG: %s: %zu x %zu pixels is more than the %zu a frame may have\n",
+               fileName, claimedWidth, claimedHeight, maxPixels);
     jpeg_destroy_decompress(&d->cinfo);
-    return Outcome::REFUSED;
+    return JPEGOutcome::REFUSED;
   }
+
+  // A picture that decodes to RGB may come out as RGBX instead: the same
+  // colour conversion, one byte more per pixel. Others keep their colour
+  // space, so the component check below refuses them as before.
+  const bool padded = sink->pixelBytes() == 4 && d->cinfo.out_color_space == JCS_RGB;
+  if (padded) d->cinfo.out_color_space = JCS_EXT_RGBX;
 
   jpeg_start_decompress(&d->cinfo);
 
-  const size_t rowLength = static_cast<size_t>(d->cinfo.output_width) * d->cinfo.output_components;
-  if (d->cinfo.output_components != 3) {
-    std::fprintf(stderr, "readJPEG: %s has %d components?!?\n", fileName,
-                 d->cinfo.output_components);
+  if (d->cinfo.output_components != (padded ? 4 : 3)) {
+    logMessage(log, "readJPEG: %s has %d components?!?\n", fileName, d->cinfo.output_components);
     jpeg_destroy_decompress(&d->cinfo);
-    return Outcome::REFUSED;
+    return JPEGOutcome::REFUSED;
+  }
+  const size_t height = d->cinfo.output_height;
+  if (!sink->start(d->cinfo.output_width, height, fileName, log)) {
+    jpeg_destroy_decompress(&d->cinfo);
+    return JPEGOutcome::REFUSED;
   }
 
-  JSAMPARRAY rowBuffer =
-      (*d->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d->cinfo), JPOOL_IMAGE,
-                                    static_cast<JDIMENSION>(rowLength), 1);
-
-  const size_t rows = d->cinfo.output_height;
-  if (rows == 0 || rowLength <= SIZE_MAX / rows) {
-    d->raster = new (std::nothrow) unsigned char[rowLength * rows];
-  }
-  if (d->raster == nullptr) {
-    std::fprintf(stderr, "readJPEG: %s: can't allocate a raster of %u x %u pixels\n", fileName,
-                 static_cast<unsigned>(d->cinfo.output_width),
-                 static_cast<unsigned>(d->cinfo.output_height));
-    jpeg_destroy_decompress(&d->cinfo);
-    return Outcome::REFUSED;
+  // Rows the sink does not want are skipped with jpeg_skip_scanlines where
+  // that gives the same rows after the skip as a full decode: when no
+  // component is upsampled vertically (4:4:4, 4:2:2). After a skip in a
+  // vertically subsampled picture libjpeg-turbo can hand over a different
+  // row (a 4:2:0 picture one pixel wide does), so those are decoded in full.
+  bool skipRows = true;
+  for (int c = 0; c < d->cinfo.num_components; ++c) {
+    if (d->cinfo.comp_info[c].v_samp_factor != d->cinfo.max_v_samp_factor) skipRows = false;
   }
 
   // Driven by the decoder's scanline counter alone: a truncated file makes
   // libjpeg warn and fill the missing rows, it does not stop the loop.
-  while (d->cinfo.output_scanline < d->cinfo.output_height) {
-    const size_t row = d->cinfo.output_scanline;
-    jpeg_read_scanlines(&d->cinfo, rowBuffer, 1);
-    std::memcpy(d->raster + row * rowLength, rowBuffer[0], rowLength);
+  while (d->cinfo.output_scanline < height) {
+    const size_t y = d->cinfo.output_scanline;
+    const bool wanted = sink->wants(y);
+    if (!wanted && skipRows) {
+      size_t unwanted = 1;
+      while (y + unwanted < height && !sink->wants(y + unwanted)) ++unwanted;
+      if (jpeg_skip_scanlines(&d->cinfo, static_cast<JDIMENSION>(unwanted)) > 0) continue;
+    }
+    JSAMPROW row = sink->rowBuffer(y);
+    jpeg_read_scanlines(&d->cinfo, &row, 1);
+    if (wanted) sink->rowDone(y);
   }
 
   jpeg_finish_decompress(&d->cinfo);
-  return Outcome::LOADED;
+  return JPEGOutcome::LOADED;
 }
+
+// The sink of JPEG::load: the whole picture in one raster.
+class RasterSink : public JPEGRowSink {
+ public:
+  bool start(size_t width, size_t height, const char* fileName, std::string* log) override {
+    this->width = width;
+    this->height = height;
+    rowLength = width * 3;
+    if (rowLength / 3 == width && rowLength <= SIZE_MAX / height) {
+      raster.reset(new (std::nothrow) unsigned char[rowLength * height]);
+    }
+    if (raster == nullptr) {
+      logMessage(log, "readJPEG: %s: can't allocate a raster of %zu x %zu pixels\n", fileName,
+                 width, height);
+      return false;
+    }
+    return true;
+  }
+  unsigned char* rowBuffer(size_t y) override { return raster.get() + y * rowLength; }
+  void rowDone(size_t) override {}
+
+  std::unique_ptr<unsigned char[]> raster;
+  size_t width = 0, height = 0;
+
+ private:
+  size_t rowLength = 0;
+};
 
 }  // namespace
 
-bool JPEG::load(const char* fileName) {
-  fatalError.clear();
+JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, size_t maxPixels, std::string* log,
+                     std::string* fatalError) {
+  fatalError->clear();
   // Opened without blocking, so that a FIFO named like a frame reads as an
   // empty file instead of waiting for a writer; then read as usual.
   FILE* file = nullptr;
@@ -162,21 +218,28 @@ bool JPEG::load(const char* fileName) {
     }
   }
   if (file == nullptr) {
-    std::perror("readJPEG");
-    std::fprintf(stderr, "readJPEG: Can't open %s for reading\n", fileName);
-    return false;
+    // As perror("readJPEG") would write it.
+    logMessage(log, "readJPEG: %s\n", errorText(errno).c_str());
+    logMessage(log, "readJPEG: Can't open %s for reading\n", fileName);
+    return JPEGOutcome::REFUSED;
   }
 
   Decoder decoder;
-  const Outcome outcome = decode(file, fileName, maxPixels, &decoder);
-  if (outcome == Outcome::LOADED) {
-    samples.reset(decoder.raster);
-    height = static_cast<int>(decoder.cinfo.output_height);
-    width = static_cast<int>(decoder.cinfo.output_width);
+  const JPEGOutcome outcome = decode(file, fileName, maxPixels, sink, log, &decoder);
+  if (outcome == JPEGOutcome::LOADED) {
     jpeg_destroy_decompress(&decoder.cinfo);
-  } else if (outcome == Outcome::FATAL) {
-    fatalError = std::string("readJPEG: ") + fileName + ": " + decoder.err.message;
+  } else if (outcome == JPEGOutcome::FATAL) {
+    *fatalError = std::string("readJPEG: ") + fileName + ": " + decoder.err.message;
   }
   std::fclose(file);
-  return outcome == Outcome::LOADED;
+  return outcome;
+}
+
+bool JPEG::load(const char* fileName) {
+  RasterSink sink;
+  if (readJPEG(fileName, &sink, maxPixels, log, &fatalError) != JPEGOutcome::LOADED) return false;
+  samples = std::move(sink.raster);
+  width = static_cast<int>(sink.width);
+  height = static_cast<int>(sink.height);
+  return true;
 }

@@ -1,13 +1,16 @@
-// JPEG: an Image read from a JPEG file through libjpeg.
+// JPEG: an Image read from a JPEG file through libjpeg, and readJPEG, the
+// decoder under it, which hands the rows of a picture to a JPEGRowSink as it
+// decodes them (for a caller that looks at each row once and does not need
+// the whole raster).
 //
 // Only three-component images are accepted (with libjpeg's default output
-// parameters a colour JPEG decodes to RGB). Diagnostics go to standard error
-// with the prefix "readJPEG". A load fails, leaving the image as it was, in
-// two ways: the file is refused (it cannot be opened, has other than three
-// components, or is larger than the pixel limit; the message is already on
-// standard error), or the decoder met data it cannot go on with (a fatal
-// decoder error: its message is handed back through getFatalError() and
-// nothing is written). The caller decides what a fatal error means for the run.
+// parameters a colour JPEG decodes to RGB). Diagnostics have the prefix
+// "readJPEG" and go to standard error, or to a log the caller gives. A read
+// fails in two ways: the file is refused (it cannot be opened, has other than
+// three components, or is larger than the pixel limit; the message is already
+// written), or the decoder met data it cannot go on with (a fatal decoder
+// error: its message is handed back and not written). The caller decides what
+// a fatal error means for the run.
 #ifndef QUORVELLINTAX_IMAGE_JPEG_H_
 #define QUORVELLINTAX_IMAGE_JPEG_H_
 
@@ -16,16 +19,52 @@
 
 #include "image/image.h"
 
+// Most pixels (width x height) a frame may have: 100 megapixels, beyond any
+// camera on a scanner and 300 MB of raster. A header claiming more is
+// refused before the decoder allocates anything for the image.
+constexpr size_t JPEG_MAX_PIXELS = 100000000;
+
+// Takes the rows of one picture from readJPEG, top to bottom.
+class JPEGRowSink {
+ public:
+  virtual ~JPEGRowSink() = default;
+  // The picture's size, once its header is read and accepted (width and
+  // height at least 1). Returns false to refuse the picture, after writing
+  // why to `log` (see logMessage).
+  virtual bool start(size_t width, size_t height, const char* fileName, std::string* log) = 0;
+  // Bytes per pixel of the rows: 3 (red, green, blue) or 4 (red, green, blue
+  // and a filler byte, libjpeg-turbo's RGBX layout, with the same values).
+  virtual size_t pixelBytes() const { return 3; }
+  // Whether row y is wanted. The decoder may skip rows that are not; every
+  // row it does hand over is exactly as a full decode gives it.
+  virtual bool wants(size_t y) const {
+    (void)y;
+    return true;
+  }
+  // Where the decoder writes row y: width x pixelBytes() bytes.
+  virtual unsigned char* rowBuffer(size_t y) = 0;
+  // Row y is in rowBuffer(y); called for the wanted rows only.
+  virtual void rowDone(size_t y) = 0;
+};
+
+enum class JPEGOutcome { LOADED, REFUSED, FATAL };
+
+// Decodes fileName into the sink. Diagnostics go to `log` (standard error if
+// null); after a fatal decoder error *fatalError holds "readJPEG: <file>:
+// <libjpeg's message>", without a line feed, and nothing is written. A
+// picture larger than maxPixels is refused.
+JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, size_t maxPixels, std::string* log,
+                     std::string* fatalError);
+
 class JPEG : public Image {
  public:
-  // Most pixels (width x height) a frame may have: 100 megapixels, beyond any
-  // camera on a scanner and 300 MB of raster. A header claiming more is
-  // refused before the decoder allocates anything for the image.
-  static constexpr size_t MAX_PIXELS = 100000000;
+  static constexpr size_t MAX_PIXELS = JPEG_MAX_PIXELS;
 
   JPEG() = default;
   ~JPEG() override = default;
 
+  // Reads the whole picture into the raster; false if it is refused or hits a
+  // fatal decoder error, leaving the image as it was.
   bool load(const char* fileName) override;
 
   // After a load that returned false because of a fatal decoder error:
@@ -37,9 +76,14 @@ class JPEG : public Image {
   // fast; MAX_PIXELS unless set.
   void setMaxPixels(size_t pixels) { maxPixels = pixels; }
 
+  // Where load() writes its diagnostics: appended to *messages, or standard
+  // error (the default) if null.
+  void setLog(std::string* messages) { log = messages; }
+
  private:
   std::string fatalError;
   size_t maxPixels = MAX_PIXELS;
+  std::string* log = nullptr;
 };
 
 #endif  // QUORVELLINTAX_IMAGE_JPEG_H_

@@ -2,31 +2,34 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "app/settings.h"
 #include "image/jpeg.h"
+#include "image/message_log.h"
 #include "profile/triangle.h"
 
+namespace {
+
+// The colour of a hit from the color pixel at its column, in quarters.
+void setHitColour(const unsigned char* pixel, LaserHit* hit) {
+  hit->red4 = static_cast<float>(pixel[0]) / 4;
+  hit->green4 = static_cast<float>(pixel[1]) / 4;
+  hit->blue4 = static_cast<float>(pixel[2]) / 4;
+}
+
+}  // namespace
+
 LaserHit findLaserColumn(const Image& laser, const Image& color, int imageRow) {
-  LaserHit hit = {-1, 0, 0, 0};
-  const bool rowInColor = imageRow < color.getHeight();
-  const int colorWidth = color.getWidth();
-  float best = 0;
-  for (int x = 0; x < laser.getWidth(); ++x) {
-    const float brightness = laserBrightness(laser.getPixel(x, imageRow));
-    if (brightness > best) {
-      best = brightness;
-      hit.column = x;
-      // The colour is read only at a new maximum; the last one read stays.
-      if (rowInColor && x < colorWidth) {
-        const uint32_t packed = color.getPixel(x, imageRow);
-        hit.red4 = static_cast<float>(packed >> 24) / 4;
-        hit.green4 = static_cast<float>((packed >> 16) & 0xff) / 4;
-        hit.blue4 = static_cast<float>((packed >> 8) & 0xff) / 4;
-      } else {
-        hit.red4 = hit.green4 = hit.blue4 = 0;
-      }
-    }
+  // The raster's row in the search's layout.
+  const size_t width = static_cast<size_t>(laser.getWidth());
+  std::vector<unsigned char> row(width * LASER_PIXEL_BYTES);
+  const unsigned char* rgb = laser.getRow(imageRow);
+  for (size_t x = 0; x < width; ++x) std::memcpy(&row[x * LASER_PIXEL_BYTES], rgb + x * 3, 3);
+  LaserHit hit = {laserColumn(row.data(), width), 0, 0, 0};
+  if (hit.column >= 0 && imageRow < color.getHeight() && hit.column < color.getWidth()) {
+    setHitColour(color.getRow(imageRow) + static_cast<size_t>(hit.column) * 3, &hit);
   }
   return hit;
 }
@@ -35,6 +38,13 @@ std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, 
                                         int frameCount, int* rows) {
   const int rowCount = laser.getHeight() / POINT_SKIP;
   *rows = rowCount;
+  std::vector<LaserHit> hits(static_cast<size_t>(rowCount));
+  for (int r = 0; r < rowCount; ++r) hits[r] = findLaserColumn(laser, color, r * POINT_SKIP);
+  return profileFromHits(hits.data(), rowCount, laser.getWidth(), frameIndex, frameCount);
+}
+
+std::unique_ptr<float[]> profileFromHits(const LaserHit* hits, int rowCount, int laserWidth,
+                                         int frameIndex, int frameCount) {
   std::unique_ptr<float[]> profile(new float[static_cast<size_t>(rowCount) * PROFILE_FIELDS]);
   if (rowCount == 0) return profile;
 
@@ -49,13 +59,12 @@ std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, 
   const double halfVfov = std::atan(static_cast<double>(CAMERA_VFOV * DEG_TO_RAD / 2));
 
   for (int r = 0; r < rowCount; ++r) {
-    const LaserHit hit = findLaserColumn(laser, color, r * POINT_SKIP);
+    const LaserHit& hit = hits[r];
 
     // Angle at the camera between the axis and the lit point; positive left
     // of the image centre.
     const float alphaDeg =
-        (0.5f - static_cast<float>(hit.column) / static_cast<float>(laser.getWidth())) *
-        CAMERA_HFOV;
+        (0.5f - static_cast<float>(hit.column) / static_cast<float>(laserWidth)) * CAMERA_HFOV;
     float rho = 0;  // signed distance from the axis, CAMERA_DISTANCE's unit
     ASAtoSAS(alphaDeg, CAMERA_DISTANCE, LASER_OFFSET, &rho, nullptr, nullptr);
 
@@ -78,14 +87,95 @@ std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, 
 
 namespace {
 
+// The rows of a frame's images that the profile looks at: image row
+// r * POINT_SKIP for r below the laser image's height / POINT_SKIP.
+bool examined(size_t y, size_t rowCount) {
+  const size_t step = static_cast<size_t>(POINT_SKIP);
+  return y % step == 0 && y / step < rowCount;
+}
+
+// The buffer a frame's decoded rows go into, one row at a time, for the
+// search to read at once. libjpeg-turbo's x86 colour conversion writes a row
+// that starts on a 16- or 32-byte boundary with non-temporal stores, which
+// bypass the cache; so the row starts 4 bytes past such a boundary and stays
+// in the cache for the search.
+class RowBuffer {
+ public:
+  void resize(size_t bytes) { storage.resize(bytes + 64); }
+  unsigned char* data() {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(storage.data());
+    return storage.data() + ((68 - address % 64) % 64);
+  }
+
+ private:
+  std::vector<unsigned char> storage;
+};
+
+// The laser image, row by row: each examined row's laser column goes into
+// its hit as soon as the row is decoded.
+class LaserRows : public JPEGRowSink {
+ public:
+  bool start(size_t w, size_t h, const char*, std::string*) override {
+    width = w;
+    height = h;
+    row.resize(w * LASER_PIXEL_BYTES);
+    hits.assign(h / static_cast<size_t>(POINT_SKIP), LaserHit{-1, 0, 0, 0});
+    return true;
+  }
+  size_t pixelBytes() const override { return LASER_PIXEL_BYTES; }
+  bool wants(size_t y) const override { return examined(y, hits.size()); }
+  unsigned char* rowBuffer(size_t) override { return row.data(); }
+  void rowDone(size_t y) override {
+    hits[y / static_cast<size_t>(POINT_SKIP)].column =
+        laserColumn(row.data(), width);
+  }
+
+  size_t width = 0, height = 0;
+  std::vector<LaserHit> hits;
+
+ private:
+  RowBuffer row;
+};
+
+// The color image, row by row: each examined row gives its hit's colour,
+// kept apart until the whole image has loaded.
+class ColorRows : public JPEGRowSink {
+ public:
+  explicit ColorRows(const std::vector<LaserHit>& laserHits) : hits(laserHits) {}
+  bool start(size_t w, size_t h, const char*, std::string*) override {
+    width = w;
+    height = h;
+    row.resize(w * LASER_PIXEL_BYTES);
+    colours = hits;
+    return true;
+  }
+  size_t pixelBytes() const override { return LASER_PIXEL_BYTES; }
+  bool wants(size_t y) const override { return examined(y, hits.size()); }
+  unsigned char* rowBuffer(size_t) override { return row.data(); }
+  void rowDone(size_t y) override {
+    LaserHit& hit = colours[y / static_cast<size_t>(POINT_SKIP)];
+    if (hit.column >= 0 && static_cast<size_t>(hit.column) < width) {
+      setHitColour(row.data() + static_cast<size_t>(hit.column) * LASER_PIXEL_BYTES, &hit);
+    }
+  }
+
+  size_t width = 0, height = 0;
+  std::vector<LaserHit> colours;  // the hits with their colours
+
+ private:
+  const std::vector<LaserHit>& hits;
+  RowBuffer row;
+};
+
 // The frame's end after a fatal decoder error: no rows, and the message to
 // the caller.
-std::unique_ptr<float[]> failFrame(const JPEG& image, int* rows, std::string* fatalError) {
+std::unique_ptr<float[]> failFrame(const std::string& message, int* rows, std::string* fatalError,
+                                   std::string* messages) {
   *rows = 0;
   if (fatalError != nullptr) {
-    *fatalError = image.getFatalError();
+    *fatalError = message;
   } else {
-    std::fprintf(stderr, "%s\n", image.getFatalError().c_str());
+    logMessage(messages, "%s\n", message.c_str());
   }
   return std::unique_ptr<float[]>(new float[0]);
 }
@@ -94,32 +184,35 @@ std::unique_ptr<float[]> failFrame(const JPEG& image, int* rows, std::string* fa
 
 std::unique_ptr<float[]> processRawFrame(const char* laserName, const char* colorName,
                                          int frameIndex, int frameCount, int* rows,
-                                         std::string* fatalError) {
+                                         std::string* fatalError, std::string* messages) {
   if (fatalError != nullptr) fatalError->clear();
-  std::unique_ptr<JPEG> laser(new JPEG);
-  std::unique_ptr<JPEG> color(new JPEG);
-  if (!laser->load(laserName) && !laser->getFatalError().empty()) {
-    return failFrame(*laser, rows, fatalError);
+  std::string fatal;
+  LaserRows laser;
+  const JPEGOutcome laserOutcome = readJPEG(laserName, &laser, JPEG::MAX_PIXELS, messages, &fatal);
+  if (laserOutcome == JPEGOutcome::FATAL) return failFrame(fatal, rows, fatalError, messages);
+  if (laserOutcome != JPEGOutcome::LOADED) {
+    laser.width = laser.height = 0;
+    laser.hits.clear();
   }
-  if (!color->load(colorName) && !color->getFatalError().empty()) {
-    return failFrame(*color, rows, fatalError);
-  }
-  const bool bothLoaded = laser->getWidth() > 0 && color->getWidth() > 0;
-  const bool sameSize =
-      color->getWidth() == laser->getWidth() && color->getHeight() == laser->getHeight();
+
+  ColorRows color(laser.hits);
+  const JPEGOutcome colorOutcome = readJPEG(colorName, &color, JPEG::MAX_PIXELS, messages, &fatal);
+  if (colorOutcome == JPEGOutcome::FATAL) return failFrame(fatal, rows, fatalError, messages);
+  const bool colorLoaded = colorOutcome == JPEGOutcome::LOADED;
+
+  const bool bothLoaded = laser.width > 0 && colorLoaded;
+  const bool sameSize = color.width == laser.width && color.height == laser.height;
   if (bothLoaded && !sameSize) {
-    const bool smaller =
-        color->getWidth() < laser->getWidth() || color->getHeight() < laser->getHeight();
-    std::fprintf(stderr,
-                 smaller ? "quorvellintax: color image %s (%d x %d) is smaller than laser image %s "
-                           "(%d x %d); points outside it get colour 0\n"
-                         : "quorvellintax: color image %s (%d x %d) is larger than laser image %s "
-                           "(%d x %d); it is read at the laser pixel's position\n",
-                 colorName, color->getWidth(), color->getHeight(), laserName, laser->getWidth(),
-                 laser->getHeight());
+    const bool smaller = color.width < laser.width || color.height < laser.height;
+    logMessage(messages,
+               smaller ? "quorvellintax: color image %s (%zu x %zu) is smaller than laser image %s "
+                         "(%zu x %zu); points outside it get colour 0\n"
+                       : "quorvellintax: color image %s (%zu x %zu) is larger than laser image %s "
+                         "(%zu x %zu); it is read at the laser pixel's position\n",
+               colorName, color.width, color.height, laserName, laser.width, laser.height);
   }
-  std::unique_ptr<float[]> profile = extractProfile(*laser, *color, frameIndex, frameCount, rows);
-  laser.reset();
-  color.reset();
-  return profile;
+  const std::vector<LaserHit>& hits = colorLoaded ? color.colours : laser.hits;
+  *rows = static_cast<int>(hits.size());
+  return profileFromHits(hits.data(), *rows, static_cast<int>(laser.width), frameIndex,
+                         frameCount);
 }

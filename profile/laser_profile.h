@@ -12,6 +12,7 @@
 #include <string>
 
 #include "image/image.h"
+#include "profile/laser_column.h"
 
 constexpr int PROFILE_FIELDS = 6;
 
@@ -20,13 +21,6 @@ struct LaserHit {
   int column;  // leftmost brightest column, -1 for a row with nothing brighter than 0
   float red4, green4, blue4;  // color image channels / 4 at that column
 };
-
-// Brightness of a packed pixel: red / 255 + green / 255 + blue / 255, each
-// term and both additions in single precision, left to right.
-inline float laserBrightness(uint32_t packed) {
-  return static_cast<float>(packed >> 24) / 255 + static_cast<float>((packed >> 16) & 0xff) / 255 +
-         static_cast<float>((packed >> 8) & 0xff) / 255;
-}
 
 // Finds the leftmost pixel of strictly greatest brightness in row imageRow of
 // the laser image and reads the color image there. A pixel outside the color
@@ -39,18 +33,30 @@ LaserHit findLaserColumn(const Image& laser, const Image& color, int imageRow);
 std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, int frameIndex,
                                         int frameCount, int* rows);
 
-// Loads the frame's laser image, then its color image (both loads always run;
-// their loaders report their own failures) and extracts the profile. A laser
-// image that fails to load gives 0 rows. A color image that loaded but differs
-// in size from the laser image gets one warning line on standard error.
+// The same profile from the hits of its rows: rows points, the hit of row r
+// found in image row r * POINT_SKIP of a laser image laserWidth wide.
+std::unique_ptr<float[]> profileFromHits(const LaserHit* hits, int rows, int laserWidth,
+                                         int frameIndex, int frameCount);
+
+// Reads the frame's laser image, then its color image (both reads always
+// run; their loaders report their own failures) and extracts the profile,
+// exactly as extractProfile does from the two loaded images. Each image is
+// looked at row by row as it is decoded, so neither is held in memory whole.
+// A laser image that fails to load gives 0 rows. A color image that loaded
+// but differs in size from the laser image gets one warning line.
+//
+// The loaders' messages and the warning go to *messages, in the order they
+// arise, or to standard error if messages is null.
 //
 // A fatal decoder error in either image ends the frame at once (after a fatal
-// laser image the color image is not loaded): the profile is empty, *rows is
+// laser image the color image is not read): the profile is empty, *rows is
 // 0 and the decoder's message, "readJPEG: <file>: <message>", goes to
 // *fatalError for the caller to report; without a fatalError the message is
-// written to standard error. *fatalError is empty for a frame without one.
+// written where the other messages go. *fatalError is empty for a frame
+// without one.
 std::unique_ptr<float[]> processRawFrame(const char* laserName, const char* colorName,
                                          int frameIndex, int frameCount, int* rows,
-                                         std::string* fatalError = nullptr);
+                                         std::string* fatalError = nullptr,
+                                         std::string* messages = nullptr);
 
 #endif  // QUORVELLINTAX_PROFILE_LASER_PROFILE_H_

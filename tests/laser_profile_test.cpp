@@ -31,14 +31,14 @@ float rhoOfColumn(int column, int width) {
 }  // namespace
 
 TEST(LaserBrightness, SumsThirdsInFloatLeftToRight) {
-  EXPECT_EQ(laserBrightness(Image::packPixel(255, 0, 0, 255)), 1.0f);
-  EXPECT_EQ(laserBrightness(Image::packPixel(0, 255, 0, 255)), 1.0f);
-  EXPECT_EQ(laserBrightness(Image::packPixel(0, 0, 255, 255)), 1.0f);
-  EXPECT_EQ(laserBrightness(Image::packPixel(0, 0, 0, 255)), 0.0f);
+  EXPECT_EQ(laserBrightness(255, 0, 0), 1.0f);
+  EXPECT_EQ(laserBrightness(0, 255, 0), 1.0f);
+  EXPECT_EQ(laserBrightness(0, 0, 255), 1.0f);
+  EXPECT_EQ(laserBrightness(0, 0, 0), 0.0f);
   // 1/255 + 2/255 rounds one unit in the last place above 3/255.
-  EXPECT_GT(laserBrightness(Image::packPixel(1, 2, 0, 255)),
-            laserBrightness(Image::packPixel(3, 0, 0, 255)));
-  EXPECT_EQ(laserBrightness(Image::packPixel(3, 0, 0, 255)), 3.0f / 255);
+  EXPECT_GT(laserBrightness(1, 2, 0),
+            laserBrightness(3, 0, 0));
+  EXPECT_EQ(laserBrightness(3, 0, 0), 3.0f / 255);
 }
 
 TEST(FindLaserColumn, TakesLeftmostStrictMaximum) {

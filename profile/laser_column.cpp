@@ -1,0 +1,122 @@
+#include "profile/laser_column.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The brightness steps a channel byte makes: c / 255 in single precision.
+struct ChannelTable {
+  float value[256];
+  ChannelTable() {
+    for (int c = 0; c < 256; ++c) value[c] = static_cast<float>(c) / 255;
+  }
+};
+const ChannelTable kChannel;
+
+// Pixels per block: the search first finds each block's largest channel sum.
+constexpr size_t kBlock = 32;
+// Blocks whose maxima are held at once; a longer row goes in segments.
+constexpr size_t kSegmentBlocks = 1024;
+
+// Shifts of the red, green and blue bytes in a pixel read as one word.
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr unsigned kRed = 24, kGreen = 16, kBlue = 8;
+#else
+constexpr unsigned kRed = 0, kGreen = 8, kBlue = 16;
+#endif
+
+uint32_t channelSum(uint32_t pixel) {
+  return ((pixel >> kRed) & 0xff) + ((pixel >> kGreen) & 0xff) + ((pixel >> kBlue) & 0xff);
+}
+
+// The largest channel sum of each block of kBlock pixels among `count` pixels
+// (the last block may be shorter) into blockMax; returns the largest of all.
+// Loops without branches, which the compiler turns into vector code; on
+// x86-64 a second copy for processors with AVX2 is chosen at run time. The
+// sums are integers, so every copy gives the same result.
+#if defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+uint32_t blockMaxima(const unsigned char* pixels, size_t count, uint32_t* blockMax) {
+  uint32_t rowMax = 0;
+  size_t b = 0;
+  for (; (b + 1) * kBlock <= count; ++b) {
+    uint32_t best = 0;
+    for (size_t i = 0; i < kBlock; ++i) {
+      uint32_t pixel;
+      std::memcpy(&pixel, pixels + (b * kBlock + i) * LASER_PIXEL_BYTES, sizeof pixel);
+      const uint32_t sum = channelSum(pixel);
+      best = sum > best ? sum : best;
+    }
+    blockMax[b] = best;
+    rowMax = best > rowMax ? best : rowMax;
+  }
+  if (b * kBlock < count) {
+    uint32_t best = 0;
+    for (size_t i = b * kBlock; i < count; ++i) {
+      uint32_t pixel;
+      std::memcpy(&pixel, pixels + i * LASER_PIXEL_BYTES, sizeof pixel);
+      const uint32_t sum = channelSum(pixel);
+      best = sum > best ? sum : best;
+    }
+    blockMax[b] = best;
+    rowMax = best > rowMax ? best : rowMax;
+  }
+  return rowMax;
+}
+
+// The running search over pixels first .. first + count - 1, as a plain
+// left-to-right scan for a strictly brighter pixel would do it.
+struct Search {
+  int column = -1;
+  uint32_t bestSum = 0;
+  float best = 0;
+
+  void scan(const unsigned char* row, size_t first, size_t count) {
+    const unsigned char* p = row + first * LASER_PIXEL_BYTES;
+    for (size_t x = first; x < first + count; ++x, p += LASER_PIXEL_BYTES) {
+      const uint32_t sum = static_cast<uint32_t>(p[0]) + p[1] + p[2];
+      if (sum < bestSum || sum == 0) continue;
+      const float brightness = laserBrightness(p[0], p[1], p[2]);
+      if (sum > bestSum || brightness > best) {
+        bestSum = sum;
+        best = brightness;
+        column = static_cast<int>(x);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+float laserBrightness(unsigned red, unsigned green, unsigned blue) {
+  return kChannel.value[red & 0xff] + kChannel.value[green & 0xff] + kChannel.value[blue & 0xff];
+}
+
+// The brightness of a pixel is within a few units in the last place of
+// (red + green + blue) / 255, while pixels whose channel sums differ are at
+// least 1 / 255 apart: a larger channel sum always means a strictly greater
+// brightness (the profile tests check this for every pixel value). The search
+// therefore finds the largest channel sum of the row first, block by block,
+// without branches, and then compares brightness, left to right, only in the
+// blocks that reach it: every pixel it leaves out is darker than the answer,
+// so the result is the same leftmost strict maximum that comparing the
+// brightness of every pixel gives.
+int laserColumn(const unsigned char* row, size_t width) {
+  Search search;
+  uint32_t blockMax[kSegmentBlocks];
+  for (size_t start = 0; start < width; start += kSegmentBlocks * kBlock) {
+    const size_t count = std::min(width - start, kSegmentBlocks * kBlock);
+    const size_t blocks = (count + kBlock - 1) / kBlock;
+    const uint32_t segmentMax =
+        blockMaxima(row + start * LASER_PIXEL_BYTES, count, blockMax);
+    if (segmentMax == 0 || segmentMax < search.bestSum) continue;
+    for (size_t b = 0; b < blocks; ++b) {
+      if (blockMax[b] == segmentMax) {
+        search.scan(row, start + b * kBlock, std::min(kBlock, count - b * kBlock));
+      }
+    }
+  }
+  return search.column;
+}
