@@ -8,6 +8,7 @@
 
 #include "app/discovery.h"
 #include "app/frame_loop.h"
+#include "app/processors.h"
 #include "app/settings.h"
 
 int main(int argc, char** argv) {
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvellintax: %s\n", error.c_str());
     return EXIT_BAD_SETTING;
   }
-  return runFrames(discoverFrames());
+  const int frames = discoverFrames();
+  return runFrames(frames, usableProcessorCount());
 }

@@ -66,22 +66,36 @@ uint32_t blockMaxima(const unsigned char* pixels, size_t count, uint32_t* blockM
   return rowMax;
 }
 
-// The running search over pixels first .. first + count - 1, as a plain
-// left-to-right scan for a strictly brighter pixel would do it.
+// The search so far: the leftmost brightest of the pixels whose channel sum
+// is bestSum, the largest sum met.
 struct Search {
   int column = -1;
   uint32_t bestSum = 0;
   float best = 0;
+  uint32_t bestPixel = 0;  // the best pixel's red, green and blue bytes
 
+  // A segment whose largest sum is larger holds the answer; from then on
+  // only pixels with that sum count.
+  void raise(uint32_t sum) {
+    if (sum > bestSum) {
+      bestSum = sum;
+      column = -1;
+    }
+  }
+
+  // Pixels first .. first + count - 1, left to right: the brightest of those
+  // with the largest sum, the leftmost of equals.
   void scan(const unsigned char* row, size_t first, size_t count) {
     const unsigned char* p = row + first * LASER_PIXEL_BYTES;
     for (size_t x = first; x < first + count; ++x, p += LASER_PIXEL_BYTES) {
-      const uint32_t sum = static_cast<uint32_t>(p[0]) + p[1] + p[2];
-      if (sum < bestSum || sum == 0) continue;
+      if (static_cast<uint32_t>(p[0]) + p[1] + p[2] != bestSum) continue;
+      // The same bytes as the best pixel: not brighter (dark rows repeat them).
+      const uint32_t pixel = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+      if (column >= 0 && pixel == bestPixel) continue;
       const float brightness = laserBrightness(p[0], p[1], p[2]);
-      if (sum > bestSum || brightness > best) {
-        bestSum = sum;
+      if (column < 0 || brightness > best) {
         best = brightness;
+        bestPixel = pixel;
         column = static_cast<int>(x);
       }
     }
@@ -112,6 +126,7 @@ int laserColumn(const unsigned char* row, size_t width) {
     const uint32_t segmentMax =
         blockMaxima(row + start * LASER_PIXEL_BYTES, count, blockMax);
     if (segmentMax == 0 || segmentMax < search.bestSum) continue;
+    search.raise(segmentMax);
     for (size_t b = 0; b < blocks; ++b) {
       if (blockMax[b] == segmentMax) {
         search.scan(row, start + b * kBlock, std::min(kBlock, count - b * kBlock));

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The speed of a run against its floor. Synthesises a scan (200 frames of
+# 1280 x 960, 4:2:0, quality 90, unless FRAMES, SIZE or SUBSAMPLING say
+# otherwise) and measures, side by side in one run:
+#   1. the decode floor: decode-floor decoding the scan's JPEG files with
+#      libjpeg at its default parameters, on one thread, in one process;
+#   2. quorvellintax pinned to one CPU;
+#   3. quorvellintax on 2, 4 and 8 CPUs (as many as the process may use) and
+#      on all of them.
+# Each is run REPEAT times (default 5), interleaved; the best wall time of
+# each counts. It prints the times, (2) / (1), the speed-up of each CPU count
+# over (2), the peak memory of each, and checks that every run wrote the same
+# standard output and standard error. Then the laser-column kernel's pixels
+# per second, from the benchmarks (bench/profile_bench).
+#
+# Usage: bench/speed.sh [the eight settings]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+require_packages time
+build_tree build -DQUORVELLINTAX_BENCH=ON -- quorvellintax quorvellintax-synth decode-floor \
+  profile_bench >/dev/null
+
+frames=${FRAMES:-200}
+size=${SIZE:-1280x960}
+subsampling=${SUBSAMPLING:-420}
+repeat=${REPEAT:-5}
+root=$PWD
+scan=$root/build/bench-scan-$frames-$size-$subsampling
+if [ ! -f "$scan/done" ]; then
+  rm -rf "$scan"
+  ./build/tools/synth/quorvellintax-synth --object vase --frames "$frames" --size "$size" \
+    --subsampling "$subsampling" --quality 90 --out "$scan" >&2
+  touch "$scan/done"
+fi
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# The files in the order a run reads them: each frame's laser, then colour image.
+files=()
+for ((i = 0; i < frames; i++)); do
+  files+=("$(printf '%s/%08d.jpg' "$scan" "$i")" "$(printf '%s/a%08d.jpg' "$scan" "$i")")
+done
+cat "${files[@]}" >/dev/null  # into the page cache
+
+# The CPUs this process may use, one per line.
+mapfile -t allowed < <(python3 -c 'import os; print("\n".join(map(str, sorted(os.sched_getaffinity(0)))))' 2>/dev/null ||
+  taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+  awk -F- '{ if (NF == 2) for (c = $1; c <= $2; c++) print c; else print $1 }')
+total=${#allowed[@]}
+first() { local IFS=,; echo "${allowed[*]:0:$1}"; }
+
+configs=("floor" "1")
+for p in 2 4 8; do
+  if [ "$p" -lt "$total" ]; then configs+=("$p"); fi
+done
+configs+=("$total")
+
+declare -A best memory
+run() {  # run CONFIG: one timed run, wall seconds and peak KB into $out/CONFIG.*
+  local config=$1 cpus
+  if [ "$config" = floor ]; then
+    cpus=$(first 1)
+    /usr/bin/time -f '%e %M' -o "$out/time" taskset -c "$cpus" ./build/bench/decode-floor \
+      "${files[@]}" >/dev/null
+  else
+    cpus=$(first "$config")
+    (cd "$scan" && /usr/bin/time -f '%e %M' -o "$out/time" taskset -c "$cpus" \
+      "$root/build/app/quorvellintax" "${settings[@]}" >"$out/$config.out" 2>"$out/$config.err")
+  fi
+  local start end
+  read -r _ kb <"$out/time"
+  memory[$config]=$kb
+}
+settings=("$@")
+for ((r = 0; r < repeat; r++)); do
+  for config in "${configs[@]}"; do
+    start=$(date +%s.%N)
+    run "$config"
+    end=$(date +%s.%N)
+    seconds=$(echo "$end - $start" | bc -l 2>/dev/null || awk "BEGIN { print $end - $start }")
+    if [ -z "${best[$config]:-}" ] || awk "BEGIN { exit !($seconds < ${best[$config]}) }"; then
+      best[$config]=$seconds
+    fi
+  done
+done
+
+for config in "${configs[@]:2}"; do
+  cmp -s "$out/1.out" "$out/$config.out" || { echo "standard output differs on $config CPUs" >&2; exit 1; }
+  cmp -s "$out/1.err" "$out/$config.err" || { echo "standard error differs on $config CPUs" >&2; exit 1; }
+done
+
+echo "scan: $frames frames of $size, $subsampling, quality 90, settings: ${settings[*]:-defaults}"
+echo "best of $repeat runs each; $total CPUs allowed ($(first "$total"))"
+printf '%-22s %9s %12s %12s\n' "run" "seconds" "ratio" "peak KB"
+printf '%-22s %9.3f %12s %12s\n' "decode floor, 1 CPU" "${best[floor]}" "1.00 x floor" "${memory[floor]}"
+for config in "${configs[@]:1}"; do
+  if [ "$config" = 1 ]; then
+    ratio=$(awk "BEGIN { printf \"%.2f x floor\", ${best[1]} / ${best[floor]} }")
+  else
+    ratio=$(awk "BEGIN { printf \"%.2f x speed\", ${best[1]} / ${best[$config]} }")
+  fi
+  printf '%-22s %9.3f %12s %12s\n' "quorvellintax, $config CPU" "${best[$config]}" "$ratio" \
+    "${memory[$config]}"
+done
+echo "outputs: identical on every CPU count"
+./build/bench/profile_bench --benchmark_filter='BM_LaserColumn|BM_DecodeLaserRows' 2>/dev/null |
+  grep '^BM_'
