@@ -1,6 +1,7 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +122,21 @@ void useSettings(const std::vector<std::string>& eight) {
 
 namespace {
 
+// Narrows the calling process's affinity mask to the first `count` CPUs in it.
+bool keepFirstCpus(int count) {
+  cpu_set_t allowed, kept;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+  CPU_ZERO(&kept);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &kept);
+      ++taken;
+    }
+  }
+  return sched_setaffinity(0, sizeof kept, &kept) == 0;
+}
+
 // Waits for a child; false if it cannot be waited for.
 bool waitFor(pid_t pid, int* status) { return pid > 0 && waitpid(pid, status, 0) == pid; }
 
@@ -166,6 +182,7 @@ RunResult runBinary(const std::string& binary, const std::string& dir,
       if (fd > 2) close(fd);
     }
     if (options.closeStdout) close(1);
+    if (options.cpus > 0 && !keepFirstCpus(options.cpus)) _exit(126);
     signal(SIGPIPE, SIG_DFL);
     alarm(60);  // a hang becomes SIGALRM, not a stuck test run
     execv(argv[0], argv.data());

@@ -80,6 +80,7 @@ struct RunOptions {
   std::string stdoutPath;    // a file to write it to (e.g. /dev/full); captured if empty
   bool closeStdout = false;  // run with descriptor 1 closed
   int headBytes = -1;        // when >= 0: piped into `head -c headBytes`, whose output is captured
+  int cpus = 0;              // when > 0: run on the first `cpus` CPUs this process may use
 };
 
 // Runs the quorvellintax binary in `dir` with `args` (in a cross build, under
