@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/settings.h"
@@ -240,4 +242,65 @@ TEST(ProcessRawFrame, WarnsAboutLargerColourImage) {
                                      " (8 x 4); it is read at the laser pixel's position\n");
   ASSERT_EQ(rows, 4);
   EXPECT_EQ(point(profile, 0)[3], 32.0f);
+}
+
+// Reading the frame row by row gives exactly the profile of the two loaded
+// images, for every subsampling, row step and colour image.
+TEST(ProcessRawFrame, EqualsTheProfileOfTheLoadedImages) {
+  TempDir dir;
+  const int width = 61, height = 47;
+  std::vector<unsigned char> laserPixels(static_cast<size_t>(width) * height * 3);
+  unsigned state = 99;
+  for (size_t y = 0; y < static_cast<size_t>(height); ++y) {
+    for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+      state = state * 1103515245u + 12345u;
+      unsigned char* p = &laserPixels[(y * width + x) * 3];
+      const bool stripe = x == (y * 5) % width;
+      p[0] = static_cast<unsigned char>(stripe ? 250 : (state >> 27));
+      p[1] = p[2] = static_cast<unsigned char>(stripe ? 40 : (state >> 28));
+    }
+  }
+  struct Colour {
+    const char* name;
+    int width, height;  // 0: no colour file
+  } colours[] = {{"same size", width, height},
+                 {"smaller", 30, 20},
+                 {"larger", 80, 60},
+                 {"missing", 0, 0}};
+  for (int subsampling : {420, 422, 444}) {
+    JpegOptions options;
+    options.quality = 85;
+    options.subsampling = subsampling;
+    writeFrame(dir.file("l.jpg"), width, height, laserPixels, 3, options);
+    for (const Colour& colour : colours) {
+      std::remove(dir.file("c.jpg").c_str());
+      if (colour.width > 0) {
+        std::vector<unsigned char> colourPixels(static_cast<size_t>(colour.width) * colour.height * 3);
+        for (size_t i = 0; i < colourPixels.size(); ++i) colourPixels[i] = static_cast<unsigned char>(i * 13 % 251);
+        writeFrame(dir.file("c.jpg"), colour.width, colour.height, colourPixels, 3, options);
+      }
+      for (int skip : {1, 2, 3, 7}) {
+        const std::string what = std::to_string(subsampling) + ", colour " + colour.name +
+                                 ", POINT_SKIP " + std::to_string(skip);
+        POINT_SKIP = skip;
+        JPEG laser, color;
+        std::string ignored;
+        laser.setLog(&ignored);
+        color.setLog(&ignored);
+        ASSERT_TRUE(laser.load(dir.file("l.jpg").c_str()));
+        color.load(dir.file("c.jpg").c_str());
+        int expectedRows = -1, rows = -1;
+        const auto expected = extractProfile(laser, color, 3, 10, &expectedRows);
+        std::string messages, fatalError;
+        const auto profile = processRawFrame(dir.file("l.jpg").c_str(), dir.file("c.jpg").c_str(),
+                                             3, 10, &rows, &fatalError, &messages);
+        POINT_SKIP = 1;
+        ASSERT_EQ(rows, expectedRows) << what;
+        EXPECT_EQ(fatalError, "") << what;
+        EXPECT_EQ(0, std::memcmp(profile.get(), expected.get(),
+                                 static_cast<size_t>(rows) * PROFILE_FIELDS * sizeof(float)))
+            << what;
+      }
+    }
+  }
 }
