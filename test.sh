@@ -17,5 +17,6 @@ build_tree build-sanitize -DQUORVELLINTAX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWith
 # Further stages: one script each under scripts/, each doing its own set-up.
 bash scripts/test-fuzz.sh
 bash scripts/test-valgrind.sh
+bash scripts/test-tsan.sh
 bash scripts/test-viewers.sh
 bash scripts/test-arm.sh

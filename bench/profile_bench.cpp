@@ -1,6 +1,6 @@
-// Benchmarks of the per-frame work: the laser column search over one image row
-// and the whole profile of a frame, beside the JPEG decode of the same frame
-// as the baseline that every frame pays anyway.
+// Benchmarks of the per-frame work: the laser column search and the whole
+// frame as the program processes it, beside the JPEG decode of the same
+// frame, which every frame pays anyway.
 //
 // Run: bench/run.sh (or build with -DQUORVELLINTAX_BENCH=ON and run
 // build/bench/profile_bench). Compare figures within one run only.
@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "image/jpeg.h"
+#include "profile/laser_column.h"
 #include "profile/laser_profile.h"
 #include "tools/jpeg_writer.h"
 
@@ -19,14 +21,15 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 960;
+constexpr int kFrames = 8;  // different frames, so that no branch pattern repeats
 
 // A camera-sized laser frame: dim noise with a Gaussian stripe wandering
-// across the rows, and a textured colour frame.
-std::vector<unsigned char> laserSamples() {
+// across the rows, a different course in every frame.
+std::vector<unsigned char> laserSamples(int frame) {
   std::vector<unsigned char> samples(static_cast<size_t>(kWidth) * kHeight * 3);
-  unsigned state = 12345;
+  unsigned state = 12345 + frame;
   for (int y = 0; y < kHeight; ++y) {
-    const double column = kWidth / 2 + 200 * std::sin(y / 90.0);
+    const double column = kWidth / 2 + 200 * std::sin(y / 90.0 + frame);
     for (int x = 0; x < kWidth; ++x) {
       state = state * 1103515245u + 12345u;
       const double d = (x - column) / 2.0;
@@ -47,17 +50,20 @@ std::vector<unsigned char> colorSamples() {
 
 // The frame files, written once into the temporary directory.
 struct Frames {
-  std::string laser = "/tmp/quorvellintax-bench-laser.jpg";
+  std::vector<std::string> laser;
   std::string color = "/tmp/quorvellintax-bench-color.jpg";
   Frames() {
     JpegOptions options;
     options.quality = 90;
     options.subsampling = 420;
-    writeJpeg(laser, kWidth, kHeight, 3, laserSamples(), options);
+    for (int f = 0; f < kFrames; ++f) {
+      laser.push_back("/tmp/quorvellintax-bench-laser-" + std::to_string(f) + ".jpg");
+      writeJpeg(laser.back(), kWidth, kHeight, 3, laserSamples(f), options);
+    }
     writeJpeg(color, kWidth, kHeight, 3, colorSamples(), options);
   }
   ~Frames() {
-    std::remove(laser.c_str());
+    for (const std::string& name : laser) std::remove(name.c_str());
     std::remove(color.c_str());
   }
 };
@@ -67,35 +73,116 @@ const Frames& frames() {
   return files;
 }
 
-// Baseline: decoding the frame's two images.
+// The rows of all laser frames in the search's layout, decoded once.
+const std::vector<unsigned char>& laserRows() {
+  static const std::vector<unsigned char> rows = [] {
+    std::vector<unsigned char> all;
+    for (const std::string& name : frames().laser) {
+      JPEG image;
+      image.load(name.c_str());
+      for (int y = 0; y < kHeight; ++y) {
+        const unsigned char* rgb = image.getRow(y);
+        for (int x = 0; x < kWidth; ++x) {
+          all.insert(all.end(), rgb + 3 * x, rgb + 3 * x + 3);
+          all.push_back(0xff);
+        }
+      }
+    }
+    return all;
+  }();
+  return rows;
+}
+
+// Baseline: decoding a frame's two images into rasters.
 void BM_DecodeFrameImages(benchmark::State& state) {
+  size_t f = 0;
   for (auto _ : state) {
     JPEG laser, color;
-    benchmark::DoNotOptimize(laser.load(frames().laser.c_str()));
+    benchmark::DoNotOptimize(laser.load(frames().laser[f++ % kFrames].c_str()));
     benchmark::DoNotOptimize(color.load(frames().color.c_str()));
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_DecodeFrameImages)->Unit(benchmark::kMillisecond);
 
-// The laser column search over every row of a decoded frame.
-void BM_FindLaserColumn(benchmark::State& state) {
-  JPEG laser, color;
-  laser.load(frames().laser.c_str());
-  color.load(frames().color.c_str());
+// The laser column search over every row of a frame (items: pixels), on
+// rows in the cache, as the program runs it on each freshly decoded row.
+void BM_LaserColumn(benchmark::State& state) {
+  const std::vector<unsigned char>& rows = laserRows();
+  const size_t rowBytes = static_cast<size_t>(kWidth) * LASER_PIXEL_BYTES;
+  std::vector<unsigned char> row(rowBytes + 8);
+  size_t next = 0;
   for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) benchmark::DoNotOptimize(findLaserColumn(laser, color, y));
+    for (int y = 0; y < kHeight; ++y) {
+      std::memcpy(row.data() + 4, &rows[next * rowBytes], rowBytes);
+      next = (next + 1) % (static_cast<size_t>(kFrames) * kHeight);
+      benchmark::DoNotOptimize(laserColumn(row.data() + 4, kWidth));
+    }
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_FindLaserColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaserColumn)->Unit(benchmark::kMillisecond);
+
+// For comparison: the search as its definition reads, the float brightness
+// of every pixel compared in turn.
+int plainLaserColumn(const unsigned char* row, int width) {
+  int column = -1;
+  float best = 0;
+  for (int x = 0; x < width; ++x) {
+    const unsigned char* p = row + static_cast<size_t>(x) * LASER_PIXEL_BYTES;
+    const float brightness = static_cast<float>(p[0]) / 255 + static_cast<float>(p[1]) / 255 +
+                             static_cast<float>(p[2]) / 255;
+    if (brightness > best) {
+      best = brightness;
+      column = x;
+    }
+  }
+  return column;
+}
+
+void BM_PlainLaserColumn(benchmark::State& state) {
+  const std::vector<unsigned char>& rows = laserRows();
+  const size_t rowBytes = static_cast<size_t>(kWidth) * LASER_PIXEL_BYTES;
+  std::vector<unsigned char> row(rowBytes + 8);
+  size_t next = 0;
+  for (auto _ : state) {
+    for (int y = 0; y < kHeight; ++y) {
+      std::memcpy(row.data() + 4, &rows[next * rowBytes], rowBytes);
+      next = (next + 1) % (static_cast<size_t>(kFrames) * kHeight);
+      benchmark::DoNotOptimize(plainLaserColumn(row.data() + 4, kWidth));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_PlainLaserColumn)->Unit(benchmark::kMillisecond);
+
+// The same copying of rows without the search, to subtract.
+void BM_LaserColumnRowCopyOnly(benchmark::State& state) {
+  const std::vector<unsigned char>& rows = laserRows();
+  const size_t rowBytes = static_cast<size_t>(kWidth) * LASER_PIXEL_BYTES;
+  std::vector<unsigned char> row(rowBytes + 8);
+  size_t next = 0;
+  for (auto _ : state) {
+    for (int y = 0; y < kHeight; ++y) {
+      std::memcpy(row.data() + 4, &rows[next * rowBytes], rowBytes);
+      next = (next + 1) % (static_cast<size_t>(kFrames) * kHeight);
+      benchmark::DoNotOptimize(row.data());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BM_LaserColumnRowCopyOnly)->Unit(benchmark::kMillisecond);
 
 // A whole frame as the program processes it: two decodes and the profile.
 void BM_ProcessRawFrame(benchmark::State& state) {
   int rows = 0;
+  size_t f = 0;
+  std::string messages, fatalError;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        processRawFrame(frames().laser.c_str(), frames().color.c_str(), 1, 200, &rows));
+    benchmark::DoNotOptimize(processRawFrame(frames().laser[f++ % kFrames].c_str(),
+                                             frames().color.c_str(), 1, 200, &rows, &fatalError,
+                                             &messages));
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }

@@ -104,5 +104,5 @@ for config in "${configs[@]:1}"; do
     "${memory[$config]}"
 done
 echo "outputs: identical on every CPU count"
-./build/bench/profile_bench --benchmark_filter='BM_LaserColumn|BM_DecodeLaserRows' 2>/dev/null |
+./build/bench/profile_bench --benchmark_filter='BM_LaserColumn' 2>/dev/null |
   grep '^BM_'

@@ -35,7 +35,9 @@ uint32_t channelSum(uint32_t pixel) {
 // Loops without branches, which the compiler turns into vector code; on
 // x86-64 a second copy for processors with AVX2 is chosen at run time. The
 // sums are integers, so every copy gives the same result.
-#if defined(__x86_64__) && !defined(__clang__)
+// (Not under ThreadSanitizer, whose instrumented resolver would run before
+// the sanitizer's run time is set up.)
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 uint32_t blockMaxima(const unsigned char* pixels, size_t count, uint32_t* blockMax) {

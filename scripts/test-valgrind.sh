@@ -9,7 +9,8 @@ source scripts/setup.sh
 require_packages valgrind
 
 echo "== valgrind memcheck: end-to-end tests" >&2
-build_tree build -DQUORVELLINTAX_BENCH=ON -- quorvellintax end_to_end_test hostile_frames_test
+build_tree build -DQUORVELLINTAX_BENCH=ON -- quorvellintax end_to_end_test hostile_frames_test \
+  parallel_frames_test
 logs="$PWD/build/valgrind"  # absolute: the tests run the program in other directories
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -21,7 +22,7 @@ mkdir -p "$logs"
 # pixels and memcheck follows it exactly.
 export JSIMD_FORCENONE=1
 status=0
-for test in end_to_end_test hostile_frames_test; do
+for test in end_to_end_test hostile_frames_test parallel_frames_test; do
   # A process with an error exits with 99, which its test sees as a wrong
   # status; the logs are checked as well. valgrind opens files of its own at
   # start, so a program started with descriptor 1 closed finds it open: that

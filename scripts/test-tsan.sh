@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs the tests that start the program under ThreadSanitizer: the program's
+# worker threads and the frame loop that reports their results. A data race
+# or a lock-order problem ends the program with status 66 and a report on
+# its standard error, which the tests see as a wrong status and wrong words.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+
+echo "== ThreadSanitizer: the program's worker threads" >&2
+build_tree build-tsan -DQUORVELLINTAX_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -- \
+  quorvellintax parallel_frames_test end_to_end_test hostile_frames_test
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+for test in parallel_frames_test end_to_end_test hostile_frames_test; do
+  "./build-tsan/tests/$test" --gtest_brief=1
+done
