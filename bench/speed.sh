@@ -6,7 +6,10 @@
 #      libjpeg at its default parameters, on one thread, in one process;
 #   2. quorvellintax pinned to one CPU;
 #   3. quorvellintax on 2, 4 and 8 CPUs (as many as the process may use) and
-#      on all of them.
+#      on all of them, beside the machine's own speed-up on as many CPUs:
+#      that many decode-floor processes at once, one per CPU, each decoding
+#      its share of the files (memory, caches and clock speed shared as in a
+#      run; no program spreads work better than that).
 # Each is run REPEAT times (default 5), interleaved; the best wall time of
 # each counts. It prints the times, (2) / (1), the speed-up of each CPU count
 # over (2), the peak memory of each, and checks that every run wrote the same
@@ -50,11 +53,13 @@ mapfile -t allowed < <(python3 -c 'import os; print("\n".join(map(str, sorted(os
 total=${#allowed[@]}
 first() { local IFS=,; echo "${allowed[*]:0:$1}"; }
 
-configs=("floor" "1")
+counts=()
 for p in 2 4 8; do
-  if [ "$p" -lt "$total" ]; then configs+=("$p"); fi
+  if [ "$p" -lt "$total" ]; then counts+=("$p"); fi
 done
-configs+=("$total")
+counts+=("$total")
+configs=("floor" "1" "${counts[@]}")
+for p in "${counts[@]}"; do configs+=("machine$p"); done
 
 declare -A best memory
 run() {  # run CONFIG: one timed run, wall seconds and peak KB into $out/CONFIG.*
@@ -63,12 +68,21 @@ run() {  # run CONFIG: one timed run, wall seconds and peak KB into $out/CONFIG.
     cpus=$(first 1)
     /usr/bin/time -f '%e %M' -o "$out/time" taskset -c "$cpus" ./build/bench/decode-floor \
       "${files[@]}" >/dev/null
+  elif [[ "$config" == machine* ]]; then
+    local p=${config#machine} k share pids=()
+    for ((k = 0; k < p; k++)); do
+      share=()
+      for ((i = k; i < ${#files[@]}; i += p)); do share+=("${files[i]}"); done
+      taskset -c "${allowed[k]}" ./build/bench/decode-floor "${share[@]}" >/dev/null &
+      pids+=($!)
+    done
+    wait "${pids[@]}"
+    echo "0 0" >"$out/time"
   else
     cpus=$(first "$config")
     (cd "$scan" && /usr/bin/time -f '%e %M' -o "$out/time" taskset -c "$cpus" \
       "$root/build/app/quorvellintax" "${settings[@]}" >"$out/$config.out" 2>"$out/$config.err")
   fi
-  local start end
   read -r _ kb <"$out/time"
   memory[$config]=$kb
 }
@@ -85,23 +99,22 @@ for ((r = 0; r < repeat; r++)); do
   done
 done
 
-for config in "${configs[@]:2}"; do
+for config in "${counts[@]}"; do
   cmp -s "$out/1.out" "$out/$config.out" || { echo "standard output differs on $config CPUs" >&2; exit 1; }
   cmp -s "$out/1.err" "$out/$config.err" || { echo "standard error differs on $config CPUs" >&2; exit 1; }
 done
 
 echo "scan: $frames frames of $size, $subsampling, quality 90, settings: ${settings[*]:-defaults}"
 echo "best of $repeat runs each; $total CPUs allowed ($(first "$total"))"
-printf '%-22s %9s %12s %12s\n' "run" "seconds" "ratio" "peak KB"
-printf '%-22s %9.3f %12s %12s\n' "decode floor, 1 CPU" "${best[floor]}" "1.00 x floor" "${memory[floor]}"
-for config in "${configs[@]:1}"; do
-  if [ "$config" = 1 ]; then
-    ratio=$(awk "BEGIN { printf \"%.2f x floor\", ${best[1]} / ${best[floor]} }")
-  else
-    ratio=$(awk "BEGIN { printf \"%.2f x speed\", ${best[1]} / ${best[$config]} }")
-  fi
-  printf '%-22s %9.3f %12s %12s\n' "quorvellintax, $config CPU" "${best[$config]}" "$ratio" \
-    "${memory[$config]}"
+printf '%-24s %9s %14s %9s %16s\n' "run" "seconds" "ratio" "peak KB" "machine speed-up"
+printf '%-24s %9.3f %14s %9s\n' "decode floor, 1 CPU" "${best[floor]}" "1.00 x floor" \
+  "${memory[floor]}"
+printf '%-24s %9.3f %14s %9s\n' "quorvellintax, 1 CPU" "${best[1]}" \
+  "$(awk "BEGIN { printf \"%.3f x floor\", ${best[1]} / ${best[floor]} }")" "${memory[1]}"
+for p in "${counts[@]}"; do
+  printf '%-24s %9.3f %14s %9s %16s\n' "quorvellintax, $p CPUs" "${best[$p]}" \
+    "$(awk "BEGIN { printf \"%.2f x 1 CPU\", ${best[1]} / ${best[$p]} }")" "${memory[$p]}" \
+    "$(awk "BEGIN { printf \"%.2f\", ${best[floor]} / ${best[machine$p]} }")"
 done
 echo "outputs: identical on every CPU count"
 ./build/bench/profile_bench --benchmark_filter='BM_LaserColumn' 2>/dev/null |

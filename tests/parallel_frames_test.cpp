@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ const Case kCases[] = {
      1, "frame 11 (00000011.jpg) has 16 profile rows but the frames before it have 32: "
         "\"npoints == -1 || np == npoints\" does not hold\n"},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
