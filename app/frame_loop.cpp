@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/frame_names.h"
+#include "app/ordered_work.h"
 #include "app/settings.h"
 #include "output/ply_writer.h"
 #include "profile/laser_profile.h"
@@ -37,94 +35,25 @@ FrameResult processFrame(int i, int frameCount) {
   return result;
 }
 
-// Frames processed on worker threads, handed out in frame order. Workers take
-// the next frame as long as it is fewer than `window` frames ahead of the
-// one the loop waits for, so at most `window` results wait at any time.
-class FramePool {
- public:
-  FramePool(int frameCount, size_t workers)
-      : frameCount(frameCount), window(2 * workers), slots(window) {
-    for (size_t w = 0; w < workers; ++w) {
-      // A thread that cannot be started leaves the work to the others.
-      try {
-        threads.emplace_back(&FramePool::work, this);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-
-  ~FramePool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopping = true;
-    }
-    slotFreed.notify_all();
-    for (std::thread& thread : threads) thread.join();
-  }
-
-  // False if no worker could be started.
-  bool running() const { return !threads.empty(); }
-
-  // Frame i's result, once it is done; frames are taken in order 0, 1, ...
-  FrameResult take(int i) {
-    std::unique_lock<std::mutex> lock(mutex);
-    Slot& slot = slots[static_cast<size_t>(i) % window];
-    resultReady.wait(lock, [&] { return slot.done; });
-    FrameResult result = std::move(slot.result);
-    slot.done = false;
-    nextToTake = i + 1;
-    lock.unlock();
-    slotFreed.notify_all();
-    return result;
-  }
-
- private:
-  struct Slot {
-    bool done = false;
-    FrameResult result;
-  };
-
-  void work() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      slotFreed.wait(lock, [&] {
-        return stopping || nextToClaim >= frameCount ||
-               static_cast<size_t>(nextToClaim - nextToTake) < window;
-      });
-      if (stopping || nextToClaim >= frameCount) return;
-      const int i = nextToClaim++;
-      lock.unlock();
-      FrameResult result = processFrame(i, frameCount);
-      lock.lock();
-      Slot& slot = slots[static_cast<size_t>(i) % window];
-      slot.result = std::move(result);
-      slot.done = true;
-      resultReady.notify_all();
-    }
-  }
-
-  const int frameCount;
-  const size_t window;
-  std::vector<Slot> slots;  // frame i waits in slot i % window
-  std::mutex mutex;
-  std::condition_variable resultReady, slotFreed;
-  int nextToClaim = 0;  // the next frame a worker takes up
-  int nextToTake = 0;   // the next frame the loop reports
-  bool stopping = false;
-  std::vector<std::thread> threads;
-};
+// A pool for `count` items of work, or none when one worker (the calling
+// thread) is to do them or no thread could be started.
+template <typename Result>
+std::unique_ptr<OrderedWork<Result>> startWorkers(int count, size_t workers,
+                                                  std::function<Result(int)> work) {
+  workers = std::min(workers, static_cast<size_t>(count > 0 ? count : 1));
+  if (workers <= 1) return nullptr;
+  std::unique_ptr<OrderedWork<Result>> pool(new OrderedWork<Result>(count, workers, work));
+  if (!pool->running()) pool.reset();
+  return pool;
+}
 
 }  // namespace
 
 int runFrames(int frameCount, size_t workers) {
-  // No more workers than frames; one worker is the calling thread itself.
-  workers = std::min(workers, static_cast<size_t>(frameCount > 0 ? frameCount : 1));
-  std::unique_ptr<FramePool> pool;
-  if (workers > 1) {
-    pool.reset(new FramePool(frameCount, workers));
-    if (!pool->running()) pool.reset();
-  }
+  const std::function<FrameResult(int)> frame = [frameCount](int i) {
+    return processFrame(i, frameCount);
+  };
+  std::unique_ptr<OrderedWork<FrameResult>> pool = startWorkers(frameCount, workers, frame);
 
   // The frame table: every profile stays until the writer has run, since each
   // output point averages several consecutive frames.
@@ -133,29 +62,42 @@ int runFrames(int frameCount, size_t workers) {
   for (int i = 0; i < frameCount; ++i) {
     const std::string laserName = laserImageName(i * FRAME_SKIP);
     std::fprintf(stderr, "Processing frame %d/%d '%s'\r", i, frameCount, laserName.c_str());
-    FrameResult frame = pool ? pool->take(i) : processFrame(i, frameCount);
-    std::fputs(frame.messages.c_str(), stderr);
-    if (!frame.fatalError.empty()) {
+    FrameResult result = pool ? pool->take(i) : frame(i);
+    std::fputs(result.messages.c_str(), stderr);
+    if (!result.fatalError.empty()) {
       // The decoder could not go on with one of the frame's images.
-      std::fprintf(stderr, "%s\n", frame.fatalError.c_str());
+      std::fprintf(stderr, "%s\n", result.fatalError.c_str());
       return EXIT_RUN_FAILED;
     }
-    if (!(npoints == -1 || frame.rows == npoints)) {
+    if (!(npoints == -1 || result.rows == npoints)) {
       std::fprintf(stderr,
                    "quorvellintax: frame %d (%s) has %d profile rows but the frames before it "
                    "have %d: \"npoints == -1 || np == npoints\" does not hold\n",
-                   i, laserName.c_str(), frame.rows, npoints);
+                   i, laserName.c_str(), result.rows, npoints);
       return EXIT_RUN_FAILED;
     }
-    npoints = frame.rows;
-    table[i] = std::move(frame.profile);
+    npoints = result.rows;
+    table[i] = std::move(result.profile);
   }
   pool.reset();
 
+  // The PLY file: the vertex lines of each group of frames are formatted on
+  // the workers too, and written in order.
   std::fputs("\nOutputting...\n", stderr);
   std::vector<const float*> frames(table.size());
   for (size_t i = 0; i < table.size(); ++i) frames[i] = table[i].get();
-  outputFrames(npoints, frameCount, frames.data(), stdout);
+  writePlyHeader(npoints, frameCount, stdout);
+  const int groups = vertexGroups(frameCount);
+  const std::function<std::string(int)> format = [npoints, &frames](int g) {
+    std::string text;
+    formatVertexGroup(g, npoints, frames.data(), &text);
+    return text;
+  };
+  std::unique_ptr<OrderedWork<std::string>> formatters = startWorkers(groups, workers, format);
+  for (int g = 0; g < groups; ++g) {
+    std::fputs((formatters ? formatters->take(g) : format(g)).c_str(), stdout);
+  }
+  formatters.reset();
 
   // A full disk or a closed standard output must not pass for a written cloud.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -1,5 +1,6 @@
 #include "output/ply_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -40,33 +41,49 @@ int windowColour(float quarterSum, float points) {
   return static_cast<int>(value);
 }
 
-void outputFrames(int npoints, int frameCount, const float* const* frames, FILE* out) {
-  const int groups = frameCount / HORIZ_AVG;
-  const int rowGroups = npoints / VERT_AVG;
-  const long long vertices = static_cast<long long>(groups) * rowGroups;
-  // The window size is at most frameCount * npoints, so it fits in 64 bits.
-  const float points = static_cast<float>(static_cast<long long>(HORIZ_AVG) * VERT_AVG);
+int vertexGroups(int frameCount) { return frameCount / HORIZ_AVG; }
 
+void writePlyHeader(int npoints, int frameCount, FILE* out) {
+  const long long vertices = static_cast<long long>(vertexGroups(frameCount)) * (npoints / VERT_AVG);
   std::fputs(kHeaderStart, out);
   std::fprintf(out, "element vertex %lld\n", vertices);
   std::fputs(kHeaderEnd, out);
+}
 
-  for (int g = 0; g < groups; ++g) {
-    for (int r = 0; r < rowGroups; ++r) {
-      float sum[PROFILE_FIELDS] = {0, 0, 0, 0, 0, 0};
-      for (int k = 0; k < HORIZ_AVG; ++k) {
-        const float* frame = frames[static_cast<size_t>(g) * HORIZ_AVG + k];
-        for (int l = 0; l < VERT_AVG; ++l) {
-          const float* point = frame + (static_cast<size_t>(r) * VERT_AVG + l) * PROFILE_FIELDS;
-          for (int j = 0; j < PROFILE_FIELDS; ++j) sum[j] += point[j];
-        }
+void formatVertexGroup(int g, int npoints, const float* const* frames, std::string* text) {
+  const int rowGroups = npoints / VERT_AVG;
+  // The window size is at most frameCount * npoints, so it fits in 64 bits.
+  const float points = static_cast<float>(static_cast<long long>(HORIZ_AVG) * VERT_AVG);
+  for (int r = 0; r < rowGroups; ++r) {
+    float sum[PROFILE_FIELDS] = {0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < HORIZ_AVG; ++k) {
+      const float* frame = frames[static_cast<size_t>(g) * HORIZ_AVG + k];
+      for (int l = 0; l < VERT_AVG; ++l) {
+        const float* point = frame + (static_cast<size_t>(r) * VERT_AVG + l) * PROFILE_FIELDS;
+        for (int j = 0; j < PROFILE_FIELDS; ++j) sum[j] += point[j];
       }
-      const float x = printable(sum[0] / points);
-      const float y = printable(sum[1] / points);
-      const float z = printable(sum[2] / points);
-      std::fprintf(out, "%f %f %f %f %f 0.000000 %i %i %i\n", x, y, z, x, y,
-                   windowColour(sum[3], points), windowColour(sum[4], points),
-                   windowColour(sum[5], points));
     }
+    const float x = printable(sum[0] / points);
+    const float y = printable(sum[1] / points);
+    const float z = printable(sum[2] / points);
+    const int red = windowColour(sum[3], points);
+    const int green = windowColour(sum[4], points);
+    const int blue = windowColour(sum[5], points);
+    // Five floats of at most 47 characters each ("%f" of -FLT_MAX) and three
+    // bytes fit the line.
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "%f %f %f %f %f 0.000000 %i %i %i\n", x,
+                                     y, z, x, y, red, green, blue);
+    if (length > 0) text->append(line, std::min(static_cast<size_t>(length), sizeof line - 1));
+  }
+}
+
+void outputFrames(int npoints, int frameCount, const float* const* frames, FILE* out) {
+  writePlyHeader(npoints, frameCount, out);
+  std::string text;
+  for (int g = 0; g < vertexGroups(frameCount); ++g) {
+    text.clear();
+    formatVertexGroup(g, npoints, frames, &text);
+    std::fputs(text.c_str(), out);
   }
 }
