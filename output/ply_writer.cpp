@@ -1,7 +1,8 @@
 #include "output/ply_writer.h"
 
-#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "app/settings.h"
@@ -69,12 +70,26 @@ void formatVertexGroup(int g, int npoints, const float* const* frames, std::stri
     const int red = windowColour(sum[3], points);
     const int green = windowColour(sum[4], points);
     const int blue = windowColour(sum[5], points);
-    // Five floats of at most 47 characters each ("%f" of -FLT_MAX) and three
-    // bytes fit the line.
+    // As "%f %f %f %f %f 0.000000 %i %i %i\n" writes them: to_chars in fixed
+    // notation with 6 decimals formats a value exactly as printf's "%f"
+    // does, and several times faster. Five floats of at most 47 characters
+    // ("%f" of -FLT_MAX) and three bytes fit the line.
     char line[512];
-    const int length = std::snprintf(line, sizeof line, "%f %f %f %f %f 0.000000 %i %i %i\n", x,
-                                     y, z, x, y, red, green, blue);
-    if (length > 0) text->append(line, std::min(static_cast<size_t>(length), sizeof line - 1));
+    char* end = line;
+    for (const float value : {x, y, z, x, y}) {
+      end = std::to_chars(end, line + sizeof line, static_cast<double>(value),
+                          std::chars_format::fixed, 6)
+                .ptr;
+      *end++ = ' ';
+    }
+    std::memcpy(end, "0.000000", 8);
+    end += 8;
+    for (const int colour : {red, green, blue}) {
+      *end++ = ' ';
+      end = std::to_chars(end, line + sizeof line, colour).ptr;
+    }
+    *end++ = '\n';
+    text->append(line, static_cast<size_t>(end - line));
   }
 }
 

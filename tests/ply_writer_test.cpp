@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -115,4 +116,50 @@ TEST(OutputFrames, NanIsWrittenWithoutSign) {
   const float positiveNan = std::numeric_limits<float>::quiet_NaN();
   std::vector<std::vector<float>> frames = {{negativeNan, positiveNan, -INFINITY, 16, 16, 16}};
   EXPECT_EQ(write(frames, 1, 1, 1), header(1) + "nan nan -inf nan nan 0.000000 64 64 64\n");
+}
+
+// The vertex lines are formatted without printf; every kind of float must
+// come out exactly as "%f" writes it: values that round to zero with a sign,
+// rounding ties, the largest and the smallest floats, infinities, and random
+// bit patterns.
+TEST(OutputFrames, WritesFloatsExactlyAsPrintf) {
+  std::vector<float> values = {0.0f,
+                               1e-7f,
+                               -1e-7f,
+                               5e-7f,
+                               -5e-7f,
+                               4.9999997e-7f,
+                               0.5f,
+                               1.0000005f,
+                               2.5e-6f,
+                               123456.789f,
+                               -9.75e12f,
+                               std::numeric_limits<float>::max(),
+                               -std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(),
+                               INFINITY,
+                               -INFINITY};
+  unsigned state = 2024;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1664525u + 1013904223u;
+    float value;
+    std::memcpy(&value, &state, sizeof value);
+    if (!std::isnan(value)) values.push_back(value);
+    values.push_back(static_cast<float>(static_cast<int>(state % 2000001) - 1000000) / 4096);
+  }
+  std::vector<std::vector<float>> frames(1);
+  for (float value : values) {
+    for (float field : {value, -value, value, 0.0f, 0.0f, 0.0f}) frames[0].push_back(field);
+  }
+  std::string expected = header(static_cast<long long>(values.size()));
+  for (float value : values) {
+    // The window's mean as the writer forms it: a -0 becomes 0 when added to
+    // the sum's 0.
+    const float x = (0.0f + value) / 1, y = (0.0f + -value) / 1;
+    char line[600];
+    std::snprintf(line, sizeof line, "%f %f %f %f %f 0.000000 %i %i %i\n", x, y, x, x, y, 0, 0, 0);
+    expected += line;
+  }
+  EXPECT_EQ(write(frames, static_cast<int>(values.size()), 1, 1), expected);
 }
