@@ -13,6 +13,7 @@
 #include "app/ordered_work.h"
 #include "app/settings.h"
 #include "output/ply_writer.h"
+#include "output/window_sums.h"
 #include "profile/laser_profile.h"
 
 namespace {
@@ -55,9 +56,9 @@ int runFrames(int frameCount, size_t workers) {
   };
   std::unique_ptr<OrderedWork<FrameResult>> pool = startWorkers(frameCount, workers, frame);
 
-  // The frame table: every profile stays until the writer has run, since each
-  // output point averages several consecutive frames.
-  std::vector<std::unique_ptr<float[]>> table(static_cast<size_t>(frameCount));
+  // The frames go into the window sums in frame order, each as soon as it is
+  // checked; only the sums stay until the writer has run.
+  std::unique_ptr<float[]> sums;
   int npoints = -1;
   for (int i = 0; i < frameCount; ++i) {
     const std::string laserName = laserImageName(i * FRAME_SKIP);
@@ -76,21 +77,30 @@ int runFrames(int frameCount, size_t workers) {
                    i, laserName.c_str(), result.rows, npoints);
       return EXIT_RUN_FAILED;
     }
-    npoints = result.rows;
-    table[i] = std::move(result.profile);
+    if (npoints == -1) {
+      npoints = result.rows;
+      sums = newWindowSums(npoints, frameCount);
+      if (sums == nullptr) {
+        std::fprintf(stderr,
+                     "quorvellintax: not enough memory for the point cloud of %d frames of %d "
+                     "rows\n",
+                     frameCount, npoints);
+        return EXIT_RUN_FAILED;
+      }
+    }
+    addToWindowSums(result.profile.get(), i, npoints, frameCount, sums.get());
   }
   pool.reset();
 
   // The PLY file: the vertex lines of each group of frames are formatted on
   // the workers too, and written in order.
   std::fputs("\nOutputting...\n", stderr);
-  std::vector<const float*> frames(table.size());
-  for (size_t i = 0; i < table.size(); ++i) frames[i] = table[i].get();
   writePlyHeader(npoints, frameCount, stdout);
   const int groups = vertexGroups(frameCount);
-  const std::function<std::string(int)> format = [npoints, &frames](int g) {
+  const float* const windowSums = sums.get();
+  const std::function<std::string(int)> format = [npoints, windowSums](int g) {
     std::string text;
-    formatVertexGroup(g, npoints, frames.data(), &text);
+    formatVertexGroup(g, npoints, windowSums, &text);
     return text;
   };
   std::unique_ptr<OrderedWork<std::string>> formatters = startWorkers(groups, workers, format);

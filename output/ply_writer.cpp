@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/settings.h"
+#include "output/window_sums.h"
 #include "profile/laser_profile.h"
 
 namespace {
@@ -42,8 +43,6 @@ int windowColour(float quarterSum, float points) {
   return static_cast<int>(value);
 }
 
-int vertexGroups(int frameCount) { return frameCount / HORIZ_AVG; }
-
 void writePlyHeader(int npoints, int frameCount, FILE* out) {
   const long long vertices = static_cast<long long>(vertexGroups(frameCount)) * (npoints / VERT_AVG);
   std::fputs(kHeaderStart, out);
@@ -51,19 +50,14 @@ void writePlyHeader(int npoints, int frameCount, FILE* out) {
   std::fputs(kHeaderEnd, out);
 }
 
-void formatVertexGroup(int g, int npoints, const float* const* frames, std::string* text) {
+void formatVertexGroup(int g, int npoints, const float* sums, std::string* text) {
   const int rowGroups = npoints / VERT_AVG;
   // The window size is at most frameCount * npoints, so it fits in 64 bits.
   const float points = static_cast<float>(static_cast<long long>(HORIZ_AVG) * VERT_AVG);
   for (int r = 0; r < rowGroups; ++r) {
-    float sum[PROFILE_FIELDS] = {0, 0, 0, 0, 0, 0};
-    for (int k = 0; k < HORIZ_AVG; ++k) {
-      const float* frame = frames[static_cast<size_t>(g) * HORIZ_AVG + k];
-      for (int l = 0; l < VERT_AVG; ++l) {
-        const float* point = frame + (static_cast<size_t>(r) * VERT_AVG + l) * PROFILE_FIELDS;
-        for (int j = 0; j < PROFILE_FIELDS; ++j) sum[j] += point[j];
-      }
-    }
+    const float* sum =
+        sums + (static_cast<size_t>(g) * static_cast<size_t>(rowGroups) + static_cast<size_t>(r)) *
+                   PROFILE_FIELDS;
     const float x = printable(sum[0] / points);
     const float y = printable(sum[1] / points);
     const float z = printable(sum[2] / points);
@@ -93,12 +87,18 @@ void formatVertexGroup(int g, int npoints, const float* const* frames, std::stri
   }
 }
 
-void outputFrames(int npoints, int frameCount, const float* const* frames, FILE* out) {
+bool outputFrames(int npoints, int frameCount, const float* const* frames, FILE* out) {
+  const std::unique_ptr<float[]> sums = newWindowSums(npoints, frameCount);
+  if (sums == nullptr) return false;
+  for (int i = 0; i < frameCount; ++i) {
+    addToWindowSums(frames[i], i, npoints, frameCount, sums.get());
+  }
   writePlyHeader(npoints, frameCount, out);
   std::string text;
   for (int g = 0; g < vertexGroups(frameCount); ++g) {
     text.clear();
-    formatVertexGroup(g, npoints, frames, &text);
+    formatVertexGroup(g, npoints, sums.get(), &text);
     std::fputs(text.c_str(), out);
   }
+  return true;
 }

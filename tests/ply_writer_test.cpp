@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -162,4 +163,20 @@ TEST(OutputFrames, WritesFloatsExactlyAsPrintf) {
     expected += line;
   }
   EXPECT_EQ(write(frames, static_cast<int>(values.size()), 1, 1), expected);
+}
+
+// The table of window sums: its size, and a size beyond memory refused
+// rather than wrapped around.
+TEST(WindowSums, SizeAndOverflow) {
+  bool fits = false;
+  HORIZ_AVG = VERT_AVG = 2;
+  EXPECT_EQ(windowSumCount(481, 5, &fits), 2u * 240 * 6);
+  EXPECT_TRUE(fits);
+  EXPECT_EQ(windowSumCount(-1, 0, &fits), 0u);
+  EXPECT_TRUE(fits);
+  HORIZ_AVG = VERT_AVG = 1;
+  EXPECT_EQ(windowSumCount(INT_MAX, INT_MAX, &fits), 0u);
+  EXPECT_FALSE(fits);
+  EXPECT_EQ(newWindowSums(INT_MAX, INT_MAX), nullptr);
+  HORIZ_AVG = VERT_AVG = 2;
 }
