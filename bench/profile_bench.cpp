@@ -105,9 +105,11 @@ void BM_DecodeFrameImages(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFrameImages)->Unit(benchmark::kMillisecond);
 
-// The laser column search over every row of a frame (items: pixels), on
-// rows in the cache, as the program runs it on each freshly decoded row.
-void BM_LaserColumn(benchmark::State& state) {
+// Runs search(row, width) over every row of a frame per iteration (items:
+// pixels), each row first copied into a row buffer, as the program runs the
+// search on each freshly decoded row in the cache.
+template <typename Search>
+void searchEveryRow(benchmark::State& state, Search search) {
   const std::vector<unsigned char>& rows = laserRows();
   const size_t rowBytes = static_cast<size_t>(kWidth) * LASER_PIXEL_BYTES;
   std::vector<unsigned char> row(rowBytes + 8);
@@ -116,61 +118,44 @@ void BM_LaserColumn(benchmark::State& state) {
     for (int y = 0; y < kHeight; ++y) {
       std::memcpy(row.data() + 4, &rows[next * rowBytes], rowBytes);
       next = (next + 1) % (static_cast<size_t>(kFrames) * kHeight);
-      benchmark::DoNotOptimize(laserColumn(row.data() + 4, kWidth));
+      benchmark::DoNotOptimize(search(row.data() + 4, kWidth));
+      benchmark::ClobberMemory();
     }
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+// The laser column search.
+void BM_LaserColumn(benchmark::State& state) {
+  searchEveryRow(state, [](const unsigned char* row, int width) {
+    return laserColumn(row, static_cast<size_t>(width));
+  });
 }
 BENCHMARK(BM_LaserColumn)->Unit(benchmark::kMillisecond);
 
 // For comparison: the search as its definition reads, the float brightness
 // of every pixel compared in turn.
-int plainLaserColumn(const unsigned char* row, int width) {
-  int column = -1;
-  float best = 0;
-  for (int x = 0; x < width; ++x) {
-    const unsigned char* p = row + static_cast<size_t>(x) * LASER_PIXEL_BYTES;
-    const float brightness = static_cast<float>(p[0]) / 255 + static_cast<float>(p[1]) / 255 +
-                             static_cast<float>(p[2]) / 255;
-    if (brightness > best) {
-      best = brightness;
-      column = x;
-    }
-  }
-  return column;
-}
-
 void BM_PlainLaserColumn(benchmark::State& state) {
-  const std::vector<unsigned char>& rows = laserRows();
-  const size_t rowBytes = static_cast<size_t>(kWidth) * LASER_PIXEL_BYTES;
-  std::vector<unsigned char> row(rowBytes + 8);
-  size_t next = 0;
-  for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(row.data() + 4, &rows[next * rowBytes], rowBytes);
-      next = (next + 1) % (static_cast<size_t>(kFrames) * kHeight);
-      benchmark::DoNotOptimize(plainLaserColumn(row.data() + 4, kWidth));
+  searchEveryRow(state, [](const unsigned char* row, int width) {
+    int column = -1;
+    float best = 0;
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = row + static_cast<size_t>(x) * LASER_PIXEL_BYTES;
+      const float brightness = static_cast<float>(p[0]) / 255 + static_cast<float>(p[1]) / 255 +
+                               static_cast<float>(p[2]) / 255;
+      if (brightness > best) {
+        best = brightness;
+        column = x;
+      }
     }
-  }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    return column;
+  });
 }
 BENCHMARK(BM_PlainLaserColumn)->Unit(benchmark::kMillisecond);
 
-// The same copying of rows without the search, to subtract.
+// The copying of the rows alone, to subtract from the two above.
 void BM_LaserColumnRowCopyOnly(benchmark::State& state) {
-  const std::vector<unsigned char>& rows = laserRows();
-  const size_t rowBytes = static_cast<size_t>(kWidth) * LASER_PIXEL_BYTES;
-  std::vector<unsigned char> row(rowBytes + 8);
-  size_t next = 0;
-  for (auto _ : state) {
-    for (int y = 0; y < kHeight; ++y) {
-      std::memcpy(row.data() + 4, &rows[next * rowBytes], rowBytes);
-      next = (next + 1) % (static_cast<size_t>(kFrames) * kHeight);
-      benchmark::DoNotOptimize(row.data());
-      benchmark::ClobberMemory();
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  searchEveryRow(state, [](const unsigned char* row, int) { return row[0]; });
 }
 BENCHMARK(BM_LaserColumnRowCopyOnly)->Unit(benchmark::kMillisecond);
 
