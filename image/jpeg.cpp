@@ -139,13 +139,24 @@ JPEGOutcome decode(FILE* file, const char* fileName, size_t maxPixels, JPEGRowSi
   }
 
   // Rows the sink does not want are skipped with jpeg_skip_scanlines where
-  // that gives the same rows after the skip as a full decode: when no
-  // component is upsampled vertically (4:4:4, 4:2:2). After a skip in a
-  // vertically subsampled picture libjpeg-turbo can hand over a different
-  // row (a 4:2:0 picture one pixel wide does), so those are decoded in full.
-  bool skipRows = true;
+  // that gives the same rows after the skip as a full decode. libjpeg-turbo
+  // upsamples a component that has half the rows with its smooth ("fancy")
+  // upsampler, which keeps the rows around the skip, unless the component
+  // also has half the columns and at most 2 of them; the simple upsampler it
+  // takes then (and for other ratios) can hand over a different row after a
+  // skip (a 4:2:0 picture up to 4 pixels wide does). So rows are skipped when
+  // every component has all the rows (4:4:4, 4:2:2), or half of them through
+  // the smooth upsampler (4:2:0, 4:4:0); otherwise they are decoded in full,
+  // as are the unwanted rows at the end.
+  bool skipRows = d->cinfo.do_fancy_upsampling;
   for (int c = 0; c < d->cinfo.num_components; ++c) {
-    if (d->cinfo.comp_info[c].v_samp_factor != d->cinfo.max_v_samp_factor) skipRows = false;
+    const jpeg_component_info& component = d->cinfo.comp_info[c];
+    const bool allRows = component.v_samp_factor == d->cinfo.max_v_samp_factor;
+    const bool halfRows = 2 * component.v_samp_factor == d->cinfo.max_v_samp_factor;
+    const bool allColumns = component.h_samp_factor == d->cinfo.max_h_samp_factor;
+    const bool halfColumns = 2 * component.h_samp_factor == d->cinfo.max_h_samp_factor;
+    const bool smooth = halfRows && (allColumns || (halfColumns && component.downsampled_width > 2));
+    if (!allRows && !smooth) skipRows = false;
   }
 
   // Driven by the decoder's scanline counter alone: a truncated file makes
@@ -156,7 +167,12 @@ JPEGOutcome decode(FILE* file, const char* fileName, size_t maxPixels, JPEGRowSi
     if (!wanted && skipRows) {
       size_t unwanted = 1;
       while (y + unwanted < height && !sink->wants(y + unwanted)) ++unwanted;
-      if (jpeg_skip_scanlines(&d->cinfo, static_cast<JDIMENSION>(unwanted)) > 0) continue;
+      // Not the rows up to the end: a skip there leaves the rest of the data
+      // unread, and a cut file would then miss its warning.
+      if (y + unwanted < height &&
+          jpeg_skip_scanlines(&d->cinfo, static_cast<JDIMENSION>(unwanted)) > 0) {
+        continue;
+      }
     }
     JSAMPROW row = sink->rowBuffer(y);
     jpeg_read_scanlines(&d->cinfo, &row, 1);

@@ -1,6 +1,9 @@
 // readJPEG's row-by-row decoding against the whole-raster load: every row it
 // hands over, with or without skipped rows and in either pixel layout, must
-// be byte for byte the row of a full decode, with the same messages.
+// be byte for byte the row of a full decode, with the same messages. The
+// pictures where libjpeg-turbo's jpeg_skip_scanlines would hand over another
+// row (4:2:0 up to 4 pixels wide) are here too: the reader must not skip
+// rows there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,7 +67,8 @@ struct Encoding {
   const char* name;
   int width, height;
   JpegOptions options;
-  double keep;  // the share of the file kept; below 1 cuts it
+  double keep;         // the share of the file kept; below 1 cuts it
+  double garble = 0;   // where 32 bytes of the data are overwritten (share of the file), 0 for none
 };
 
 JpegOptions makeOptions(int subsampling, bool progressive = false, bool arithmetic = false,
@@ -90,9 +94,22 @@ const Encoding kEncodings[] = {
     {"4:2:2 arithmetic", 61, 50, makeOptions(422, false, true), 1},
     {"4:2:0 restart markers", 97, 75, makeOptions(420, false, false, 1), 1},
     {"4:2:0 one column", 1, 40, makeOptions(420), 1},
+    {"4:2:0 two columns", 2, 40, makeOptions(420), 1},
+    {"4:2:0 four columns", 4, 40, makeOptions(420), 1},
+    {"4:2:0 five columns", 5, 40, makeOptions(420), 1},
+    {"4:2:0 six columns", 6, 33, makeOptions(420), 1},
+    {"4:4:0", 97, 75, makeOptions(440), 1},
+    {"4:4:0 one column", 1, 40, makeOptions(440), 1},
+    {"4:1:1", 97, 75, makeOptions(411), 1},
+    {"4:1:1 three columns", 3, 40, makeOptions(411), 1},
     {"4:2:0 one row", 40, 1, makeOptions(420), 1},
     {"4:2:0 cut at 60 %", 97, 75, makeOptions(420), 0.6},
     {"4:4:4 progressive cut at 70 %", 97, 75, makeOptions(444, true), 0.7},
+    {"4:2:2 cut at 50 %", 97, 75, makeOptions(422), 0.5},
+    {"4:4:4 cut at 80 %", 97, 75, makeOptions(444), 0.8},
+    {"4:2:0 restart markers cut at 40 %", 97, 75, makeOptions(420, false, false, 1), 0.4},
+    {"4:2:0 garbled data", 97, 75, makeOptions(420), 1, 0.5},
+    {"4:2:2 restart markers, garbled data", 97, 75, makeOptions(422, false, false, 2), 1, 0.6},
 };
 
 struct Skip {
@@ -123,10 +140,22 @@ TEST(ReadJPEGRows, EqualTheFullDecodeForEverySkipAndLayout) {
       const std::string whole = readText(path);
       writeText(path, whole.substr(0, static_cast<size_t>(whole.size() * e.keep)));
     }
+    if (e.garble > 0) {
+      std::string bytes = readText(path);
+      const size_t at = static_cast<size_t>(bytes.size() * e.garble);
+      for (size_t i = 0; i < 32 && at + i < bytes.size(); ++i) {
+        bytes[at + i] = static_cast<char>((i * 97 + 13) & 0xff);
+      }
+      writeText(path, bytes);
+    }
     JPEG full;
     std::string fullLog;
     full.setLog(&fullLog);
     ASSERT_TRUE(full.load(path.c_str())) << e.name;
+    // A damaged file warns, and the warning must not depend on the rows read.
+    if (e.keep < 1 || e.garble > 0) {
+      EXPECT_NE(fullLog, "") << e.name;
+    }
 
     for (const Skip& skip : kSkips) {
       for (size_t bytes : {size_t{3}, size_t{4}}) {

@@ -29,8 +29,10 @@ bool writeJpeg(const std::string& path, int width, int height, int components,
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, options.quality, TRUE);
   if (components == 3) {
-    cinfo.comp_info[0].h_samp_factor = options.subsampling == 444 ? 1 : 2;
-    cinfo.comp_info[0].v_samp_factor = options.subsampling == 420 ? 2 : 1;
+    // The luma's sampling factors; the chroma's are 1 x 1.
+    const int s = options.subsampling;
+    cinfo.comp_info[0].h_samp_factor = s == 444 || s == 440 ? 1 : s == 411 ? 4 : 2;
+    cinfo.comp_info[0].v_samp_factor = s == 420 || s == 440 ? 2 : 1;
     for (int c = 1; c < 3; ++c) {
       cinfo.comp_info[c].h_samp_factor = 1;
       cinfo.comp_info[c].v_samp_factor = 1;

@@ -10,7 +10,8 @@
 
 struct JpegOptions {
   int quality = 95;
-  // Chroma subsampling of a colour image: 444, 422 or 420.
+  // Chroma subsampling of a colour image: 444, 422, 420, 440 (half the rows)
+  // or 411 (a quarter of the columns).
   int subsampling = 444;
   bool progressive = false;  // libjpeg's standard progressive scan script
   bool arithmetic = false;   // arithmetic instead of Huffman coding
