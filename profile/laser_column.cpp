@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#if defined(__arm__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 namespace {
 
@@ -32,15 +38,13 @@ uint32_t channelSum(uint32_t pixel) {
 
 // The largest channel sum of each block of kBlock pixels among `count` pixels
 // (the last block may be shorter) into blockMax; returns the largest of all.
-// Loops without branches, which the compiler turns into vector code; on
-// x86-64 a second copy for processors with AVX2 is chosen at run time. The
-// sums are integers, so every copy gives the same result.
-// (Not under ThreadSanitizer, whose instrumented resolver would run before
-// the sanitizer's run time is set up.)
-#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-uint32_t blockMaxima(const unsigned char* pixels, size_t count, uint32_t* blockMax) {
+// Loops without branches, which the compiler turns into vector code. It is
+// compiled once for every processor the program runs on and again for
+// vector units that not all of them have (AVX2 on x86-64, NEON on 32-bit
+// ARM, whose Debian baseline lacks it); the sums are integers, so every
+// copy gives the same result.
+inline __attribute__((always_inline)) uint32_t blockMaximaLoop(const unsigned char* pixels,
+                                                               size_t count, uint32_t* blockMax) {
   uint32_t rowMax = 0;
   size_t b = 0;
   for (; (b + 1) * kBlock <= count; ++b) {
@@ -66,6 +70,51 @@ uint32_t blockMaxima(const unsigned char* pixels, size_t count, uint32_t* blockM
     rowMax = best > rowMax ? best : rowMax;
   }
   return rowMax;
+}
+
+using BlockMaxima = uint32_t (*)(const unsigned char*, size_t, uint32_t*);
+
+uint32_t blockMaximaPlain(const unsigned char* pixels, size_t count, uint32_t* blockMax) {
+  return blockMaximaLoop(pixels, count, blockMax);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUORVELLINTAX_AVX2_KERNEL 1
+__attribute__((target("avx2"))) uint32_t blockMaximaAvx2(const unsigned char* pixels,
+                                                         size_t count, uint32_t* blockMax) {
+  return blockMaximaLoop(pixels, count, blockMax);
+}
+#endif
+
+#if defined(__arm__) && !defined(__ARM_NEON) && defined(__GNUC__) && !defined(__clang__)
+#define QUORVELLINTAX_NEON_KERNEL 1
+__attribute__((target("fpu=neon"))) uint32_t blockMaximaNeon(const unsigned char* pixels,
+                                                             size_t count, uint32_t* blockMax) {
+  return blockMaximaLoop(pixels, count, blockMax);
+}
+#endif
+
+struct Kernel {
+  const char* name;
+  BlockMaxima blockMaxima;
+};
+
+// The copies this processor can run, the plain one first.
+std::vector<Kernel> availableKernels() {
+  std::vector<Kernel> kernels = {{"plain", blockMaximaPlain}};
+#ifdef QUORVELLINTAX_AVX2_KERNEL
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", blockMaximaAvx2});
+#endif
+#ifdef QUORVELLINTAX_NEON_KERNEL
+  if (getauxval(AT_HWCAP) & HWCAP_NEON) kernels.push_back({"neon", blockMaximaNeon});
+#endif
+  return kernels;
+}
+
+const std::vector<Kernel>& kernels() {
+  static const std::vector<Kernel> available = availableKernels();
+  return available;
 }
 
 // The search so far: the leftmost brightest of the pixels whose channel sum
@@ -119,14 +168,15 @@ float laserBrightness(unsigned red, unsigned green, unsigned blue) {
 // blocks that reach it: every pixel it leaves out is darker than the answer,
 // so the result is the same leftmost strict maximum that comparing the
 // brightness of every pixel gives.
-int laserColumn(const unsigned char* row, size_t width) {
+namespace {
+
+int searchRow(BlockMaxima blockMaxima, const unsigned char* row, size_t width) {
   Search search;
   uint32_t blockMax[kSegmentBlocks];
   for (size_t start = 0; start < width; start += kSegmentBlocks * kBlock) {
     const size_t count = std::min(width - start, kSegmentBlocks * kBlock);
     const size_t blocks = (count + kBlock - 1) / kBlock;
-    const uint32_t segmentMax =
-        blockMaxima(row + start * LASER_PIXEL_BYTES, count, blockMax);
+    const uint32_t segmentMax = blockMaxima(row + start * LASER_PIXEL_BYTES, count, blockMax);
     if (segmentMax == 0 || segmentMax < search.bestSum) continue;
     search.raise(segmentMax);
     for (size_t b = 0; b < blocks; ++b) {
@@ -136,4 +186,19 @@ int laserColumn(const unsigned char* row, size_t width) {
     }
   }
   return search.column;
+}
+
+}  // namespace
+
+int laserColumn(const unsigned char* row, size_t width) {
+  static const BlockMaxima fastest = kernels().back().blockMaxima;
+  return searchRow(fastest, row, width);
+}
+
+size_t laserColumnKernelCount() { return kernels().size(); }
+
+const char* laserColumnKernelName(size_t kernel) { return kernels().at(kernel).name; }
+
+int laserColumnWithKernel(size_t kernel, const unsigned char* row, size_t width) {
+  return searchRow(kernels().at(kernel).blockMaxima, row, width);
 }

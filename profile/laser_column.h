@@ -19,4 +19,13 @@ float laserBrightness(unsigned red, unsigned green, unsigned blue);
 // of LASER_PIXEL_BYTES bytes each, or -1 if no pixel is brighter than 0.
 int laserColumn(const unsigned char* row, size_t width);
 
+// The search's branch-free pass exists in several copies for the vector
+// units processors may have; laserColumn uses the fastest this processor can
+// run. For the tests, which check that every copy gives the same columns:
+// the number of copies it can run, their names ("plain" first, then "avx2" or
+// "neon"), and the search with a given one.
+size_t laserColumnKernelCount();
+const char* laserColumnKernelName(size_t kernel);
+int laserColumnWithKernel(size_t kernel, const unsigned char* row, size_t width);
+
 #endif  // QUORVELLINTAX_PROFILE_LASER_COLUMN_H_

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -96,11 +97,16 @@ TEST(LaserColumn, FindsThePlainLeftmostStrictMaximum) {
     for (const auto& [x, pixel] : c.pixels) std::memcpy(&rgb[3 * x], pixel.data(), 3);
     const std::vector<unsigned char> row = padded(rgb);
     EXPECT_EQ(laserColumn(row.data(), c.width), plainLaserColumn(rgb)) << c.name;
+    for (size_t k = 0; k < laserColumnKernelCount(); ++k) {
+      EXPECT_EQ(laserColumnWithKernel(k, row.data(), c.width), plainLaserColumn(rgb))
+          << c.name << ", " << laserColumnKernelName(k);
+    }
   }
   EXPECT_EQ(laserColumn(nullptr, 0), -1);
 }
 
-// Random rows of every kind of content, against the definition.
+// Random rows of every kind of content, against the definition, with every
+// copy of the search's vector pass that this processor can run.
 TEST(LaserColumn, AgreesWithThePlainSearchOnRandomRows) {
   std::mt19937 random(777);
   for (int trial = 0; trial < 3000; ++trial) {
@@ -110,7 +116,18 @@ TEST(LaserColumn, AgreesWithThePlainSearchOnRandomRows) {
     std::vector<unsigned char> rgb(width * 3);
     for (unsigned char& byte : rgb) byte = static_cast<unsigned char>(value(random));
     const std::vector<unsigned char> row = padded(rgb);
-    ASSERT_EQ(laserColumn(row.data(), width), plainLaserColumn(rgb))
-        << "trial " << trial << ", width " << width << ", range " << range;
+    for (size_t k = 0; k < laserColumnKernelCount(); ++k) {
+      ASSERT_EQ(laserColumnWithKernel(k, row.data(), width), plainLaserColumn(rgb))
+          << "trial " << trial << ", width " << width << ", range " << range << ", "
+          << laserColumnKernelName(k);
+    }
   }
+}
+
+TEST(LaserColumn, ListsThePlainKernelFirst) {
+  ASSERT_GE(laserColumnKernelCount(), 1u);
+  EXPECT_STREQ(laserColumnKernelName(0), "plain");
+  std::string names;
+  for (size_t k = 0; k < laserColumnKernelCount(); ++k) names += std::string(" ") + laserColumnKernelName(k);
+  std::printf("laser column kernels on this processor:%s\n", names.c_str());
 }
