@@ -88,8 +88,15 @@ __attribute__((target("avx2"))) uint32_t blockMaximaAvx2(const unsigned char* pi
 
 #if defined(__arm__) && !defined(__ARM_NEON) && defined(__GNUC__) && !defined(__clang__)
 #define QUORVELLINTAX_NEON_KERNEL 1
-__attribute__((target("fpu=neon"))) uint32_t blockMaximaNeon(const unsigned char* pixels,
-                                                             size_t count, uint32_t* blockMax) {
+// The NEON unit beside the floating-point unit the build is for (the loop is
+// inlined, so the NEON copy's unit must include the baseline's).
+#ifdef __ARM_FEATURE_FMA
+#define QUORVELLINTAX_NEON_FPU "fpu=neon-vfpv4"
+#else
+#define QUORVELLINTAX_NEON_FPU "fpu=neon"
+#endif
+__attribute__((target(QUORVELLINTAX_NEON_FPU))) uint32_t blockMaximaNeon(
+    const unsigned char* pixels, size_t count, uint32_t* blockMax) {
   return blockMaximaLoop(pixels, count, blockMax);
 }
 #endif
