@@ -30,9 +30,9 @@ FrameResult processFrame(int i, int frameCount) {
   // Discovery only counted frames whose number fits in an int.
   const int frameNumber = i * FRAME_SKIP;
   FrameResult result;
-  result.profile = processRawFrame(laserImageName(frameNumber).c_str(),
-                                   colorImageName(frameNumber).c_str(), i, frameCount,
-                                   &result.rows, &result.fatalError, &result.messages);
+  result.profile =
+      processRawFrame(laserImageName(frameNumber).c_str(), colorImageName(frameNumber).c_str(), i,
+                      frameCount, &result.rows, &result.fatalError, &result.messages);
   return result;
 }
 

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <vector>
 
+// After the headers that declare size_t and FILE, which it needs.
+// clang-format off
 #include <jpeglib.h>
+// clang-format on
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -1,7 +1,7 @@
 #include "image/jpeg.h"
 
-#include <jpeglib.h>
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,7 +155,8 @@ JPEGOutcome decode(FILE* file, const char* fileName, size_t maxPixels, JPEGRowSi
     const bool halfRows = 2 * component.v_samp_factor == d->cinfo.max_v_samp_factor;
     const bool allColumns = component.h_samp_factor == d->cinfo.max_h_samp_factor;
     const bool halfColumns = 2 * component.h_samp_factor == d->cinfo.max_h_samp_factor;
-    const bool smooth = halfRows && (allColumns || (halfColumns && component.downsampled_width > 2));
+    const bool smooth =
+        halfRows && (allColumns || (halfColumns && component.downsampled_width > 2));
     if (!allRows && !smooth) skipRows = false;
   }
 

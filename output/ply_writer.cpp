@@ -44,7 +44,8 @@ int windowColour(float quarterSum, float points) {
 }
 
 void writePlyHeader(int npoints, int frameCount, FILE* out) {
-  const long long vertices = static_cast<long long>(vertexGroups(frameCount)) * (npoints / VERT_AVG);
+  const long long vertices =
+      static_cast<long long>(vertexGroups(frameCount)) * (npoints / VERT_AVG);
   std::fputs(kHeaderStart, out);
   std::fprintf(out, "element vertex %lld\n", vertices);
   std::fputs(kHeaderEnd, out);

@@ -80,8 +80,8 @@ uint32_t blockMaximaPlain(const unsigned char* pixels, size_t count, uint32_t* b
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUORVELLINTAX_AVX2_KERNEL 1
-__attribute__((target("avx2"))) uint32_t blockMaximaAvx2(const unsigned char* pixels,
-                                                         size_t count, uint32_t* blockMax) {
+__attribute__((target("avx2"))) uint32_t blockMaximaAvx2(const unsigned char* pixels, size_t count,
+                                                         uint32_t* blockMax) {
   return blockMaximaLoop(pixels, count, blockMax);
 }
 #endif
@@ -148,7 +148,8 @@ struct Search {
     for (size_t x = first; x < first + count; ++x, p += LASER_PIXEL_BYTES) {
       if (static_cast<uint32_t>(p[0]) + p[1] + p[2] != bestSum) continue;
       // The same bytes as the best pixel: not brighter (dark rows repeat them).
-      const uint32_t pixel = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+      const uint32_t pixel =
+          p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
       if (column >= 0 && pixel == bestPixel) continue;
       const float brightness = laserBrightness(p[0], p[1], p[2]);
       if (column < 0 || brightness > best) {
@@ -169,7 +170,7 @@ float laserBrightness(unsigned red, unsigned green, unsigned blue) {
 // The brightness of a pixel is within a few units in the last place of
 // (red + green + blue) / 255, while pixels whose channel sums differ are at
 // least 1 / 255 apart: a larger channel sum always means a strictly greater
-// brightness (the profile tests check this for every pixel value). The search
+// brightness (the column tests check this for every pixel value). The search
 // therefore finds the largest channel sum of the row first, block by block,
 // without branches, and then compares brightness, left to right, only in the
 // blocks that reach it: every pixel it leaves out is darker than the answer,

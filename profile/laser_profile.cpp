@@ -126,8 +126,7 @@ class LaserRows : public JPEGRowSink {
   bool wants(size_t y) const override { return examined(y, hits.size()); }
   unsigned char* rowBuffer(size_t) override { return row.data(); }
   void rowDone(size_t y) override {
-    hits[y / static_cast<size_t>(POINT_SKIP)].column =
-        laserColumn(row.data(), width);
+    hits[y / static_cast<size_t>(POINT_SKIP)].column = laserColumn(row.data(), width);
   }
 
   size_t width = 0, height = 0;
@@ -213,6 +212,5 @@ std::unique_ptr<float[]> processRawFrame(const char* laserName, const char* colo
   }
   const std::vector<LaserHit>& hits = colorLoaded ? color.colours : laser.hits;
   *rows = static_cast<int>(hits.size());
-  return profileFromHits(hits.data(), *rows, static_cast<int>(laser.width), frameIndex,
-                         frameCount);
+  return profileFromHits(hits.data(), *rows, static_cast<int>(laser.width), frameIndex, frameCount);
 }

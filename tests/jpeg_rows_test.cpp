@@ -54,7 +54,8 @@ std::vector<unsigned char> busyRaster(int width, int height) {
     for (int x = 0; x < width; ++x) {
       state = state * 1103515245u + 12345u;
       unsigned char* p = &samples[(static_cast<size_t>(y) * width + x) * 3];
-      const double stripe = 200 * std::exp(-std::pow((x - width / 2.0 - 10 * std::sin(y / 7.0)) / 2, 2));
+      const double stripe =
+          200 * std::exp(-std::pow((x - width / 2.0 - 10 * std::sin(y / 7.0)) / 2, 2));
       p[0] = static_cast<unsigned char>(std::fmin(255, 20 + stripe + (state >> 28)));
       p[1] = static_cast<unsigned char>((x * 255) / (width > 1 ? width - 1 : 1));
       p[2] = static_cast<unsigned char>(((y * 37) ^ (x * 11)) & 0xff);
@@ -67,8 +68,8 @@ struct Encoding {
   const char* name;
   int width, height;
   JpegOptions options;
-  double keep;         // the share of the file kept; below 1 cuts it
-  double garble = 0;   // where 32 bytes of the data are overwritten (share of the file), 0 for none
+  double keep;        // the share of the file kept; below 1 cuts it
+  double garble = 0;  // where 32 bytes of the data are overwritten (share of the file), 0 for none
 };
 
 JpegOptions makeOptions(int subsampling, bool progressive = false, bool arithmetic = false,
@@ -174,8 +175,8 @@ TEST(ReadJPEGRows, EqualTheFullDecodeForEverySkipAndLayout) {
           if (!skip.rule(y)) continue;
           ++wanted;
           if (sink.rows.count(y) != 1 ||
-              std::memcmp(sink.rows[y].data(), full.getRow(static_cast<int>(y)),
-                          sink.width * 3) != 0) {
+              std::memcmp(sink.rows[y].data(), full.getRow(static_cast<int>(y)), sink.width * 3) !=
+                  0) {
             ADD_FAILURE() << what << ": row " << y << " differs";
             break;
           }
@@ -194,8 +195,7 @@ TEST(ReadJPEGRows, RefusesOtherComponentCountsInEitherLayout) {
   for (size_t bytes : {size_t{3}, size_t{4}}) {
     RecordingSink sink(bytes, [](size_t) { return true; });
     std::string log, fatal;
-    EXPECT_EQ(readJPEG(gray.c_str(), &sink, JPEG::MAX_PIXELS, &log, &fatal),
-              JPEGOutcome::REFUSED);
+    EXPECT_EQ(readJPEG(gray.c_str(), &sink, JPEG::MAX_PIXELS, &log, &fatal), JPEGOutcome::REFUSED);
     EXPECT_EQ(log, "readJPEG: " + gray + " has 1 components?!?\n");
     EXPECT_TRUE(sink.rows.empty());
   }

@@ -19,9 +19,9 @@ int plainLaserColumn(const std::vector<unsigned char>& rgb) {
   int column = -1;
   float best = 0;
   for (size_t x = 0; x < rgb.size() / 3; ++x) {
-    const float brightness =
-        static_cast<float>(rgb[3 * x]) / 255 + static_cast<float>(rgb[3 * x + 1]) / 255 +
-        static_cast<float>(rgb[3 * x + 2]) / 255;
+    const float brightness = static_cast<float>(rgb[3 * x]) / 255 +
+                             static_cast<float>(rgb[3 * x + 1]) / 255 +
+                             static_cast<float>(rgb[3 * x + 2]) / 255;
     if (brightness > best) {
       best = brightness;
       column = static_cast<int>(x);
@@ -33,7 +33,8 @@ int plainLaserColumn(const std::vector<unsigned char>& rgb) {
 // The row in the search's layout, with a filler byte that must not count.
 std::vector<unsigned char> padded(const std::vector<unsigned char>& rgb) {
   std::vector<unsigned char> row(rgb.size() / 3 * LASER_PIXEL_BYTES, 0xff);
-  for (size_t x = 0; x < rgb.size() / 3; ++x) std::memcpy(&row[x * LASER_PIXEL_BYTES], &rgb[3 * x], 3);
+  for (size_t x = 0; x < rgb.size() / 3; ++x)
+    std::memcpy(&row[x * LASER_PIXEL_BYTES], &rgb[3 * x], 3);
   return row;
 }
 
@@ -78,13 +79,19 @@ TEST(LaserColumn, FindsThePlainLeftmostStrictMaximum) {
       // Same channel sum, different floats: (1, 2, 0) is brighter than (3, 0, 0).
       {"tie broken by the float, later block", 200, 0, {{3, {3, 0, 0}}, {150, {1, 2, 0}}}},
       {"tie broken by the float, same block", 200, 0, {{3, {3, 0, 0}}, {5, {1, 2, 0}}}},
-      {"equal pixels: leftmost", 200, 0, {{40, {0, 255, 0}}, {41, {255, 0, 0}}, {160, {0, 0, 255}}}},
+      {"equal pixels: leftmost",
+       200,
+       0,
+       {{40, {0, 255, 0}}, {41, {255, 0, 0}}, {160, {0, 0, 255}}}},
       {"last pixel of a partial block", 33, 5, {{32, {200, 0, 0}}}},
       {"first pixel", 64, 5, {{0, {200, 0, 0}}}},
       {"saturated stripe", 640, 10, {{300, {255, 255, 255}}, {301, {255, 255, 255}}}},
       // Longer than the search's segment of 32768 pixels.
       {"long row, best in the second segment", 70000, 40, {{50000, {255, 0, 0}}}},
-      {"long row, equal best in both segments", 70000, 40, {{100, {255, 0, 0}}, {40000, {0, 0, 255}}}},
+      {"long row, equal best in both segments",
+       70000,
+       40,
+       {{100, {255, 0, 0}}, {40000, {0, 0, 255}}}},
       {"long row, float tie across segments", 70000, 0, {{100, {3, 0, 0}}, {40000, {1, 2, 0}}}},
   };
   std::mt19937 random(12345);
@@ -128,6 +135,7 @@ TEST(LaserColumn, ListsThePlainKernelFirst) {
   ASSERT_GE(laserColumnKernelCount(), 1u);
   EXPECT_STREQ(laserColumnKernelName(0), "plain");
   std::string names;
-  for (size_t k = 0; k < laserColumnKernelCount(); ++k) names += std::string(" ") + laserColumnKernelName(k);
+  for (size_t k = 0; k < laserColumnKernelCount(); ++k)
+    names += std::string(" ") + laserColumnKernelName(k);
   std::printf("laser column kernels on this processor:%s\n", names.c_str());
 }

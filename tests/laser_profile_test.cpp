@@ -38,8 +38,7 @@ TEST(LaserBrightness, SumsThirdsInFloatLeftToRight) {
   EXPECT_EQ(laserBrightness(0, 0, 255), 1.0f);
   EXPECT_EQ(laserBrightness(0, 0, 0), 0.0f);
   // 1/255 + 2/255 rounds one unit in the last place above 3/255.
-  EXPECT_GT(laserBrightness(1, 2, 0),
-            laserBrightness(3, 0, 0));
+  EXPECT_GT(laserBrightness(1, 2, 0), laserBrightness(3, 0, 0));
   EXPECT_EQ(laserBrightness(3, 0, 0), 3.0f / 255);
 }
 
@@ -263,10 +262,8 @@ TEST(ProcessRawFrame, EqualsTheProfileOfTheLoadedImages) {
   struct Colour {
     const char* name;
     int width, height;  // 0: no colour file
-  } colours[] = {{"same size", width, height},
-                 {"smaller", 30, 20},
-                 {"larger", 80, 60},
-                 {"missing", 0, 0}};
+  } colours[] = {
+      {"same size", width, height}, {"smaller", 30, 20}, {"larger", 80, 60}, {"missing", 0, 0}};
   for (int subsampling : {420, 422, 444}) {
     JpegOptions options;
     options.quality = 85;
@@ -275,8 +272,10 @@ TEST(ProcessRawFrame, EqualsTheProfileOfTheLoadedImages) {
     for (const Colour& colour : colours) {
       std::remove(dir.file("c.jpg").c_str());
       if (colour.width > 0) {
-        std::vector<unsigned char> colourPixels(static_cast<size_t>(colour.width) * colour.height * 3);
-        for (size_t i = 0; i < colourPixels.size(); ++i) colourPixels[i] = static_cast<unsigned char>(i * 13 % 251);
+        std::vector<unsigned char> colourPixels(static_cast<size_t>(colour.width) * colour.height *
+                                                3);
+        for (size_t i = 0; i < colourPixels.size(); ++i)
+          colourPixels[i] = static_cast<unsigned char>(i * 13 % 251);
         writeFrame(dir.file("c.jpg"), colour.width, colour.height, colourPixels, 3, options);
       }
       for (int skip : {1, 2, 3, 7}) {

@@ -78,8 +78,9 @@ const Case kCases[] = {
                   stripeRaster(kWidth, std::vector<int>(kHeight / 2, 3)));
        writeText(dir.file(laserName(25)), "");
      },
-     1, "frame 11 (00000011.jpg) has 16 profile rows but the frames before it have 32: "
-        "\"npoints == -1 || np == npoints\" does not hold\n"},
+     1,
+     "frame 11 (00000011.jpg) has 16 profile rows but the frames before it have 32: "
+     "\"npoints == -1 || np == npoints\" does not hold\n"},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
