@@ -19,11 +19,6 @@
 
 #include "image/image.h"
 
-// Most pixels (width x height) a frame may have: 100 megapixels, beyond any
-// camera on a scanner and 300 MB of raster. A header claiming more is
-// refused before the decoder allocates anything for the image.
-constexpr size_t JPEG_MAX_PIXELS = 100000000;
-
 // Takes the rows of one picture from readJPEG, top to bottom.
 class JPEGRowSink {
  public:
@@ -52,13 +47,16 @@ enum class JPEGOutcome { LOADED, REFUSED, FATAL };
 // Decodes fileName into the sink. Diagnostics go to `log` (standard error if
 // null); after a fatal decoder error *fatalError holds "readJPEG: <file>:
 // <libjpeg's message>", without a line feed, and nothing is written. A
-// picture larger than maxPixels is refused.
+// picture larger than maxPixels (JPEG::MAX_PIXELS for a frame) is refused.
 JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, size_t maxPixels, std::string* log,
                      std::string* fatalError);
 
 class JPEG : public Image {
  public:
-  static constexpr size_t MAX_PIXELS = JPEG_MAX_PIXELS;
+  // Most pixels (width x height) a frame may have: 100 megapixels, beyond any
+  // camera on a scanner and 300 MB of raster. A header claiming more is
+  // refused before the decoder allocates anything for the image.
+  static constexpr size_t MAX_PIXELS = 100000000;
 
   JPEG() = default;
   ~JPEG() override = default;
