@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app/frame_names.h"
-#include "app/settings.h"
+#include "scan/frame_names.h"
 
-int discoverFrames() {
+int discoverFrames(int frameSkip) {
   int count = 0;
   while (count < INT_MAX) {
-    const long long frameNumber = static_cast<long long>(count) * FRAME_SKIP;
+    const long long frameNumber = static_cast<long long>(count) * frameSkip;
     if (frameNumber > INT_MAX) break;
     const std::string name = laserImageName(static_cast<int>(frameNumber));
     std::fprintf(stderr, "Checking %s\r", name.c_str());

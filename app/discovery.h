@@ -5,8 +5,8 @@
 #ifndef QUORVELLINTAX_APP_DISCOVERY_H_
 #define QUORVELLINTAX_APP_DISCOVERY_H_
 
-// Needs FRAME_SKIP of at least 1. Stops where a frame number would leave the
-// int range.
-int discoverFrames();
+// Frame i has the number i * frameSkip (FRAME_SKIP, at least 1). Stops where
+// a frame number would leave the int range.
+int discoverFrames(int frameSkip);
 
 #endif  // QUORVELLINTAX_APP_DISCOVERY_H_

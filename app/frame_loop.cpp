@@ -9,32 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_names.h"
 #include "app/ordered_work.h"
-#include "app/settings.h"
-#include "output/ply_writer.h"
+#include "output/ply_header.h"
 #include "output/window_sums.h"
 #include "profile/laser_profile.h"
+#include "scan/frame_names.h"
 
 namespace {
-
-// One processed frame, as the loop reports it.
-struct FrameResult {
-  std::unique_ptr<float[]> profile;
-  int rows = 0;
-  std::string messages;    // the loaders' diagnostics, in the order they arose
-  std::string fatalError;  // empty unless the decoder could not go on
-};
-
-FrameResult processFrame(int i, int frameCount) {
-  // Discovery only counted frames whose number fits in an int.
-  const int frameNumber = i * FRAME_SKIP;
-  FrameResult result;
-  result.profile =
-      processRawFrame(laserImageName(frameNumber).c_str(), colorImageName(frameNumber).c_str(), i,
-                      frameCount, &result.rows, &result.fatalError, &result.messages);
-  return result;
-}
 
 // A pool for `count` items of work, or none when one worker (the calling
 // thread) is to do them or no thread could be started.
@@ -50,57 +31,61 @@ std::unique_ptr<OrderedWork<Result>> startWorkers(int count, size_t workers,
 
 }  // namespace
 
-int runFrames(int frameCount, size_t workers) {
-  const std::function<FrameResult(int)> frame = [frameCount](int i) {
-    return processFrame(i, frameCount);
+int runFrames(const ScanSettings& settings, int frameCount, size_t workers) {
+  const std::function<FrameProfile(int)> frame = [&settings, frameCount](int i) {
+    // Discovery only counted frames whose number fits in an int.
+    const int frameNumber = i * settings.FRAME_SKIP;
+    return processRawFrame(laserImageName(frameNumber).c_str(), colorImageName(frameNumber).c_str(),
+                           i, frameCount, settings);
   };
-  std::unique_ptr<OrderedWork<FrameResult>> pool = startWorkers(frameCount, workers, frame);
+  std::unique_ptr<OrderedWork<FrameProfile>> pool = startWorkers(frameCount, workers, frame);
 
   // The frames go into the window sums in frame order, each as soon as it is
-  // checked; only the sums stay until the writer has run.
-  std::unique_ptr<float[]> sums;
-  int npoints = -1;
+  // checked; only the sums stay until the writer has run. They are made for
+  // the first frame's row count, which every frame must have.
+  std::unique_ptr<WindowSums> sums;
+  int npoints = 0;
   for (int i = 0; i < frameCount; ++i) {
-    const std::string laserName = laserImageName(i * FRAME_SKIP);
+    const std::string laserName = laserImageName(i * settings.FRAME_SKIP);
     std::fprintf(stderr, "Processing frame %d/%d '%s'\r", i, frameCount, laserName.c_str());
-    FrameResult result = pool ? pool->take(i) : frame(i);
+    const FrameProfile result = pool ? pool->take(i) : frame(i);
     std::fputs(result.messages.c_str(), stderr);
     if (!result.fatalError.empty()) {
       // The decoder could not go on with one of the frame's images.
       std::fprintf(stderr, "%s\n", result.fatalError.c_str());
       return EXIT_RUN_FAILED;
     }
-    if (!(npoints == -1 || result.rows == npoints)) {
-      std::fprintf(stderr,
-                   "quorvellintax: frame %d (%s) has %d profile rows but the frames before it "
-                   "have %d: \"npoints == -1 || np == npoints\" does not hold\n",
-                   i, laserName.c_str(), result.rows, npoints);
-      return EXIT_RUN_FAILED;
-    }
-    if (npoints == -1) {
-      npoints = result.rows;
-      sums = newWindowSums(npoints, frameCount);
-      if (sums == nullptr) {
+    const int rows = static_cast<int>(result.points.size());
+    if (sums == nullptr) {
+      npoints = rows;
+      sums.reset(new WindowSums(settings, frameCount, npoints));
+      if (!sums->allocated()) {
         std::fprintf(stderr,
                      "quorvellintax: not enough memory for the point cloud of %d frames of %d "
                      "rows\n",
                      frameCount, npoints);
         return EXIT_RUN_FAILED;
       }
+    } else if (rows != npoints) {
+      std::fprintf(stderr,
+                   "quorvellintax: frame %d (%s) has %d profile rows but the frames before it "
+                   "have %d: \"npoints == -1 || np == npoints\" does not hold\n",
+                   i, laserName.c_str(), rows, npoints);
+      return EXIT_RUN_FAILED;
     }
-    addToWindowSums(result.profile.get(), i, npoints, frameCount, sums.get());
+    sums->addFrame(i, result.points.data());
   }
   pool.reset();
 
   // The PLY file: the vertex lines of each group of frames are formatted on
   // the workers too, and written in order.
   std::fputs("\nOutputting...\n", stderr);
-  writePlyHeader(npoints, frameCount, stdout);
-  const int groups = vertexGroups(frameCount);
-  const float* const windowSums = sums.get();
-  const std::function<std::string(int)> format = [npoints, windowSums](int g) {
+  writePlyHeader(sums ? sums->vertexCount() : 0, stdout);
+  const int groups = sums ? sums->groups() : 0;
+  const WindowSums* const windows = sums.get();
+  const std::function<std::string(int)> format = [windows](int g) {
     std::string text;
-    formatVertexGroup(g, npoints, windowSums, &text);
+    windows->formatGroup(g, &text);
     return text;
   };
   std::unique_ptr<OrderedWork<std::string>> formatters = startWorkers(groups, workers, format);

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+#include "scan/scan_settings.h"
+
 // Exit statuses of a run.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_RUN_FAILED = 1;  // row-count mismatch, fatal decoder error, output error
@@ -21,6 +23,6 @@ constexpr int EXIT_BAD_SETTING = 2;
 // fewer: in the calling thread) and writes the point cloud. Returns the exit
 // status; on a row-count mismatch or a fatal decoder error standard output
 // stays empty.
-int runFrames(int frameCount, size_t workers = 1);
+int runFrames(const ScanSettings& settings, int frameCount, size_t workers = 1);
 
 #endif  // QUORVELLINTAX_APP_FRAME_LOOP_H_

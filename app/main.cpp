@@ -4,25 +4,58 @@
 #include <fcntl.h>
 
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 #include "app/discovery.h"
 #include "app/frame_loop.h"
 #include "app/processors.h"
-#include "app/settings.h"
+#include "scan/parse_settings.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quorvellintax [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP "
+    "ORIENTATION]\n"
+    "\n"
+    "Run in a scan directory (00000000.jpg, a00000000.jpg, 00000001.jpg, ...); writes the\n"
+    "point cloud as an ASCII PLY file on standard output, progress on standard error.\n"
+    "\n"
+    "  HFOV          camera's horizontal field of view, degrees (default 50)\n"
+    "  DISTANCE      camera to turntable axis; the cloud's length unit (default 0.3)\n"
+    "  LASER_OFFSET  angle at the axis between camera line and laser plane, degrees (45)\n"
+    "  HORIZ_AVG     consecutive frames averaged into one point, at least 1 (2)\n"
+    "  VERT_AVG      consecutive examined rows averaged into one point, at least 1 (2)\n"
+    "  FRAME_SKIP    step between the numbers of consecutive frame files, at least 1 (1)\n"
+    "  POINT_SKIP    step between the examined image rows, at least 1 (1)\n"
+    "  ORIENTATION   90 for a camera turned a quarter turn (HFOV is then the vertical\n"
+    "                field of view), anything else for an upright camera\n"
+    "\n"
+    "No arguments: the defaults. Exit status: 0 cloud written, 1 run stopped, 2 bad setting.\n"
+    "See quorvellintax(1).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // A lone --help or --version is a question, not a scan with the defaults.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? EXIT_OK : EXIT_RUN_FAILED;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("quorvellintax " QUORVELLINTAX_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? EXIT_OK : EXIT_RUN_FAILED;
+  }
   // With standard output closed, the first frame opened would take its
   // descriptor; say so before any work.
   if (fcntl(1, F_GETFD) == -1) {
     std::fputs("quorvellintax: standard output is closed\n", stderr);
     return EXIT_RUN_FAILED;
   }
-  std::string error;
-  if (!parseSettings(argc, argv, &error)) {
-    std::fprintf(stderr, "quorvellintax: %s\n", error.c_str());
+  const ParsedSettings parsed = parseSettings(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "quorvellintax: %s\n", parsed.error.c_str());
     return EXIT_BAD_SETTING;
   }
-  const int frames = discoverFrames();
-  return runFrames(frames, usableProcessorCount());
+  const int frames = discoverFrames(parsed.settings.FRAME_SKIP);
+  return runFrames(parsed.settings, frames, usableProcessorCount());
 }

@@ -161,13 +161,11 @@ BENCHMARK(BM_LaserColumnRowCopyOnly)->Unit(benchmark::kMillisecond);
 
 // A whole frame as the program processes it: two decodes and the profile.
 void BM_ProcessRawFrame(benchmark::State& state) {
-  int rows = 0;
+  const ScanSettings settings = defaultScanSettings();
   size_t f = 0;
-  std::string messages, fatalError;
   for (auto _ : state) {
     benchmark::DoNotOptimize(processRawFrame(frames().laser[f++ % kFrames].c_str(),
-                                             frames().color.c_str(), 1, 200, &rows, &fatalError,
-                                             &messages));
+                                             frames().color.c_str(), 1, 200, settings));
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }

@@ -1,16 +1,21 @@
 #include "profile/laser_profile.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <vector>
 
-#include "app/settings.h"
-#include "image/jpeg.h"
 #include "image/message_log.h"
+#include "profile/laser_column.h"
 #include "profile/triangle.h"
+#include "scan/degrees.h"
 
 namespace {
+
+// The laser column of one examined row and the colour found there.
+struct LaserHit {
+  int column;  // leftmost brightest column, -1 for a row with nothing brighter than 0
+  float red4, green4, blue4;  // color image channels / 4 at that column
+};
 
 // The colour of a hit from the color pixel at its column, in quarters.
 void setHitColour(const unsigned char* pixel, LaserHit* hit) {
@@ -19,34 +24,13 @@ void setHitColour(const unsigned char* pixel, LaserHit* hit) {
   hit->blue4 = static_cast<float>(pixel[2]) / 4;
 }
 
-}  // namespace
-
-LaserHit findLaserColumn(const Image& laser, const Image& color, int imageRow) {
-  // The raster's row in the search's layout.
-  const size_t width = static_cast<size_t>(laser.getWidth());
-  std::vector<unsigned char> row(width * LASER_PIXEL_BYTES);
-  const unsigned char* rgb = laser.getRow(imageRow);
-  for (size_t x = 0; x < width; ++x) std::memcpy(&row[x * LASER_PIXEL_BYTES], rgb + x * 3, 3);
-  LaserHit hit = {laserColumn(row.data(), width), 0, 0, 0};
-  if (hit.column >= 0 && imageRow < color.getHeight() && hit.column < color.getWidth()) {
-    setHitColour(color.getRow(imageRow) + static_cast<size_t>(hit.column) * 3, &hit);
-  }
-  return hit;
-}
-
-std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, int frameIndex,
-                                        int frameCount, int* rows) {
-  const int rowCount = laser.getHeight() / POINT_SKIP;
-  *rows = rowCount;
-  std::vector<LaserHit> hits(static_cast<size_t>(rowCount));
-  for (int r = 0; r < rowCount; ++r) hits[r] = findLaserColumn(laser, color, r * POINT_SKIP);
-  return profileFromHits(hits.data(), rowCount, laser.getWidth(), frameIndex, frameCount);
-}
-
-std::unique_ptr<float[]> profileFromHits(const LaserHit* hits, int rowCount, int laserWidth,
-                                         int frameIndex, int frameCount) {
-  std::unique_ptr<float[]> profile(new float[static_cast<size_t>(rowCount) * PROFILE_FIELDS]);
-  if (rowCount == 0) return profile;
+// The points of a frame from the hits of its rows: the hit of row r found in
+// image row r * POINT_SKIP of a laser image laserWidth wide.
+std::vector<ProfilePoint> pointsFromHits(const std::vector<LaserHit>& hits, size_t laserWidth,
+                                         int frameIndex, int frameCount, const ScanSettings& s) {
+  std::vector<ProfilePoint> points(hits.size());
+  if (hits.empty()) return points;
+  const int rowCount = static_cast<int>(hits.size());
 
   // The frame's turn angle, degrees: the step 360 / frameCount first, in float.
   const float stepDeg = 360.0f / static_cast<float>(frameCount);
@@ -54,43 +38,38 @@ std::unique_ptr<float[]> profileFromHits(const LaserHit* hits, int rowCount, int
   const float thetaRad = thetaDeg * DEG_TO_RAD;
   const double sinTheta = std::sin(static_cast<double>(thetaRad));
   const double cosTheta = std::cos(static_cast<double>(thetaRad));
-  // Half the vertical field of view as an angle: the arc tangent of the
-  // single-precision radian value (atan, not tan, is what the heights use).
-  const double halfVfov = std::atan(static_cast<double>(CAMERA_VFOV * DEG_TO_RAD / 2));
+  const double halfVfov = s.halfVfovAngle;
+  const float width = static_cast<float>(static_cast<int>(laserWidth));
 
   for (int r = 0; r < rowCount; ++r) {
-    const LaserHit& hit = hits[r];
+    const LaserHit& hit = hits[static_cast<size_t>(r)];
 
     // Angle at the camera between the axis and the lit point; positive left
     // of the image centre.
-    const float alphaDeg =
-        (0.5f - static_cast<float>(hit.column) / static_cast<float>(laserWidth)) * CAMERA_HFOV;
+    const float alphaDeg = (0.5f - static_cast<float>(hit.column) / width) * s.CAMERA_HFOV;
     float rho = 0;  // signed distance from the axis, CAMERA_DISTANCE's unit
-    ASAtoSAS(alphaDeg, CAMERA_DISTANCE, LASER_OFFSET, &rho, nullptr, nullptr);
+    ASAtoSAS(alphaDeg, s.CAMERA_DISTANCE, s.LASER_OFFSET, &rho, nullptr, nullptr);
 
     // Height of the row: 0 at the top row, growing downwards; left to right
     // in double.
-    const double z = (halfVfov + halfVfov) * static_cast<double>(CAMERA_DISTANCE) *
+    const double z = (halfVfov + halfVfov) * static_cast<double>(s.CAMERA_DISTANCE) *
                      static_cast<double>(static_cast<float>(r)) /
                      static_cast<double>(static_cast<float>(rowCount));
 
-    float* point = profile.get() + static_cast<size_t>(r) * PROFILE_FIELDS;
-    point[0] = static_cast<float>(static_cast<double>(rho) * sinTheta);
-    point[1] = static_cast<float>(static_cast<double>(rho) * cosTheta);
-    point[2] = static_cast<float>(z);
-    point[3] = hit.red4;
-    point[4] = hit.green4;
-    point[5] = hit.blue4;
+    ProfilePoint& point = points[static_cast<size_t>(r)];
+    point.x = static_cast<float>(static_cast<double>(rho) * sinTheta);
+    point.y = static_cast<float>(static_cast<double>(rho) * cosTheta);
+    point.z = static_cast<float>(z);
+    point.red4 = hit.red4;
+    point.green4 = hit.green4;
+    point.blue4 = hit.blue4;
   }
-  return profile;
+  return points;
 }
 
-namespace {
-
 // The rows of a frame's images that the profile looks at: image row
-// r * POINT_SKIP for r below the laser image's height / POINT_SKIP.
-bool examined(size_t y, size_t rowCount) {
-  const size_t step = static_cast<size_t>(POINT_SKIP);
+// r * step for r below the laser image's height / step.
+bool examined(size_t y, size_t step, size_t rowCount) {
   return y % step == 0 && y / step < rowCount;
 }
 
@@ -115,20 +94,20 @@ class RowBuffer {
 // its hit as soon as the row is decoded.
 class LaserRows : public JPEGRowSink {
  public:
+  explicit LaserRows(size_t pointSkip) : step(pointSkip) {}
   bool start(size_t w, size_t h, const char*, std::string*) override {
     width = w;
     height = h;
     row.resize(w * LASER_PIXEL_BYTES);
-    hits.assign(h / static_cast<size_t>(POINT_SKIP), LaserHit{-1, 0, 0, 0});
+    hits.assign(h / step, LaserHit{-1, 0, 0, 0});
     return true;
   }
   size_t pixelBytes() const override { return LASER_PIXEL_BYTES; }
-  bool wants(size_t y) const override { return examined(y, hits.size()); }
+  bool wants(size_t y) const override { return examined(y, step, hits.size()); }
   unsigned char* rowBuffer(size_t) override { return row.data(); }
-  void rowDone(size_t y) override {
-    hits[y / static_cast<size_t>(POINT_SKIP)].column = laserColumn(row.data(), width);
-  }
+  void rowDone(size_t y) override { hits[y / step].column = laserColumn(row.data(), width); }
 
+  const size_t step;
   size_t width = 0, height = 0;
   std::vector<LaserHit> hits;
 
@@ -140,7 +119,8 @@ class LaserRows : public JPEGRowSink {
 // kept apart until the whole image has loaded.
 class ColorRows : public JPEGRowSink {
  public:
-  explicit ColorRows(const std::vector<LaserHit>& laserHits) : hits(laserHits) {}
+  ColorRows(const std::vector<LaserHit>& laserHits, size_t pointSkip)
+      : step(pointSkip), hits(laserHits) {}
   bool start(size_t w, size_t h, const char*, std::string*) override {
     width = w;
     height = h;
@@ -149,15 +129,16 @@ class ColorRows : public JPEGRowSink {
     return true;
   }
   size_t pixelBytes() const override { return LASER_PIXEL_BYTES; }
-  bool wants(size_t y) const override { return examined(y, hits.size()); }
+  bool wants(size_t y) const override { return examined(y, step, hits.size()); }
   unsigned char* rowBuffer(size_t) override { return row.data(); }
   void rowDone(size_t y) override {
-    LaserHit& hit = colours[y / static_cast<size_t>(POINT_SKIP)];
+    LaserHit& hit = colours[y / step];
     if (hit.column >= 0 && static_cast<size_t>(hit.column) < width) {
       setHitColour(row.data() + static_cast<size_t>(hit.column) * LASER_PIXEL_BYTES, &hit);
     }
   }
 
+  const size_t step;
   size_t width = 0, height = 0;
   std::vector<LaserHit> colours;  // the hits with their colours
 
@@ -166,51 +147,43 @@ class ColorRows : public JPEGRowSink {
   RowBuffer row;
 };
 
-// The frame's end after a fatal decoder error: no rows, and the message to
-// the caller.
-std::unique_ptr<float[]> failFrame(const std::string& message, int* rows, std::string* fatalError,
-                                   std::string* messages) {
-  *rows = 0;
-  if (fatalError != nullptr) {
-    *fatalError = message;
-  } else {
-    logMessage(messages, "%s\n", message.c_str());
-  }
-  return std::unique_ptr<float[]>(new float[0]);
-}
-
 }  // namespace
 
-std::unique_ptr<float[]> processRawFrame(const char* laserName, const char* colorName,
-                                         int frameIndex, int frameCount, int* rows,
-                                         std::string* fatalError, std::string* messages) {
-  if (fatalError != nullptr) fatalError->clear();
-  std::string fatal;
-  LaserRows laser;
-  const JPEGOutcome laserOutcome = readJPEG(laserName, &laser, JPEG::MAX_PIXELS, messages, &fatal);
-  if (laserOutcome == JPEGOutcome::FATAL) return failFrame(fatal, rows, fatalError, messages);
+JPEGOutcome readFrameFile(const char* name, JPEGRowSink* sink, std::string* log,
+                          std::string* fatalError) {
+  return readJPEG(name, sink, JPEG::MAX_PIXELS, log, fatalError);
+}
+
+FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
+                             int frameCount, const ScanSettings& settings,
+                             const PictureReader& read) {
+  FrameProfile frame;
+  const size_t step = static_cast<size_t>(settings.POINT_SKIP);
+  LaserRows laser(step);
+  const JPEGOutcome laserOutcome = read(laserName, &laser, &frame.messages, &frame.fatalError);
+  if (laserOutcome == JPEGOutcome::FATAL) return frame;
   if (laserOutcome != JPEGOutcome::LOADED) {
     laser.width = laser.height = 0;
     laser.hits.clear();
   }
 
-  ColorRows color(laser.hits);
-  const JPEGOutcome colorOutcome = readJPEG(colorName, &color, JPEG::MAX_PIXELS, messages, &fatal);
-  if (colorOutcome == JPEGOutcome::FATAL) return failFrame(fatal, rows, fatalError, messages);
+  ColorRows color(laser.hits, step);
+  const JPEGOutcome colorOutcome = read(colorName, &color, &frame.messages, &frame.fatalError);
+  if (colorOutcome == JPEGOutcome::FATAL) return frame;
   const bool colorLoaded = colorOutcome == JPEGOutcome::LOADED;
 
   const bool bothLoaded = laser.width > 0 && colorLoaded;
   const bool sameSize = color.width == laser.width && color.height == laser.height;
   if (bothLoaded && !sameSize) {
     const bool smaller = color.width < laser.width || color.height < laser.height;
-    logMessage(messages,
+    logMessage(&frame.messages,
                smaller ? "quorvellintax: color image %s (%zu x %zu) is smaller than laser image %s "
                          "(%zu x %zu); points outside it get colour 0\n"
                        : "quorvellintax: color image %s (%zu x %zu) is larger than laser image %s "
                          "(%zu x %zu); it is read at the laser pixel's position\n",
                colorName, color.width, color.height, laserName, laser.width, laser.height);
   }
-  const std::vector<LaserHit>& hits = colorLoaded ? color.colours : laser.hits;
-  *rows = static_cast<int>(hits.size());
-  return profileFromHits(hits.data(), *rows, static_cast<int>(laser.width), frameIndex, frameCount);
+  frame.points = pointsFromHits(colorLoaded ? color.colours : laser.hits, laser.width, frameIndex,
+                                frameCount, settings);
+  return frame;
 }

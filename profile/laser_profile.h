@@ -1,62 +1,52 @@
 // Laser profile extraction: one frame's laser and color image become its
-// profile, one point per examined image row.
+// profile, one point per examined image row (row r stands for image row
+// r * POINT_SKIP), with x, y, z in CAMERA_DISTANCE's unit and the color
+// image's channels at the laser pixel divided by 4.
 //
-// The profile array holds rows x 6 floats, row after row. Row r stands for
-// image row r * POINT_SKIP and holds x, y, z (in CAMERA_DISTANCE's unit), then
-// red / 4, green / 4 and blue / 4 of the color image at the laser pixel.
+// Both pictures are looked at row by row as they are decoded, so neither is
+// held in memory whole: the laser image's examined rows go straight into the
+// column search, and the color image gives each row's colour at its column.
 #ifndef QUORVELLINTAX_PROFILE_LASER_PROFILE_H_
 #define QUORVELLINTAX_PROFILE_LASER_PROFILE_H_
 
-#include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "image/image.h"
-#include "profile/laser_column.h"
+#include "image/jpeg.h"
+#include "scan/profile_point.h"
+#include "scan/scan_settings.h"
 
-constexpr int PROFILE_FIELDS = 6;
-
-// The laser column of one image row and the colour found there.
-struct LaserHit {
-  int column;  // leftmost brightest column, -1 for a row with nothing brighter than 0
-  float red4, green4, blue4;  // color image channels / 4 at that column
+// One frame's profile.
+struct FrameProfile {
+  std::vector<ProfilePoint> points;  // one per examined row; none if the laser image failed
+  std::string messages;    // the loaders' diagnostics and the colour-size warning, in order
+  std::string fatalError;  // "readJPEG: <file>: <message>" after a fatal decoder error, else empty
 };
 
-// Finds the leftmost pixel of strictly greatest brightness in row imageRow of
-// the laser image and reads the color image there. A pixel outside the color
-// raster (a color image that is missing or smaller) has colour 0.
-LaserHit findLaserColumn(const Image& laser, const Image& color, int imageRow);
+// Decodes one picture into a sink, as readJPEG does. A run reads frame files
+// (readFrameFile); a caller may hand over rows from elsewhere, or lower the
+// pixel limit.
+using PictureReader = std::function<JPEGOutcome(const char* name, JPEGRowSink* sink,
+                                                std::string* log, std::string* fatalError)>;
 
-// The profile of a frame from its two loaded images. frameIndex is the
-// frame's position in the run (0 .. frameCount - 1), which sets its turn
-// angle. *rows receives laser height / POINT_SKIP.
-std::unique_ptr<float[]> extractProfile(const Image& laser, const Image& color, int frameIndex,
-                                        int frameCount, int* rows);
+// readJPEG on the named file with the frame pixel limit, JPEG::MAX_PIXELS.
+JPEGOutcome readFrameFile(const char* name, JPEGRowSink* sink, std::string* log,
+                          std::string* fatalError);
 
-// The same profile from the hits of its rows: rows points, the hit of row r
-// found in image row r * POINT_SKIP of a laser image laserWidth wide.
-std::unique_ptr<float[]> profileFromHits(const LaserHit* hits, int rows, int laserWidth,
-                                         int frameIndex, int frameCount);
-
-// Reads the frame's laser image, then its color image (both reads always
-// run; their loaders report their own failures) and extracts the profile,
-// exactly as extractProfile does from the two loaded images. Each image is
-// looked at row by row as it is decoded, so neither is held in memory whole.
-// A laser image that fails to load gives 0 rows. A color image that loaded
-// but differs in size from the laser image gets one warning line.
-//
-// The loaders' messages and the warning go to *messages, in the order they
-// arise, or to standard error if messages is null.
+// The profile of the frame whose laser and color images are laserName and
+// colorName. frameIndex is the frame's position in the run (0 .. frameCount
+// - 1), which sets its turn angle. Reads the laser image, then the color
+// image (both reads always run; their loaders report their own failures). A
+// laser image that fails to load gives no points. A color image that loaded
+// but differs in size from the laser image gets one warning line; a point
+// outside the color image gets colour 0.
 //
 // A fatal decoder error in either image ends the frame at once (after a fatal
-// laser image the color image is not read): the profile is empty, *rows is
-// 0 and the decoder's message, "readJPEG: <file>: <message>", goes to
-// *fatalError for the caller to report; without a fatalError the message is
-// written where the other messages go. *fatalError is empty for a frame
-// without one.
-std::unique_ptr<float[]> processRawFrame(const char* laserName, const char* colorName,
-                                         int frameIndex, int frameCount, int* rows,
-                                         std::string* fatalError = nullptr,
-                                         std::string* messages = nullptr);
+// laser image the color image is not read): no points, and the decoder's
+// message in fatalError for the caller to report.
+FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
+                             int frameCount, const ScanSettings& settings,
+                             const PictureReader& read = readFrameFile);
 
 #endif  // QUORVELLINTAX_PROFILE_LASER_PROFILE_H_

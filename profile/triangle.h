@@ -8,9 +8,7 @@
 #ifndef QUORVELLINTAX_PROFILE_TRIANGLE_H_
 #define QUORVELLINTAX_PROFILE_TRIANGLE_H_
 
-// The program's degree-to-radian factor everywhere: a shortened pi / 180, the
-// float nearest to 0.01745328 (not 0.0174532925...).
-constexpr float DEG_TO_RAD = 0.01745328f;
+#include "scan/degrees.h"
 
 // angleA and angleC lie at the two ends of the known side `side`. On return
 // *sideA is the side opposite angleA, *angleB the third angle (opposite

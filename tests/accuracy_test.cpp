@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
 #include "tests/test_support.h"
 #include "tools/ply/ply_reader.h"
 #include "tools/synth/render.h"
@@ -31,10 +30,7 @@ const Setting kSettingCases[] = {
 const ShapeKind kShapeCases[] = {ShapeKind::kCylinder, ShapeKind::kVase, ShapeKind::kSphere,
                                  ShapeKind::kBox};
 
-class Accuracy : public testing::TestWithParam<std::tuple<ShapeKind, int>> {
- protected:
-  ~Accuracy() override { useSettings(kDefaults); }
-};
+class Accuracy : public testing::TestWithParam<std::tuple<ShapeKind, int>> {};
 
 }  // namespace
 
@@ -45,17 +41,17 @@ class Accuracy : public testing::TestWithParam<std::tuple<ShapeKind, int>> {
 TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
   const ShapeKind kind = std::get<0>(GetParam());
   const Setting& setting = kSettingCases[std::get<1>(GetParam())];
-  useSettings(setting.args.empty() ? kDefaults : setting.args);
-  const ScanGeometry g = currentGeometry(200, 150, 60);
+  const ScanSettings s = settingsFrom(setting.args.empty() ? kDefaults : setting.args);
+  const ScanGeometry g = scanGeometry(s, 200, 150, 60);
   Shape shape = makeShape(kind, rowHeight(g, g.height / 2.0));
   // The smaller scanner of the third setting sees less: a smaller object.
-  if (CAMERA_DISTANCE < 0.3f) {
+  if (s.CAMERA_DISTANCE < 0.3f) {
     shape.radius = 0.045;
     shape.height = 0.12;
   }
 
   TempDir dir;
-  ASSERT_TRUE(writeScan(dir.path(), shape, g, PictureOptions(), FRAME_SKIP));
+  ASSERT_TRUE(writeScan(dir.path(), shape, g, PictureOptions(), s.FRAME_SKIP));
   const RunResult run = runProgram(dir.path(), setting.args);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
@@ -64,8 +60,8 @@ TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
   ASSERT_TRUE(parsePly(run.out, "stdout", &read, &error)) << error;
   const std::vector<CloudPoint>& cloud = read.points;
   AccuracyFigures f;
-  ASSERT_TRUE(measureAccuracy({shape, g, 0, dir.path(), FRAME_SKIP, HORIZ_AVG, VERT_AVG}, cloud, &f,
-                              &error))
+  ASSERT_TRUE(measureAccuracy({shape, g, 0, dir.path(), s.FRAME_SKIP, s.HORIZ_AVG, s.VERT_AVG},
+                              cloud, &f, &error))
       << error;
   std::printf(
       "%-8s %-46s points %5zu checked %5zu  rms %.2e max %.2e  rms %.3f max %.3f px"
@@ -81,8 +77,7 @@ TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
 // The check itself must see the faults it is there for: a cloud turned the
 // wrong way round, and colours from the wrong channels.
 TEST(AccuracyCheck, CatchesMirroredCloudAndSwappedChannels) {
-  useSettings(kDefaults);
-  const ScanGeometry g = currentGeometry(120, 90, 24);
+  const ScanGeometry g = scanGeometry(settingsFrom(kDefaults), 120, 90, 24);
   const Shape box = makeShape(ShapeKind::kBox, rowHeight(g, g.height / 2.0));
   TempDir dir;
   ASSERT_TRUE(writeScan(dir.path(), box, g, PictureOptions(), 1));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_names.h"
+#include "scan/frame_names.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -7,19 +7,33 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
 #include "image/jpeg.h"
+#include "profile/laser_column.h"
 #include "profile/triangle.h"
 #include "tests/test_support.h"
 
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
-
 namespace {
 
-// Row r of a profile.
-const float* point(const std::unique_ptr<float[]>& profile, int r) {
-  return profile.get() + static_cast<size_t>(r) * PROFILE_FIELDS;
+const ScanSettings kDefaults = defaultScanSettings();
+
+ScanSettings withPointSkip(int pointSkip) {
+  return makeScanSettings(50, 0.3f, 45, 2, 2, 1, pointSkip, false);
+}
+
+// The profile of a frame whose pictures are in memory: laser image "l" and
+// color image "c" (none if color is null), through the same row-by-row path
+// as frame files.
+FrameProfile profileOf(const Image& laser, const Image* color, int frameIndex, int frameCount,
+                       const ScanSettings& settings = kDefaults) {
+  std::vector<std::pair<std::string, const Image*>> images = {{"l", &laser}};
+  if (color != nullptr) images.push_back({"c", color});
+  return processRawFrame("l", "c", frameIndex, frameCount, settings, memoryPictures(images));
+}
+
+// The profile of a frame from files.
+FrameProfile profileOf(const std::string& laserName, const std::string& colorName,
+                       const ScanSettings& settings = kDefaults) {
+  return processRawFrame(laserName.c_str(), colorName.c_str(), 0, 1, settings);
 }
 
 // The signed distance from the axis of a lit column, with default settings.
@@ -42,7 +56,7 @@ TEST(LaserBrightness, SumsThirdsInFloatLeftToRight) {
   EXPECT_EQ(laserBrightness(3, 0, 0), 3.0f / 255);
 }
 
-TEST(FindLaserColumn, TakesLeftmostStrictMaximum) {
+TEST(LaserProfile, TakesLeftmostStrictMaximum) {
   struct Case {
     const char* what;
     std::vector<std::vector<unsigned char>> pixels;  // one row, left to right
@@ -59,45 +73,57 @@ TEST(FindLaserColumn, TakesLeftmostStrictMaximum) {
     for (int x = 0; x < 4; ++x)
       laser.setPixel(x, 0, c.pixels[x][0], c.pixels[x][1], c.pixels[x][2]);
     const MemoryImage color(4, 1, 8, 8, 8);
-    EXPECT_EQ(findLaserColumn(laser, color, 0).column, c.column) << c.what;
+    const FrameProfile frame = profileOf(laser, &color, 0, 1);
+    ASSERT_EQ(frame.points.size(), 1u);
+    EXPECT_EQ(frame.points[0].y, rhoOfColumn(c.column, 4)) << c.what;
+    EXPECT_EQ(frame.points[0].red4, c.column < 0 ? 0 : 2) << c.what;
   }
 }
 
-TEST(FindLaserColumn, ReadsColourInQuarters) {
+TEST(LaserProfile, ReadsColourInQuarters) {
   MemoryImage laser(3, 2);
   laser.setPixel(1, 1, 255, 0, 0);
   MemoryImage color(3, 2, 1, 1, 1);
   color.setPixel(1, 1, 255, 128, 3);
-  const LaserHit hit = findLaserColumn(laser, color, 1);
-  EXPECT_EQ(hit.column, 1);
+  const FrameProfile frame = profileOf(laser, &color, 0, 1);
+  ASSERT_EQ(frame.points.size(), 2u);
+  EXPECT_EQ(frame.messages, "");
+  const ProfilePoint& hit = frame.points[1];
+  EXPECT_EQ(hit.y, rhoOfColumn(1, 3));
   EXPECT_EQ(hit.red4, 255.0f / 4);
   EXPECT_EQ(hit.green4, 32.0f);
   EXPECT_EQ(hit.blue4, 3.0f / 4);
   // A black row keeps colour 0.
-  const LaserHit black = findLaserColumn(laser, color, 0);
-  EXPECT_EQ(black.column, -1);
+  const ProfilePoint& black = frame.points[0];
+  EXPECT_EQ(black.y, rhoOfColumn(-1, 3));
   EXPECT_EQ(black.red4 + black.green4 + black.blue4, 0.0f);
 }
 
-TEST(FindLaserColumn, PixelsOutsideColourRasterAreBlack) {
+TEST(LaserProfile, PixelsOutsideColourRasterAreBlack) {
   MemoryImage laser(6, 3);
   laser.setPixel(1, 0, 50, 50, 50);
   laser.setPixel(4, 0, 90, 90, 90);  // new maximum beyond the colour raster's width
   laser.setPixel(1, 2, 90, 90, 90);  // a row beyond the colour raster's height
+  laser.setPixel(2, 1, 90, 90, 90);  // inside it
   const MemoryImage color(3, 2, 40, 80, 120);
-  const LaserHit wide = findLaserColumn(laser, color, 0);
-  EXPECT_EQ(wide.column, 4);
-  EXPECT_EQ(wide.red4, 0);
-  EXPECT_EQ(wide.green4, 0);
-  EXPECT_EQ(wide.blue4, 0);
-  const LaserHit low = findLaserColumn(laser, color, 2);
-  EXPECT_EQ(low.column, 1);
-  EXPECT_EQ(low.red4, 0);
-  const JPEG missing;
-  EXPECT_EQ(findLaserColumn(laser, missing, 0).column, 4);
+  const FrameProfile frame = profileOf(laser, &color, 0, 1);
+  ASSERT_EQ(frame.points.size(), 3u);
+  EXPECT_EQ(frame.points[0].y, rhoOfColumn(4, 6));
+  EXPECT_EQ(frame.points[0].red4 + frame.points[0].green4 + frame.points[0].blue4, 0.0f);
+  EXPECT_EQ(frame.points[1].red4, 10.0f);
+  EXPECT_EQ(frame.points[2].y, rhoOfColumn(1, 6));
+  EXPECT_EQ(frame.points[2].red4, 0.0f);
+  EXPECT_EQ(frame.messages,
+            "quorvellintax: color image c (3 x 2) is smaller than laser image l (6 x 3); points "
+            "outside it get colour 0\n");
+  // Without a color image every point has colour 0, and the column is found.
+  const FrameProfile missing = profileOf(laser, nullptr, 0, 1);
+  ASSERT_EQ(missing.points.size(), 3u);
+  EXPECT_EQ(missing.points[0].y, rhoOfColumn(4, 6));
+  EXPECT_EQ(missing.points[1].red4, 0.0f);
 }
 
-TEST(ExtractProfile, PlacesPointsByColumnAngleAndRow) {
+TEST(LaserProfile, PlacesPointsByColumnAngleAndRow) {
   // 640 wide, with the laser at column 0 in row 0, the centre column 320 in
   // row 1, column 639 in row 2 and nothing in row 3.
   MemoryImage laser(640, 4);
@@ -105,70 +131,63 @@ TEST(ExtractProfile, PlacesPointsByColumnAngleAndRow) {
   laser.setPixel(320, 1, 255, 0, 0);
   laser.setPixel(639, 2, 255, 0, 0);
   const MemoryImage color(640, 4, 100, 150, 200);
-  int rows = 0;
-  const auto frame0 = extractProfile(laser, color, 0, 4, &rows);
-  ASSERT_EQ(rows, 4);
+  const FrameProfile f0 = profileOf(laser, &color, 0, 4);
+  ASSERT_EQ(f0.points.size(), 4u);
+  const std::vector<ProfilePoint>& frame0 = f0.points;
 
   // Frame 0: theta 0, so x = 0 and y = rho.
-  EXPECT_EQ(point(frame0, 0)[0], 0.0f);
-  EXPECT_EQ(point(frame0, 0)[1], rhoOfColumn(0, 640));
-  EXPECT_NEAR(point(frame0, 0)[1], 0.3 * std::sin(25 * M_PI / 180) / std::sin(110 * M_PI / 180),
-              1e-4);
+  EXPECT_EQ(frame0[0].x, 0.0f);
+  EXPECT_EQ(frame0[0].y, rhoOfColumn(0, 640));
+  EXPECT_NEAR(frame0[0].y, 0.3 * std::sin(25 * M_PI / 180) / std::sin(110 * M_PI / 180), 1e-4);
   // The centre column lies on the axis.
-  EXPECT_EQ(point(frame0, 1)[0], 0.0f);
-  EXPECT_EQ(point(frame0, 1)[1], 0.0f);
+  EXPECT_EQ(frame0[1].x, 0.0f);
+  EXPECT_EQ(frame0[1].y, 0.0f);
   // The last column is on the far side of the axis.
-  EXPECT_NEAR(point(frame0, 2)[1], -0.37f, 0.005f);
+  EXPECT_NEAR(frame0[2].y, -0.37f, 0.005f);
   // A black row still yields a point, at column -1.
-  EXPECT_EQ(point(frame0, 3)[1], rhoOfColumn(-1, 640));
-  EXPECT_EQ(point(frame0, 3)[3], 0.0f);
+  EXPECT_EQ(frame0[3].y, rhoOfColumn(-1, 640));
+  EXPECT_EQ(frame0[3].red4, 0.0f);
 
   // Heights: (t + t) * distance * r / rows, with t the arc tangent of half
   // the vertical field of view in radians; 0 at the top row.
   const double t = std::atan(static_cast<double>(40.0f * DEG_TO_RAD / 2));
   for (int r = 0; r < 4; ++r) {
-    EXPECT_EQ(point(frame0, r)[2], static_cast<float>((t + t) * 0.3f * r / 4.0)) << r;
+    EXPECT_EQ(frame0[r].z, static_cast<float>((t + t) * 0.3f * r / 4.0)) << r;
   }
-  EXPECT_EQ(point(frame0, 0)[2], 0.0f);
-  EXPECT_NEAR(point(frame0, 2)[2], 0.1007, 1e-4);  // atan, not tan (tan would give 0.1092)
+  EXPECT_EQ(frame0[0].z, 0.0f);
+  EXPECT_NEAR(frame0[2].z, 0.1007, 1e-4);  // atan, not tan (tan would give 0.1092)
 
-  EXPECT_EQ(point(frame0, 0)[3], 25.0f);
-  EXPECT_EQ(point(frame0, 0)[4], 37.5f);
-  EXPECT_EQ(point(frame0, 0)[5], 50.0f);
+  EXPECT_EQ(frame0[0].red4, 25.0f);
+  EXPECT_EQ(frame0[0].green4, 37.5f);
+  EXPECT_EQ(frame0[0].blue4, 50.0f);
 
   // Frame 1 of 4: theta 90, so x is about rho and y about 0.
-  const auto frame1 = extractProfile(laser, color, 1, 4, &rows);
-  EXPECT_NEAR(point(frame1, 0)[0], rhoOfColumn(0, 640), 1e-6);
-  EXPECT_NEAR(point(frame1, 0)[1], 0.0f, 1e-6);
+  const std::vector<ProfilePoint> frame1 = profileOf(laser, &color, 1, 4).points;
+  EXPECT_NEAR(frame1[0].x, rhoOfColumn(0, 640), 1e-6);
+  EXPECT_NEAR(frame1[0].y, 0.0f, 1e-6);
   // Frame 2 of 4: theta 180, the point mirrored.
-  const auto frame2 = extractProfile(laser, color, 2, 4, &rows);
-  EXPECT_NEAR(point(frame2, 0)[1], -rhoOfColumn(0, 640), 1e-6);
+  const std::vector<ProfilePoint> frame2 = profileOf(laser, &color, 2, 4).points;
+  EXPECT_NEAR(frame2[0].y, -rhoOfColumn(0, 640), 1e-6);
 }
 
-TEST(ExtractProfile, ExaminesEveryPointSkipthRow) {
+TEST(LaserProfile, ExaminesEveryPointSkipthRow) {
   MemoryImage laser(8, 481);
   for (int y = 0; y < 481; ++y) laser.setPixel(y % 8, y, 255, 255, 255);
   const MemoryImage color(8, 481, 4, 8, 12);
-  POINT_SKIP = 2;
-  int rows = 0;
-  const auto profile = extractProfile(laser, color, 0, 1, &rows);
-  POINT_SKIP = 1;
-  ASSERT_EQ(rows, 240);
+  const std::vector<ProfilePoint> profile = profileOf(laser, &color, 0, 1, withPointSkip(2)).points;
+  ASSERT_EQ(profile.size(), 240u);
   // Row r comes from image row 2r: columns 0, 2, 4, 6, 0, ...
   for (int r : {0, 1, 2, 3, 4, 239}) {
-    EXPECT_EQ(point(profile, r)[1], rhoOfColumn((2 * r) % 8, 8)) << r;
+    EXPECT_EQ(profile[r].y, rhoOfColumn((2 * r) % 8, 8)) << r;
   }
 }
 
 TEST(ProcessRawFrame, FailedLaserImageGivesNoRows) {
   TempDir dir;
-  CaptureStderr();
-  int rows = -1;
-  const auto profile =
-      processRawFrame(dir.file("none.jpg").c_str(), dir.file("anone.jpg").c_str(), 0, 1, &rows);
-  const std::string said = GetCapturedStderr();
-  EXPECT_EQ(rows, 0);
-  EXPECT_NE(profile, nullptr);
+  const FrameProfile frame = profileOf(dir.file("none.jpg"), dir.file("anone.jpg"));
+  const std::string& said = frame.messages;
+  EXPECT_TRUE(frame.points.empty());
+  EXPECT_EQ(frame.fatalError, "");
   // Both loads run, the laser image's messages first.
   const size_t laser = said.find("Can't open " + dir.file("none.jpg"));
   const size_t color = said.find("Can't open " + dir.file("anone.jpg"));
@@ -181,20 +200,17 @@ TEST(ProcessRawFrame, WarnsAboutSmallerColourImage) {
   TempDir dir;
   writeFrame(dir.file("l.jpg"), 16, 8, stripeRaster(16, {15, 15, 15, 15, 15, 15, 15, 15}));
   writeFrame(dir.file("c.jpg"), 8, 8, solidRaster(8, 8, 128, 128, 128));
-  CaptureStderr();
-  int rows = 0;
-  const auto profile =
-      processRawFrame(dir.file("l.jpg").c_str(), dir.file("c.jpg").c_str(), 0, 1, &rows);
-  EXPECT_EQ(GetCapturedStderr(), "quorvellintax: color image " + dir.file("c.jpg") +
-                                     " (8 x 8) is smaller than laser image " + dir.file("l.jpg") +
-                                     " (16 x 8); points outside it get colour 0\n");
-  ASSERT_EQ(rows, 8);
-  EXPECT_EQ(point(profile, 0)[3], 0.0f);
+  const FrameProfile frame = profileOf(dir.file("l.jpg"), dir.file("c.jpg"));
+  EXPECT_EQ(frame.messages, "quorvellintax: color image " + dir.file("c.jpg") +
+                                " (8 x 8) is smaller than laser image " + dir.file("l.jpg") +
+                                " (16 x 8); points outside it get colour 0\n");
+  const std::vector<ProfilePoint>& profile = frame.points;
+  ASSERT_EQ(profile.size(), 8u);
+  EXPECT_EQ(profile[0].red4, 0.0f);
 }
 
-// A fatal decoder error ends the frame: no rows, the message handed back (or
-// written when the caller does not take it), and after a fatal laser image
-// the color image is not even opened.
+// A fatal decoder error ends the frame: no rows, the message handed back, and
+// after a fatal laser image the color image is not even opened.
 TEST(ProcessRawFrame, FatalDecoderErrorEndsTheFrame) {
   TempDir dir;
   writeFrame(dir.file("l.jpg"), 8, 4, stripeRaster(8, {1, 2, 3, 4}));
@@ -206,45 +222,32 @@ TEST(ProcessRawFrame, FatalDecoderErrorEndsTheFrame) {
   } cases[] = {{"empty.jpg", "missing.jpg", "empty.jpg"}, {"l.jpg", "empty.jpg", "empty.jpg"}};
   for (const Case& c : cases) {
     const std::string fatal = "readJPEG: " + dir.file(c.fatalFile) + ": Empty input file";
-    for (const bool taken : {true, false}) {
-      std::string fatalError = "left over";
-      int rows = -1;
-      CaptureStderr();
-      const auto profile = processRawFrame(dir.file(c.laser).c_str(), dir.file(c.color).c_str(), 0,
-                                           1, &rows, taken ? &fatalError : nullptr);
-      EXPECT_EQ(GetCapturedStderr(), taken ? "" : fatal + "\n") << c.laser;
-      EXPECT_EQ(rows, 0);
-      EXPECT_NE(profile, nullptr);
-      if (taken) {
-        EXPECT_EQ(fatalError, fatal);
-      }
-    }
+    const FrameProfile frame = profileOf(dir.file(c.laser), dir.file(c.color));
+    EXPECT_EQ(frame.fatalError, fatal) << c.laser;
+    EXPECT_EQ(frame.messages, "") << c.laser;
+    EXPECT_TRUE(frame.points.empty()) << c.laser;
   }
-  // A frame without one clears the message.
-  std::string fatalError = "left over";
-  int rows = -1;
-  processRawFrame(dir.file("l.jpg").c_str(), dir.file("l.jpg").c_str(), 0, 1, &rows, &fatalError);
-  EXPECT_EQ(rows, 4);
-  EXPECT_EQ(fatalError, "");
+  const FrameProfile good = profileOf(dir.file("l.jpg"), dir.file("l.jpg"));
+  EXPECT_EQ(good.points.size(), 4u);
+  EXPECT_EQ(good.fatalError, "");
 }
 
 TEST(ProcessRawFrame, WarnsAboutLargerColourImage) {
   TempDir dir;
   writeFrame(dir.file("l.jpg"), 8, 4, stripeRaster(8, {1, 2, 3, 4}));
   writeFrame(dir.file("c.jpg"), 16, 4, solidRaster(16, 4, 128, 128, 128));
-  CaptureStderr();
-  int rows = 0;
-  const auto profile =
-      processRawFrame(dir.file("l.jpg").c_str(), dir.file("c.jpg").c_str(), 0, 1, &rows);
-  EXPECT_EQ(GetCapturedStderr(), "quorvellintax: color image " + dir.file("c.jpg") +
-                                     " (16 x 4) is larger than laser image " + dir.file("l.jpg") +
-                                     " (8 x 4); it is read at the laser pixel's position\n");
-  ASSERT_EQ(rows, 4);
-  EXPECT_EQ(point(profile, 0)[3], 32.0f);
+  const FrameProfile frame = profileOf(dir.file("l.jpg"), dir.file("c.jpg"));
+  EXPECT_EQ(frame.messages, "quorvellintax: color image " + dir.file("c.jpg") +
+                                " (16 x 4) is larger than laser image " + dir.file("l.jpg") +
+                                " (8 x 4); it is read at the laser pixel's position\n");
+  const std::vector<ProfilePoint>& profile = frame.points;
+  ASSERT_EQ(profile.size(), 4u);
+  EXPECT_EQ(profile[0].red4, 32.0f);
 }
 
-// Reading the frame row by row gives exactly the profile of the two loaded
-// images, for every subsampling, row step and colour image.
+// Reading the frame files row by row (skipping the rows that are not
+// examined) gives exactly the profile of the two fully decoded images, for
+// every subsampling, row step and colour image.
 TEST(ProcessRawFrame, EqualsTheProfileOfTheLoadedImages) {
   TempDir dir;
   const int width = 61, height = 47;
@@ -281,23 +284,21 @@ TEST(ProcessRawFrame, EqualsTheProfileOfTheLoadedImages) {
       for (int skip : {1, 2, 3, 7}) {
         const std::string what = std::to_string(subsampling) + ", colour " + colour.name +
                                  ", POINT_SKIP " + std::to_string(skip);
-        POINT_SKIP = skip;
+        const ScanSettings settings = withPointSkip(skip);
         JPEG laser, color;
         std::string ignored;
         laser.setLog(&ignored);
         color.setLog(&ignored);
         ASSERT_TRUE(laser.load(dir.file("l.jpg").c_str()));
-        color.load(dir.file("c.jpg").c_str());
-        int expectedRows = -1, rows = -1;
-        const auto expected = extractProfile(laser, color, 3, 10, &expectedRows);
-        std::string messages, fatalError;
-        const auto profile = processRawFrame(dir.file("l.jpg").c_str(), dir.file("c.jpg").c_str(),
-                                             3, 10, &rows, &fatalError, &messages);
-        POINT_SKIP = 1;
-        ASSERT_EQ(rows, expectedRows) << what;
-        EXPECT_EQ(fatalError, "") << what;
-        EXPECT_EQ(0, std::memcmp(profile.get(), expected.get(),
-                                 static_cast<size_t>(rows) * PROFILE_FIELDS * sizeof(float)))
+        const bool colorLoaded = color.load(dir.file("c.jpg").c_str());
+        const FrameProfile expected =
+            profileOf(laser, colorLoaded ? &color : nullptr, 3, 10, settings);
+        const FrameProfile frame =
+            processRawFrame(dir.file("l.jpg").c_str(), dir.file("c.jpg").c_str(), 3, 10, settings);
+        ASSERT_EQ(frame.points.size(), expected.points.size()) << what;
+        EXPECT_EQ(frame.fatalError, "") << what;
+        EXPECT_EQ(0, std::memcmp(frame.points.data(), expected.points.data(),
+                                 frame.points.size() * sizeof(ProfilePoint)))
             << what;
       }
     }

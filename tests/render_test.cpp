@@ -4,19 +4,35 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
-#include "app/frame_names.h"
 #include "image/jpeg.h"
-#include "profile/laser_profile.h"
+#include "profile/laser_column.h"
+#include "scan/frame_names.h"
 #include "tests/test_support.h"
 #include "tools/synth/accuracy.h"
+
+namespace {
+
+// The program's laser column in row y of a decoded laser image.
+int detectedColumn(const Image& laser, int y) {
+  const size_t width = static_cast<size_t>(laser.getWidth());
+  std::vector<unsigned char> row(width * LASER_PIXEL_BYTES);
+  for (size_t x = 0; x < width; ++x) {
+    std::memcpy(&row[x * LASER_PIXEL_BYTES], laser.getRow(y) + x * 3, 3);
+  }
+  return laserColumn(row.data(), width);
+}
+
+}  // namespace
 
 // The accuracy bound rests on the detector finding the stripe within
 // COLUMN_ERROR of its centre in the JPEG pictures, noise, ambient light and
 // 4:2:0 chroma included. Measured here on the frames as written.
 TEST(Render, DetectorFindsStripeWithinColumnErrorInJpegFrames) {
-  const ScanGeometry g = currentGeometry(320, 240, 12);
+  const ScanGeometry g = scanGeometry(defaultScanSettings(), 320, 240, 12);
   const ShapeKind kinds[] = {ShapeKind::kCylinder, ShapeKind::kVase, ShapeKind::kSphere,
                              ShapeKind::kBox};
   for (const ShapeKind kind : kinds) {
@@ -27,14 +43,13 @@ TEST(Render, DetectorFindsStripeWithinColumnErrorInJpegFrames) {
     int seen = 0;
     double worst = 0;
     for (int frame = 0; frame < g.frames; ++frame) {
-      JPEG laser, color;
+      JPEG laser;
       ASSERT_TRUE(laser.load(dir.file(laserImageName(frame)).c_str()));
-      ASSERT_TRUE(color.load(dir.file(colorImageName(frame)).c_str()));
       for (int y = 0; y < g.height; ++y) {
         const StripeSample s = stripeSample(shape, g, 0, frame, y);
         if (!s.seen) continue;
         ++seen;
-        const double error = std::fabs(findLaserColumn(laser, color, y).column - s.column);
+        const double error = std::fabs(detectedColumn(laser, y) - s.column);
         worst = std::fmax(worst, error);
         EXPECT_LE(error, COLUMN_ERROR) << shapeName(kind) << " frame " << frame << " row " << y;
       }
@@ -46,7 +61,7 @@ TEST(Render, DetectorFindsStripeWithinColumnErrorInJpegFrames) {
 }
 
 TEST(Render, SameSeedSameBytesOtherSeedOtherNoise) {
-  const ScanGeometry g = currentGeometry(48, 32, 2);
+  const ScanGeometry g = scanGeometry(defaultScanSettings(), 48, 32, 2);
   const Shape shape = makeShape(ShapeKind::kBox, rowHeight(g, g.height / 2.0));
   PictureOptions options;
   options.seed = 7;
@@ -70,7 +85,7 @@ TEST(Render, SameSeedSameBytesOtherSeedOtherNoise) {
 // point in the middle of a cell has that cell's colour, not its neighbour's.
 TEST(Render, ColorImageShowsTheObjectsCheckerAtTheStripe) {
   // 16 frames: frames 1 and 9 light the middles of opposite checker cells.
-  const ScanGeometry g = currentGeometry(160, 120, 16);
+  const ScanGeometry g = scanGeometry(defaultScanSettings(), 160, 120, 16);
   const Shape shape = makeShape(ShapeKind::kCylinder, rowHeight(g, g.height / 2.0));
   std::vector<unsigned char> laser, color;
   renderFrame(shape, g, PictureOptions(), 1, &laser, &color);

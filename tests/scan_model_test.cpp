@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "profile/laser_profile.h"
 #include "tests/test_support.h"
 
@@ -18,50 +17,47 @@ const std::vector<std::vector<std::string>> kSettings = {
     {"60", "0.25", "30", "3", "3", "1", "1", "0"},  // another scanner
 };
 
-class ScanModel : public testing::Test {
- protected:
-  ~ScanModel() override { useSettings(kSettings[0]); }
-};
-
 }  // namespace
 
 // A perfect detector gets the object back only if the synthesiser's model is
 // the program's: the program's own extraction, on a picture with one lit
 // pixel per row, must put every point where the model says that column,
 // frame and row lie.
-TEST_F(ScanModel, IsTheProgramsOwnGeometry) {
+TEST(ScanModel, IsTheProgramsOwnGeometry) {
   for (const auto& settings : kSettings) {
-    useSettings(settings);
+    const ScanSettings s = settingsFrom(settings);
     const int width = 64, height = 20, frames = 7;
-    const ScanGeometry g = currentGeometry(width, height, frames);
+    const ScanGeometry g = scanGeometry(s, width, height, frames);
     MemoryImage laser(width, height), color(width, height, 10, 20, 30);
     for (int y = 0; y < height; ++y) laser.setPixel((y * 13 + 5) % width, y, 250, 60, 60);
     for (int frame = 0; frame < frames; ++frame) {
-      int rows = 0;
-      const auto profile = extractProfile(laser, color, frame, frames, &rows);
-      ASSERT_EQ(rows, height / POINT_SKIP);
+      const std::vector<ProfilePoint> profile =
+          processRawFrame("l", "c", frame, frames, s,
+                          memoryPictures({{"l", &laser}, {"c", &color}}))
+              .points;
+      const int rows = static_cast<int>(profile.size());
+      ASSERT_EQ(rows, height / s.POINT_SKIP);
       const double thetaRad = frameAngleRad(frame, frames);
       for (int r = 0; r < rows; ++r) {
-        const int imageRow = r * POINT_SKIP;
+        const int imageRow = r * s.POINT_SKIP;
         const double rho = columnRho(g, (imageRow * 13 + 5) % width);
-        const float* p = profile.get() + static_cast<size_t>(r) * PROFILE_FIELDS;
+        const ProfilePoint& p = profile[static_cast<size_t>(r)];
         const std::string where = settings[7] + "/" + settings[0] + " frame " +
                                   std::to_string(frame) + " row " + std::to_string(r);
         // Single precision on the program's way: the camera angle's rounding
         // grows with the distance near the picture's edge.
         const double tolerance = 1e-7 + 2e-6 * std::fabs(rho);
-        EXPECT_NEAR(p[0], rho * std::sin(thetaRad), tolerance) << where;
-        EXPECT_NEAR(p[1], rho * std::cos(thetaRad), tolerance) << where;
-        EXPECT_NEAR(p[2], rowHeight(g, imageRow), 1e-7) << where;
+        EXPECT_NEAR(p.x, rho * std::sin(thetaRad), tolerance) << where;
+        EXPECT_NEAR(p.y, rho * std::cos(thetaRad), tolerance) << where;
+        EXPECT_NEAR(p.z, rowHeight(g, imageRow), 1e-7) << where;
       }
     }
   }
 }
 
-TEST_F(ScanModel, ColumnsAndDistancesInvertEachOther) {
+TEST(ScanModel, ColumnsAndDistancesInvertEachOther) {
   for (const auto& settings : kSettings) {
-    useSettings(settings);
-    const ScanGeometry g = currentGeometry(640, 480, 200);
+    const ScanGeometry g = scanGeometry(settingsFrom(settings), 640, 480, 200);
     for (double column = 0; column <= 639; column += 12.7) {
       EXPECT_NEAR(rhoColumn(g, columnRho(g, column)), column, 1e-9) << settings[0];
     }
@@ -74,8 +70,8 @@ TEST_F(ScanModel, ColumnsAndDistancesInvertEachOther) {
 
 // The laser comes in from the camera's side: it lights the near face of the
 // object, which the camera sees, and the stripe lands on that face's column.
-TEST_F(ScanModel, StripeLightsTheNearSideAndHitsTheWallBeyond) {
-  const ScanGeometry g = currentGeometry(640, 480, 200);
+TEST(ScanModel, StripeLightsTheNearSideAndHitsTheWallBeyond) {
+  const ScanGeometry g = scanGeometry(defaultScanSettings(), 640, 480, 200);
   Shape cylinder;
   cylinder.kind = ShapeKind::kCylinder;
   cylinder.radius = 0.05;

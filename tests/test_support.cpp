@@ -8,11 +8,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "app/settings.h"
+#include "image/message_log.h"
+#include "scan/parse_settings.h"
 
 MemoryImage::MemoryImage(int w, int h, unsigned char red, unsigned char green, unsigned char blue) {
   width = w;
@@ -112,12 +114,46 @@ std::string readText(const std::string& path) {
 
 bool runsUnderEmulator() { return !std::vector<std::string>{QUORVELLINTAX_EMULATOR}.empty(); }
 
-void useSettings(const std::vector<std::string>& eight) {
+ScanSettings settingsFrom(const std::vector<std::string>& eight) {
   std::vector<const char*> argv = {"quorvellintax"};
   for (const std::string& arg : eight) argv.push_back(arg.c_str());
-  std::string error;
-  const bool parsed = argv.size() == 9 && parseSettings(9, argv.data(), &error);
-  EXPECT_TRUE(parsed) << error;
+  EXPECT_EQ(argv.size(), 9u);
+  if (argv.size() != 9) return defaultScanSettings();
+  const ParsedSettings parsed = parseSettings(9, argv.data());
+  EXPECT_EQ(parsed.error, "");
+  return parsed.settings;
+}
+
+PictureReader memoryPictures(const std::vector<std::pair<std::string, const Image*>>& images) {
+  return [images](const char* name, JPEGRowSink* sink, std::string* log, std::string* fatal) {
+    fatal->clear();
+    const Image* image = nullptr;
+    for (const auto& named : images) {
+      if (named.first == name) image = named.second;
+    }
+    if (image == nullptr) {
+      logMessage(log, "readJPEG: No such file or directory\nreadJPEG: Can't open %s for reading\n",
+                 name);
+      return JPEGOutcome::REFUSED;
+    }
+    const size_t width = static_cast<size_t>(image->getWidth());
+    const size_t height = static_cast<size_t>(image->getHeight());
+    if (width == 0 || height == 0 || !sink->start(width, height, name, log)) {
+      return JPEGOutcome::REFUSED;
+    }
+    const size_t bytes = sink->pixelBytes();
+    for (size_t y = 0; y < height; ++y) {
+      if (!sink->wants(y)) continue;
+      unsigned char* row = sink->rowBuffer(y);
+      const unsigned char* rgb = image->getRow(static_cast<int>(y));
+      for (size_t x = 0; x < width; ++x) {
+        std::memcpy(row + x * bytes, rgb + x * 3, 3);
+        if (bytes == 4) row[x * bytes + 3] = 255;
+      }
+      sink->rowDone(y);
+    }
+    return JPEGOutcome::LOADED;
+  };
 }
 
 namespace {

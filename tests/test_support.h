@@ -5,9 +5,12 @@
 #define QUORVELLINTAX_TESTS_TEST_SUPPORT_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image.h"
+#include "profile/laser_profile.h"
+#include "scan/scan_settings.h"
 #include "tools/jpeg_writer.h"
 
 // An Image whose pixels the test sets directly, without JPEG's losses.
@@ -70,10 +73,16 @@ struct RunResult {
 // limits, are not there.
 bool runsUnderEmulator();
 
-// Sets the scan settings from eight positional arguments, as the program
-// takes them (for example {"50", "0.3", "45", "2", "2", "1", "1", "0"}, the
-// defaults), failing the current test if they are refused.
-void useSettings(const std::vector<std::string>& eight);
+// The scan settings of eight positional arguments, as the program takes them
+// (for example {"50", "0.3", "45", "2", "2", "1", "1", "0"}, the defaults),
+// failing the current test if they are refused.
+ScanSettings settingsFrom(const std::vector<std::string>& eight);
+
+// A picture reader for the frame extraction that hands over the rows of
+// in-memory images instead of decoding files: the image named `name` as the
+// sink asks for it, with the sink's pixel layout. A name it does not hold is
+// refused with readJPEG's message for a file that cannot be opened.
+PictureReader memoryPictures(const std::vector<std::pair<std::string, const Image*>>& images);
 
 // Where the program's standard output goes.
 struct RunOptions {

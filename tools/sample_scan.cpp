@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_names.h"
+#include "scan/frame_names.h"
 #include "tools/jpeg_writer.h"
 
 namespace {

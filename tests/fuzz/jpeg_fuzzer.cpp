@@ -1,8 +1,10 @@
-// libFuzzer target: arbitrary bytes as a frame file, loaded by JPEG::load and
-// run through the laser extraction of one frame, as the program does with
-// every frame. Fatal decoder errors come back from load() and the fuzzer goes
-// on. Checks the loader's promises: a failed load leaves the image as it was,
-// a loaded image is within the pixel limit, a fatal error has a message.
+// libFuzzer target: arbitrary bytes as a frame file, loaded whole by
+// JPEG::load and run through the frame extraction, row by row, as the
+// program does with every frame. Fatal decoder errors come back and the
+// fuzzer goes on. Checks the loader's promises: a failed load leaves the
+// image as it was, a loaded image is within the pixel limit, a fatal error
+// has a message; and the extraction's: one point per row of a loaded laser
+// image, none otherwise.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -70,13 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!loaded, "fatal error after a successful load");
   }
 
-  // The frame with itself as color image, and with a color image that did not
-  // load: every pixel read must stay within its raster.
-  JPEG missing;
-  int rows = -1;
-  const std::unique_ptr<float[]> same = extractProfile(laser, laser, 1, 3, &rows);
-  check(rows == laser.getHeight(), "row count other than the laser height");
-  const std::unique_ptr<float[]> black = extractProfile(laser, missing, 0, 1, &rows);
-  check(rows == laser.getHeight(), "row count other than the laser height");
+  // The frame with itself as color image, and with a color image that does
+  // not exist: every pixel read must stay within its row.
+  const PictureReader read = [](const char* name, JPEGRowSink* sink, std::string* log,
+                                std::string* fatalError) {
+    return readJPEG(name, sink, FUZZ_MAX_PIXELS, log, fatalError);
+  };
+  const ScanSettings settings = defaultScanSettings();
+  const size_t rows = loaded ? static_cast<size_t>(laser.getHeight()) : 0;
+  const FrameProfile same =
+      processRawFrame(framePath().c_str(), framePath().c_str(), 1, 3, settings, read);
+  check(same.points.size() == rows, "row count other than the laser height");
+  check(same.fatalError == laser.getFatalError(), "another fatal error than the loader's");
+  const FrameProfile black =
+      processRawFrame(framePath().c_str(), "/nonexistent/a.jpg", 0, 1, settings, read);
+  check(black.points.size() == rows, "row count other than the laser height");
   return 0;
 }

@@ -1,60 +1,44 @@
 // libFuzzer target: arbitrary bytes as a command line (arguments separated by
 // NUL bytes) through parseSettings, and, when the settings are accepted, a
-// small scan of three frames through the extraction and the PLY writer with
-// those settings. Every setting the parser lets through must be safe for the
-// rest of the program.
+// small scan of three frames through the frame extraction, the window sums
+// and the PLY writer with those settings. Every setting the parser lets
+// through must be safe for the rest of the program.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "image/image.h"
-#include "output/ply_writer.h"
+#include "output/ply_header.h"
+#include "output/window_sums.h"
 #include "profile/laser_profile.h"
+#include "scan/parse_settings.h"
 
 namespace {
 
-// A small laser frame with a stripe across it, standing in for any image.
-class StripeImage : public Image {
- public:
-  StripeImage(int w, int h) {
-    width = w;
-    height = h;
-    samples.reset(new unsigned char[static_cast<size_t>(w) * h * 3]());
-    for (int y = 0; y < h; ++y) {
-      unsigned char* p = samples.get() + offset((y * 3) % w, y);
-      p[0] = p[1] = p[2] = 255;
-    }
+// A small laser frame with a stripe across it, standing in for any picture,
+// handed to the extraction row by row as the decoder would.
+JPEGOutcome stripeFrame(const char* name, JPEGRowSink* sink, std::string* log,
+                        std::string* fatalError) {
+  fatalError->clear();
+  const size_t width = 7, height = 5;
+  if (!sink->start(width, height, name, log)) return JPEGOutcome::REFUSED;
+  const size_t bytes = sink->pixelBytes();
+  for (size_t y = 0; y < height; ++y) {
+    if (!sink->wants(y)) continue;
+    unsigned char* row = sink->rowBuffer(y);
+    std::memset(row, 0, width * bytes);
+    std::memset(row + (y * 3) % width * bytes, 255, 3);
+    sink->rowDone(y);
   }
-  bool load(const char*) override { return false; }
-};
-
-struct Defaults {
-  float hfov = CAMERA_HFOV, vfov = CAMERA_VFOV, distance = CAMERA_DISTANCE, offset = LASER_OFFSET;
-  int horiz = HORIZ_AVG, vert = VERT_AVG, frameSkip = FRAME_SKIP, pointSkip = POINT_SKIP;
-
-  void restore() const {
-    CAMERA_HFOV = hfov;
-    CAMERA_VFOV = vfov;
-    CAMERA_DISTANCE = distance;
-    LASER_OFFSET = offset;
-    HORIZ_AVG = horiz;
-    VERT_AVG = vert;
-    FRAME_SKIP = frameSkip;
-    POINT_SKIP = pointSkip;
-  }
-};
+  return JPEGOutcome::LOADED;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const Defaults defaults;
-  defaults.restore();
-
   // argv[0], then one argument per NUL-separated piece.
   std::vector<std::string> args = {"quorvellintax", ""};
   for (size_t i = 0; i < size; ++i) {
@@ -69,23 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
 
-  std::string error;
-  if (!parseSettings(static_cast<int>(args.size()), argv.data(), &error)) {
-    if (error.empty()) std::abort();
-    return 0;
-  }
+  const ParsedSettings parsed = parseSettings(static_cast<int>(args.size()), argv.data());
+  if (!parsed.error.empty()) return 0;
+  const ScanSettings& settings = parsed.settings;
 
   const int frameCount = 3;
-  const StripeImage laser(7, 5);
-  std::unique_ptr<float[]> profiles[frameCount];
-  const float* frames[frameCount];
-  int rows = 0;
+  std::vector<FrameProfile> frames;
   for (int i = 0; i < frameCount; ++i) {
-    profiles[i] = extractProfile(laser, laser, i, frameCount, &rows);
-    frames[i] = profiles[i].get();
+    frames.push_back(processRawFrame("laser", "color", i, frameCount, settings, stripeFrame));
+    if (frames.back().points.size() != frames.front().points.size()) std::abort();
   }
+  WindowSums sums(settings, frameCount, static_cast<int>(frames.front().points.size()));
+  if (!sums.allocated()) return 0;
+  for (int i = 0; i < frameCount; ++i)
+    sums.addFrame(i, frames[static_cast<size_t>(i)].points.data());
   static FILE* sink = std::fopen("/dev/null", "w");
   if (sink == nullptr) std::abort();
-  outputFrames(rows, frameCount, frames, sink);
+  writePlyHeader(sums.vertexCount(), sink);
+  std::string text;
+  for (int g = 0; g < sums.groups(); ++g) sums.formatGroup(g, &text);
+  std::fputs(text.c_str(), sink);
   return 0;
 }

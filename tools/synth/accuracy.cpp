@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_names.h"
 #include "image/jpeg.h"
+#include "scan/frame_names.h"
 #include "tools/synth/render.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <iterator>
 #include <string>
 
-#include "app/settings.h"
 #include "tools/ply/ply_reader.h"
 #include "tools/synth/accuracy.h"
 #include "tools/synth/synth_options.h"
@@ -29,15 +28,16 @@ int main(int argc, char** argv) {
   PointCloud cloud;
   AccuracyFigures f;
   if (!parsePly(text, "standard input", &cloud, &error) ||
-      !measureAccuracy({options.shape, options.geometry, options.picture.wallDistance,
-                        options.outDir, FRAME_SKIP, HORIZ_AVG, VERT_AVG},
-                       cloud.points, &f, &error)) {
+      !measureAccuracy(
+          {options.shape, options.geometry, options.picture.wallDistance, options.outDir,
+           options.settings.FRAME_SKIP, options.settings.HORIZ_AVG, options.settings.VERT_AVG},
+          cloud.points, &f, &error)) {
     std::fprintf(stderr, "quorvellintax-accuracy: %s\n", error.c_str());
     return 2;
   }
   std::printf("%s, %d frames of %d x %d, window %d x %d\n", shapeName(options.shape.kind),
-              options.geometry.frames, options.geometry.width, options.geometry.height, HORIZ_AVG,
-              VERT_AVG);
+              options.geometry.frames, options.geometry.width, options.geometry.height,
+              options.settings.HORIZ_AVG, options.settings.VERT_AVG);
   std::printf("points %zu, on the object %zu\n", f.vertices, f.checked);
   std::printf("distance from the surface: rms %.3g max %.3g (length unit), rms %.3g max %.3g px\n",
               f.rmsDistance, f.maxDistance, f.rmsPixels, f.maxPixels);

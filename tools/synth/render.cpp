@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_names.h"
+#include "scan/frame_names.h"
 
 namespace {
 

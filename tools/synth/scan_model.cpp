@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/settings.h"
 #include "profile/triangle.h"
 
 namespace {
@@ -13,9 +12,9 @@ const double kDegToRad = static_cast<double>(DEG_TO_RAD);
 
 }  // namespace
 
-ScanGeometry currentGeometry(int width, int height, int frames) {
-  return {CAMERA_HFOV, CAMERA_VFOV, CAMERA_DISTANCE, LASER_OFFSET,
-          POINT_SKIP,  width,       height,          frames};
+ScanGeometry scanGeometry(const ScanSettings& s, int width, int height, int frames) {
+  return {s.CAMERA_HFOV, s.CAMERA_VFOV, s.CAMERA_DISTANCE, s.LASER_OFFSET, s.POINT_SKIP, width,
+          height,        frames};
 }
 
 double frameAngleRad(int frame, int frames) {

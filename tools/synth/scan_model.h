@@ -14,6 +14,7 @@
 #ifndef QUORVELLINTAX_TOOLS_SYNTH_SCAN_MODEL_H_
 #define QUORVELLINTAX_TOOLS_SYNTH_SCAN_MODEL_H_
 
+#include "scan/scan_settings.h"
 #include "tools/synth/shapes.h"
 
 // The settings a scan is taken for (as the program holds them after reading
@@ -25,8 +26,8 @@ struct ScanGeometry {
   int frames;
 };
 
-// The current scan settings (app/settings) with this picture size and count.
-ScanGeometry currentGeometry(int width, int height, int frames);
+// The scan settings with this picture size and count.
+ScanGeometry scanGeometry(const ScanSettings& settings, int width, int height, int frames);
 
 // The program's turn angle of frame `frame`, in radians as it uses it.
 double frameAngleRad(int frame, int frames);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings.h"
 #include "tools/synth/render.h"
 #include "tools/synth/synth_options.h"
 
@@ -26,7 +25,8 @@ int main(int argc, char** argv) {
     std::perror(("quorvellintax-synth: " + options.outDir).c_str());
     return 1;
   }
-  if (!writeScan(options.outDir, options.shape, options.geometry, options.picture, FRAME_SKIP)) {
+  if (!writeScan(options.outDir, options.shape, options.geometry, options.picture,
+                 options.settings.FRAME_SKIP)) {
     return 1;
   }
   std::fprintf(stderr, "quorvellintax-synth: wrote %d frames of %d x %d (%s) to %s\n",

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/settings.h"
+#include "scan/parse_settings.h"
 
 const char SYNTH_USAGE[] =
     "[--object cylinder|vase|sphere|box] [--radius R] [--height H] [--frames N] [--size WxH]\n"
@@ -88,29 +88,35 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
   }
 
   if (settings.size() == 9) {
-    if (!parseSettings(9, settings.data(), error)) return false;
+    const ParsedSettings parsed = parseSettings(9, settings.data());
+    if (!parsed.error.empty()) {
+      *error = parsed.error;
+      return false;
+    }
+    options->settings = parsed.settings;
   } else if (settings.size() != 1) {
     *error = "give none or all eight settings, not " + std::to_string(settings.size() - 1);
     return false;
   }
-  if (!(CAMERA_DISTANCE > 0) || !(CAMERA_HFOV > 0 && CAMERA_HFOV < 180) ||
-      !(CAMERA_VFOV > 0 && CAMERA_VFOV < 180) || !(LASER_OFFSET > 0 && LASER_OFFSET < 90)) {
+  const ScanSettings& s = options->settings;
+  if (!(s.CAMERA_DISTANCE > 0) || !(s.CAMERA_HFOV > 0 && s.CAMERA_HFOV < 180) ||
+      !(s.CAMERA_VFOV > 0 && s.CAMERA_VFOV < 180) || !(s.LASER_OFFSET > 0 && s.LASER_OFFSET < 90)) {
     *error =
         "the scanner needs a camera distance above 0, fields of view and a laser offset "
         "between 0 and 180 and between 0 and 90 degrees";
     return false;
   }
-  if (height < POINT_SKIP || frames > INT_MAX / FRAME_SKIP) {
+  if (height < s.POINT_SKIP || frames > INT_MAX / s.FRAME_SKIP) {
     *error = "POINT_SKIP is larger than the picture or FRAME_SKIP too large for the frame numbers";
     return false;
   }
   // The laser comes in from CAMERA_DISTANCE out: the object must stay inside.
-  if (!(1.3 * shape.radius < CAMERA_DISTANCE) || !(shape.height < 10 * CAMERA_DISTANCE)) {
+  if (!(1.3 * shape.radius < s.CAMERA_DISTANCE) || !(shape.height < 10 * s.CAMERA_DISTANCE)) {
     *error = "the object does not fit between the camera and the axis";
     return false;
   }
   options->geometry =
-      currentGeometry(static_cast<int>(width), static_cast<int>(height), static_cast<int>(frames));
+      scanGeometry(s, static_cast<int>(width), static_cast<int>(height), static_cast<int>(frames));
   shape.zCentre = rowHeight(options->geometry, options->geometry.height / 2.0);
   return true;
 }

@@ -18,22 +18,23 @@
 
 #include <string>
 
+#include "scan/scan_settings.h"
 #include "tools/synth/render.h"
 #include "tools/synth/scan_model.h"
 #include "tools/synth/shapes.h"
 
 struct SynthOptions {
+  ScanSettings settings = defaultScanSettings();
   Shape shape;
   ScanGeometry geometry;
   PictureOptions picture;
   std::string outDir = ".";
 };
 
-// Parses the options and the settings (into app/settings' globals, then into
-// options->geometry) and places the object in the middle of the picture's
-// heights. False, with a one-line message in *error, for an unknown option, a
-// bad value, a settings count other than 0 or 8, or a geometry the model
-// cannot take.
+// Parses the options and the settings (into options->settings, and with
+// the picture size and frame count into options->geometry) and places the object in the middle of
+// the picture's heights. False, with a one-line message in *error, for an unknown option, a bad
+// value, a settings count other than 0 or 8, or a geometry the model cannot take.
 bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
                        std::string* error);
 

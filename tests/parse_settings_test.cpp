@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "scan/parse_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "scan/degrees.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -17,9 +19,9 @@ struct Values {
   int horizAvg, vertAvg, frameSkip, pointSkip;
 };
 
-Values current() {
-  return {CAMERA_HFOV, CAMERA_VFOV, CAMERA_DISTANCE, LASER_OFFSET,
-          HORIZ_AVG,   VERT_AVG,    FRAME_SKIP,      POINT_SKIP};
+Values valuesOf(const ScanSettings& s) {
+  return {s.CAMERA_HFOV, s.CAMERA_VFOV, s.CAMERA_DISTANCE, s.LASER_OFFSET,
+          s.HORIZ_AVG,   s.VERT_AVG,    s.FRAME_SKIP,      s.POINT_SKIP};
 }
 
 const Values kDefaults = {50, 40, 0.3f, 45, 2, 2, 1, 1};
@@ -35,49 +37,46 @@ void expectValues(const Values& got, const Values& want, const std::string& what
   EXPECT_EQ(got.pointSkip, want.pointSkip) << what;
 }
 
-// Every test starts from the compiled-in defaults and leaves them behind.
-class ParseSettings : public testing::Test {
- protected:
-  void SetUp() override { restore(); }
-  void TearDown() override { restore(); }
-  static void restore() {
-    CAMERA_HFOV = 50;
-    CAMERA_VFOV = 40;
-    CAMERA_DISTANCE = 0.3f;
-    LASER_OFFSET = 45;
-    HORIZ_AVG = VERT_AVG = 2;
-    FRAME_SKIP = POINT_SKIP = 1;
-  }
-  // Parses {"quorvellintax", args...}; returns the error text ("" on success).
-  static std::string parse(const std::vector<std::string>& args, std::string* stderrText) {
-    std::vector<const char*> argv = {"quorvellintax"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::string error;
-    CaptureStderr();
-    const bool ok = parseSettings(static_cast<int>(argv.size()), argv.data(), &error);
-    *stderrText = GetCapturedStderr();
-    EXPECT_EQ(ok, error.empty());
-    return error;
-  }
-};
+// Parses {"quorvellintax", args...}; what it wrote to standard error goes
+// to *stderrText.
+ParsedSettings parse(const std::vector<std::string>& args, std::string* stderrText) {
+  std::vector<const char*> argv = {"quorvellintax"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  CaptureStderr();
+  const ParsedSettings parsed = parseSettings(static_cast<int>(argv.size()), argv.data());
+  *stderrText = GetCapturedStderr();
+  return parsed;
+}
 
 }  // namespace
 
-TEST(Settings, StaticDefaultsDeriveVerticalFieldOfView) {
-  // Nothing in this test binary has changed the settings before this test.
-  expectValues(current(), kDefaults, "static initialisation");
+TEST(ScanSettings, DefaultsDeriveVerticalFieldOfView) {
+  expectValues(valuesOf(defaultScanSettings()), kDefaults, "defaults");
 }
 
-TEST_F(ParseSettings, OtherArgumentCountsKeepDefaults) {
+TEST(ScanSettings, DerivedValuesFollowTheSettings) {
+  // The half angle is the arc tangent of the float radian value; the window
+  // size a float of the integer product, also where an int would overflow.
+  for (const bool turned : {false, true}) {
+    const ScanSettings s = makeScanSettings(62.5f, 0.3f, 45, 3, 4, 1, 1, turned);
+    EXPECT_EQ(s.halfVfovAngle, std::atan(static_cast<double>(s.CAMERA_VFOV * DEG_TO_RAD / 2)));
+    EXPECT_EQ(s.windowPoints, 12.0f);
+  }
+  EXPECT_EQ(makeScanSettings(50, 0.3f, 45, INT_MAX, INT_MAX, 1, 1, false).windowPoints,
+            static_cast<float>(static_cast<long long>(INT_MAX) * INT_MAX));
+}
+
+TEST(ParseSettings, OtherArgumentCountsKeepDefaults) {
   for (size_t count : {0, 1, 7, 9}) {
     std::string said;
-    EXPECT_EQ(parse(std::vector<std::string>(count, "7"), &said), "");
+    const ParsedSettings parsed = parse(std::vector<std::string>(count, "7"), &said);
+    EXPECT_EQ(parsed.error, "");
     EXPECT_EQ(said, "Use default value\n") << count << " arguments";
-    expectValues(current(), kDefaults, std::to_string(count) + " arguments");
+    expectValues(valuesOf(parsed.settings), kDefaults, std::to_string(count) + " arguments");
   }
 }
 
-TEST_F(ParseSettings, EightArgumentsArePositional) {
+TEST(ParseSettings, EightArgumentsArePositional) {
   struct Case {
     std::vector<std::string> args;
     Values want;
@@ -103,13 +102,14 @@ TEST_F(ParseSettings, EightArgumentsArePositional) {
     std::string said;
     std::string label;
     for (const std::string& arg : c.args) label += "'" + arg + "' ";
-    EXPECT_EQ(parse(c.args, &said), "") << label;
+    const ParsedSettings parsed = parse(c.args, &said);
+    EXPECT_EQ(parsed.error, "") << label;
     EXPECT_EQ(said, "") << label;
-    expectValues(current(), c.want, label);
+    expectValues(valuesOf(parsed.settings), c.want, label);
   }
 }
 
-TEST_F(ParseSettings, RefusesCountsBelowOne) {
+TEST(ParseSettings, RefusesCountsBelowOne) {
   struct Case {
     std::vector<std::string> args;
     std::string error;
@@ -128,7 +128,7 @@ TEST_F(ParseSettings, RefusesCountsBelowOne) {
   };
   for (const Case& c : cases) {
     std::string said;
-    EXPECT_EQ(parse(c.args, &said), c.error);
+    EXPECT_EQ(parse(c.args, &said).error, c.error);
     EXPECT_EQ(said, "");
   }
 }

@@ -1,4 +1,4 @@
-#include "app/frame_names.h"
+#include "scan/frame_names.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "output/ply_writer.h"
+#include "output/window_sums.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +10,43 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "output/ply_header.h"
+#include "scan/profile_point.h"
+#include "scan/scan_settings.h"
 #include "tests/test_support.h"
 
 namespace {
 
 std::string header(long long vertices) { return plyHeader(vertices); }
 
-// Runs outputFrames over `frames` (each npoints x 6 floats) with the given
-// window and returns what it wrote.
-std::string write(std::vector<std::vector<float>>& frames, int npoints, int horizAvg, int vertAvg) {
-  HORIZ_AVG = horizAvg;
-  VERT_AVG = vertAvg;
-  std::vector<const float*> table;
-  for (const auto& frame : frames) table.push_back(frame.data());
+ScanSettings window(int horizAvg, int vertAvg) {
+  return makeScanSettings(50, 0.3f, 45, horizAvg, vertAvg, 1, 1, false);
+}
+
+// The PLY file of `frames` (each npoints x 6 floats) with the given window,
+// as the run writes it: the header, then the vertex lines group by group.
+std::string write(const std::vector<std::vector<float>>& frames, int npoints, int horizAvg,
+                  int vertAvg) {
+  const int frameCount = static_cast<int>(frames.size());
+  const WindowSums sums = [&] {
+    WindowSums s(window(horizAvg, vertAvg), frameCount, npoints);
+    for (int i = 0; i < frameCount; ++i) {
+      std::vector<ProfilePoint> points(static_cast<size_t>(npoints));
+      std::memcpy(points.data(), frames[static_cast<size_t>(i)].data(),
+                  points.size() * sizeof(ProfilePoint));
+      s.addFrame(i, points.data());
+    }
+    return s;
+  }();
+  EXPECT_TRUE(sums.allocated());
   char* text = nullptr;
   size_t size = 0;
   FILE* out = open_memstream(&text, &size);
-  outputFrames(npoints, static_cast<int>(frames.size()), table.data(), out);
+  writePlyHeader(sums.vertexCount(), out);
   std::fclose(out);
   std::string result(text, size);
   std::free(text);
-  HORIZ_AVG = VERT_AVG = 2;
+  for (int g = 0; g < sums.groups(); ++g) sums.formatGroup(g, &result);
   return result;
 }
 
@@ -46,13 +61,13 @@ std::vector<float> frame(int rows, float base, float red4, float green4, float b
 
 }  // namespace
 
-TEST(OutputFrames, EmptyTableWritesHeaderOnly) {
+TEST(PlyOutput, EmptyTableWritesHeaderOnly) {
   std::vector<std::vector<float>> none;
-  EXPECT_EQ(write(none, -1, 2, 2), header(0));
-  EXPECT_EQ(write(none, -1, 1, 1), header(0));
+  EXPECT_EQ(write(none, 0, 2, 2), header(0));
+  EXPECT_EQ(write(none, 0, 1, 1), header(0));
 }
 
-TEST(OutputFrames, AveragesDefaultWindowsAndDropsIncompleteOnes) {
+TEST(PlyOutput, AveragesDefaultWindowsAndDropsIncompleteOnes) {
   // 5 frames of 481 rows: 2 frame groups x 240 row groups.
   std::vector<std::vector<float>> frames;
   for (int f = 0; f < 5; ++f) frames.push_back(frame(481, 10.0f * f, 10, 20, 30));
@@ -74,7 +89,7 @@ TEST(OutputFrames, AveragesDefaultWindowsAndDropsIncompleteOnes) {
   EXPECT_EQ(lines[240], "25.500000 -25.500000 0.250000 25.500000 -25.500000 0.000000 40 80 120");
 }
 
-TEST(OutputFrames, ColourSumsTruncate) {
+TEST(PlyOutput, ColourSumsTruncate) {
   // Red 10, 11, 12 and 12 stored as quarters: 2.5 + 2.75 + 3 + 3 = 11.25 -> 11.
   std::vector<std::vector<float>> frames = {
       {0, 0, 0, 2.5f, 63.75f, 0.75f, 0, 0, 0, 2.75f, 63.75f, 0, 0, 0, 0, 0, 0, 0},
@@ -83,7 +98,7 @@ TEST(OutputFrames, ColourSumsTruncate) {
             header(1) + "0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 11 255 0\n");
 }
 
-TEST(OutputFrames, OnePointWindowsKeepEachPoint) {
+TEST(PlyOutput, OnePointWindowsKeepEachPoint) {
   std::vector<std::vector<float>> frames = {frame(2, 0.125f, 63.75f, 0.75f, 32),
                                             frame(2, 1, 0.25f, 10, 20)};
   EXPECT_EQ(write(frames, 2, 1, 1),
@@ -112,7 +127,7 @@ TEST(WindowColour, ScalesToTheMeanChannelAndClamps) {
 // The sign of a NaN that arithmetic makes (infinity times 0, from an absurd
 // camera distance) is the processor's: x86-64 sets it, ARM clears it. The
 // cloud writes every NaN as "nan", so it is the same on every target.
-TEST(OutputFrames, NanIsWrittenWithoutSign) {
+TEST(PlyOutput, NanIsWrittenWithoutSign) {
   const float negativeNan = std::copysign(std::numeric_limits<float>::quiet_NaN(), -1.0f);
   const float positiveNan = std::numeric_limits<float>::quiet_NaN();
   std::vector<std::vector<float>> frames = {{negativeNan, positiveNan, -INFINITY, 16, 16, 16}};
@@ -123,7 +138,7 @@ TEST(OutputFrames, NanIsWrittenWithoutSign) {
 // come out exactly as "%f" writes it: values that round to zero with a sign,
 // rounding ties, the largest and the smallest floats, infinities, and random
 // bit patterns.
-TEST(OutputFrames, WritesFloatsExactlyAsPrintf) {
+TEST(PlyOutput, WritesFloatsExactlyAsPrintf) {
   std::vector<float> values = {0.0f,
                                1e-7f,
                                -1e-7f,
@@ -165,18 +180,23 @@ TEST(OutputFrames, WritesFloatsExactlyAsPrintf) {
   EXPECT_EQ(write(frames, static_cast<int>(values.size()), 1, 1), expected);
 }
 
-// The table of window sums: its size, and a size beyond memory refused
+// The windows of a run: whole groups only, and a size beyond memory refused
 // rather than wrapped around.
 TEST(WindowSums, SizeAndOverflow) {
-  bool fits = false;
-  HORIZ_AVG = VERT_AVG = 2;
-  EXPECT_EQ(windowSumCount(481, 5, &fits), 2u * 240 * 6);
-  EXPECT_TRUE(fits);
-  EXPECT_EQ(windowSumCount(-1, 0, &fits), 0u);
-  EXPECT_TRUE(fits);
-  HORIZ_AVG = VERT_AVG = 1;
-  EXPECT_EQ(windowSumCount(INT_MAX, INT_MAX, &fits), 0u);
-  EXPECT_FALSE(fits);
-  EXPECT_EQ(newWindowSums(INT_MAX, INT_MAX), nullptr);
-  HORIZ_AVG = VERT_AVG = 2;
+  const struct {
+    int horizAvg, vertAvg, frames, rows;
+    int groups, rowGroups;
+  } cases[] = {
+      {2, 2, 5, 481, 2, 240}, {2, 2, 0, 0, 0, 0}, {3, 1, 2, 10, 0, 10},
+      {1, 4, 7, 3, 7, 0},     {1, 1, 1, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const WindowSums sums(window(c.horizAvg, c.vertAvg), c.frames, c.rows);
+    EXPECT_TRUE(sums.allocated());
+    EXPECT_EQ(sums.groups(), c.groups);
+    EXPECT_EQ(sums.rowGroups(), c.rowGroups);
+    EXPECT_EQ(sums.vertexCount(), static_cast<long long>(c.groups) * c.rowGroups);
+  }
+  const WindowSums tooMany(window(1, 1), INT_MAX, INT_MAX);
+  EXPECT_FALSE(tooMany.allocated());
 }

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "scan/parse_settings.h"
 
 #include <cfloat>
 #include <climits>
@@ -6,18 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-float CAMERA_HFOV = 50.0f;
-// Static initialisation derives the vertical field of view from the default
-// horizontal one; it is defined after CAMERA_HFOV in this file, so it is
-// initialised after it.
-float CAMERA_VFOV = deriveFieldOfView(CAMERA_HFOV);
-float CAMERA_DISTANCE = 0.3f;
-float LASER_OFFSET = 45.0f;
-int HORIZ_AVG = 2;
-int VERT_AVG = 2;
-int FRAME_SKIP = 1;
-int POINT_SKIP = 1;
 
 namespace {
 
@@ -46,23 +34,16 @@ int intArgument(const char* text) {
 
 }  // namespace
 
-bool parseSettings(int argc, const char* const* argv, std::string* error) {
+ParsedSettings parseSettings(int argc, const char* const* argv) {
+  ParsedSettings parsed{defaultScanSettings(), ""};
   if (argc != 9) {
     std::fputs("Use default value\n", stderr);
-    return true;
+    return parsed;
   }
-  CAMERA_HFOV = floatArgument(argv[1]);
-  CAMERA_VFOV = deriveFieldOfView(CAMERA_HFOV);
-  CAMERA_DISTANCE = floatArgument(argv[2]);
-  LASER_OFFSET = floatArgument(argv[3]);
-  HORIZ_AVG = intArgument(argv[4]);
-  VERT_AVG = intArgument(argv[5]);
-  FRAME_SKIP = intArgument(argv[6]);
-  POINT_SKIP = intArgument(argv[7]);
-  if (std::strcmp(argv[8], "90") == 0) {
-    CAMERA_VFOV = floatArgument(argv[1]);
-    CAMERA_HFOV = deriveFieldOfView(CAMERA_VFOV);
-  }
+  const ScanSettings& s = parsed.settings =
+      makeScanSettings(floatArgument(argv[1]), floatArgument(argv[2]), floatArgument(argv[3]),
+                       intArgument(argv[4]), intArgument(argv[5]), intArgument(argv[6]),
+                       intArgument(argv[7]), std::strcmp(argv[8], "90") == 0);
 
   // These are divisors and the frame-number step: below 1 they would divide
   // by zero or make discovery find frame 0 for ever.
@@ -70,16 +51,16 @@ bool parseSettings(int argc, const char* const* argv, std::string* error) {
     const char* name;
     int position;
     int value;
-  } counts[] = {{"HORIZ_AVG", 4, HORIZ_AVG},
-                {"VERT_AVG", 5, VERT_AVG},
-                {"FRAME_SKIP", 6, FRAME_SKIP},
-                {"POINT_SKIP", 7, POINT_SKIP}};
+  } counts[] = {{"HORIZ_AVG", 4, s.HORIZ_AVG},
+                {"VERT_AVG", 5, s.VERT_AVG},
+                {"FRAME_SKIP", 6, s.FRAME_SKIP},
+                {"POINT_SKIP", 7, s.POINT_SKIP}};
   for (const auto& count : counts) {
     if (count.value < 1) {
-      *error = std::string(count.name) + " must be at least 1, but argument " +
-               std::to_string(count.position) + " is \"" + argv[count.position] + "\"";
-      return false;
+      parsed.error = std::string(count.name) + " must be at least 1, but argument " +
+                     std::to_string(count.position) + " is \"" + argv[count.position] + "\"";
+      return parsed;
     }
   }
-  return true;
+  return parsed;
 }
