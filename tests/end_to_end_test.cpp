@@ -211,6 +211,32 @@ TEST(EndToEnd, WrongArgumentCountUsesDefaults) {
   }
 }
 
+// A lone --help, -h or --version answers on standard output and reads no
+// frame, even in a scan directory; other single arguments still mean the
+// defaults (above).
+TEST(EndToEnd, HelpAndVersionAnswerWithoutScanning) {
+  TempDir dir;
+  writeFramePair(dir, 0, 8, 2);
+  for (const char* question : {"--help", "-h"}) {
+    const RunResult run = runProgram(dir.path(), {question});
+    EXPECT_EQ(run.exitStatus, 0) << question;
+    EXPECT_EQ(run.err, "") << question;
+    EXPECT_EQ(run.out.rfind("usage: quorvellintax [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG "
+                            "FRAME_SKIP POINT_SKIP ORIENTATION]\n",
+                            0),
+              0u)
+        << question;
+    EXPECT_NE(run.out.find("See quorvellintax(1).\n"), std::string::npos) << question;
+  }
+  const RunResult version = runProgram(dir.path(), {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(version.out.rfind("quorvellintax ", 0), 0u);
+  EXPECT_EQ(version.out.back(), '\n');
+  // Asked with a closed or full standard output, the answer is a failure.
+  EXPECT_EQ(runProgram(dir.path(), {"--help"}, "/dev/full").exitStatus, 1);
+}
+
 TEST(EndToEnd, RefusesCountSettingsBelowOne) {
   TempDir dir;
   writeFramePair(dir, 0, 8, 2);
