@@ -1,7 +1,7 @@
-// JPEG: an Image read from a JPEG file through libjpeg, and readJPEG, the
-// decoder under it, which hands the rows of a picture to a JPEGRowSink as it
-// decodes them (for a caller that looks at each row once and does not need
-// the whole raster).
+// readJPEG, the decoder, which hands the rows of a picture to a JPEGRowSink as
+// it decodes them: the frame extraction looks at each row once and never
+// holds a whole picture. JPEG is an Image read whole through the same decoder,
+// for the tools and tests that want the full raster.
 //
 // Only three-component images are accepted (with libjpeg's default output
 // parameters a colour JPEG decodes to RGB). Diagnostics have the prefix

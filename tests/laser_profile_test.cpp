@@ -196,17 +196,34 @@ TEST(ProcessRawFrame, FailedLaserImageGivesNoRows) {
   EXPECT_LT(laser, color);
 }
 
-TEST(ProcessRawFrame, WarnsAboutSmallerColourImage) {
-  TempDir dir;
-  writeFrame(dir.file("l.jpg"), 16, 8, stripeRaster(16, {15, 15, 15, 15, 15, 15, 15, 15}));
-  writeFrame(dir.file("c.jpg"), 8, 8, solidRaster(8, 8, 128, 128, 128));
-  const FrameProfile frame = profileOf(dir.file("l.jpg"), dir.file("c.jpg"));
-  EXPECT_EQ(frame.messages, "quorvellintax: color image " + dir.file("c.jpg") +
-                                " (8 x 8) is smaller than laser image " + dir.file("l.jpg") +
-                                " (16 x 8); points outside it get colour 0\n");
-  const std::vector<ProfilePoint>& profile = frame.points;
-  ASSERT_EQ(profile.size(), 8u);
-  EXPECT_EQ(profile[0].red4, 0.0f);
+// A color image of another size than the laser image gets one warning; a
+// smaller one gives colour 0 outside it, a larger one is read at the laser
+// pixel's position.
+TEST(ProcessRawFrame, WarnsAboutColourImageOfAnotherSize) {
+  const struct {
+    int colorWidth, colorHeight;
+    const char* warning;
+    float red4;
+  } cases[] = {
+      {4, 8, " (4 x 8) is smaller than laser image %s (8 x 8); points outside it get colour 0\n",
+       0.0f},
+      {16, 8,
+       " (16 x 8) is larger than laser image %s (8 x 8); it is read at the laser pixel's "
+       "position\n",
+       32.0f},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFrame(dir.file("l.jpg"), 8, 8, stripeRaster(8, {7, 7, 7, 7, 7, 7, 7, 7}));
+    writeFrame(dir.file("c.jpg"), c.colorWidth, c.colorHeight,
+               solidRaster(c.colorWidth, c.colorHeight, 128, 128, 128));
+    const FrameProfile frame = profileOf(dir.file("l.jpg"), dir.file("c.jpg"));
+    char warning[256];
+    std::snprintf(warning, sizeof warning, c.warning, dir.file("l.jpg").c_str());
+    EXPECT_EQ(frame.messages, "quorvellintax: color image " + dir.file("c.jpg") + warning);
+    ASSERT_EQ(frame.points.size(), 8u);
+    EXPECT_EQ(frame.points[0].red4, c.red4) << c.colorWidth;
+  }
 }
 
 // A fatal decoder error ends the frame: no rows, the message handed back, and
@@ -230,19 +247,6 @@ TEST(ProcessRawFrame, FatalDecoderErrorEndsTheFrame) {
   const FrameProfile good = profileOf(dir.file("l.jpg"), dir.file("l.jpg"));
   EXPECT_EQ(good.points.size(), 4u);
   EXPECT_EQ(good.fatalError, "");
-}
-
-TEST(ProcessRawFrame, WarnsAboutLargerColourImage) {
-  TempDir dir;
-  writeFrame(dir.file("l.jpg"), 8, 4, stripeRaster(8, {1, 2, 3, 4}));
-  writeFrame(dir.file("c.jpg"), 16, 4, solidRaster(16, 4, 128, 128, 128));
-  const FrameProfile frame = profileOf(dir.file("l.jpg"), dir.file("c.jpg"));
-  EXPECT_EQ(frame.messages, "quorvellintax: color image " + dir.file("c.jpg") +
-                                " (16 x 4) is larger than laser image " + dir.file("l.jpg") +
-                                " (8 x 4); it is read at the laser pixel's position\n");
-  const std::vector<ProfilePoint>& profile = frame.points;
-  ASSERT_EQ(profile.size(), 4u);
-  EXPECT_EQ(profile[0].red4, 32.0f);
 }
 
 // Reading the frame files row by row (skipping the rows that are not
