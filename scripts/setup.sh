@@ -1,10 +1,16 @@
 # Sourced by demo.sh, test.sh and the scripts under scripts/ and bench/:
 # installs the Debian packages the build needs when any is missing, and
 # defines require_packages PACKAGE... and build_tree DIR [cmake options...].
+#
+# Installing needs root: apt-get runs as root, or through sudo for another
+# user. Its output goes to build/apt.log; the terminal gets a one-line note,
+# and the end of that output when apt-get fails.
 
-apt_updated=""
+apt_updated=""  # set once apt-get update has run; clear it to have it run again
+apt_log="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/apt.log"
 
 # require_packages PACKAGE...: apt-get installs those that are not installed.
+# Stops the script with status 1 when they cannot be installed.
 require_packages() {
   local missing=() package
   for package in "$@"; do
@@ -13,15 +19,43 @@ require_packages() {
     fi
   done
   if [ ${#missing[@]} -eq 0 ]; then return 0; fi
-  echo "Installing: ${missing[*]}" >&2
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      cat >&2 <<MESSAGE
+$0: these Debian packages are needed and not installed:
+  ${missing[*]}
+Installing them needs root, and this user is not root and has no sudo.
+Install them as root, then run $0 again:
+  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
+or, where sudo is set up:
+  sudo apt-get update && sudo apt-get install --no-install-recommends ${missing[*]}
+MESSAGE
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
+  mkdir -p "$(dirname "$apt_log")"
+  echo "Installing: ${missing[*]} (apt-get's output: $apt_log)" >&2
+  local start=1
+  if [ -f "$apt_log" ]; then start=$(($(wc -l <"$apt_log") + 1)); fi
+  echo "== $(date '+%F %T') $0: ${missing[*]}" >>"$apt_log"
+  local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
   if [ -z "$apt_updated" ]; then
-    "${apt[@]}" update
+    "${apt[@]}" update >>"$apt_log" 2>&1 || apt_failed "$start" update
     apt_updated=1
   fi
-  "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+  "${apt[@]}" install -y --no-install-recommends "${missing[@]}" >>"$apt_log" 2>&1 ||
+    apt_failed "$start" "install ${missing[*]}"
+}
+
+# apt_failed LINE STEP: shows the end of the log from LINE on and stops.
+apt_failed() {
+  {
+    echo "$0: apt-get $2 failed; the end of its output ($apt_log has all of it):"
+    tail -n "+$1" "$apt_log" | tail -n 40
+  } >&2
+  exit 1
 }
 
 require_packages cmake g++ make libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev
