@@ -1,10 +1,11 @@
-// Tests of the preview's PLY reader: the program's own clouds, properties
-// found by name, the binary formats, and files whose header and data do not
-// agree.
+// Tests of the tools' PLY reader: the program's own clouds, properties
+// found by name, the binary formats and their scalar types, and files whose
+// header and data do not agree.
 #include "tools/ply/ply_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,15 +34,10 @@ PointCloud parseOk(const std::string& bytes) {
 TEST(PlyReader, ReadsTheProgramsCloud) {
   const PointCloud cloud = parseOk(plyHeader(2) + kTwoVertices);
   ASSERT_EQ(cloud.points.size(), 2u);
-  EXPECT_TRUE(cloud.hasNormals);
-  EXPECT_TRUE(cloud.hasColours);
   const CloudPoint& a = cloud.points[0];
   EXPECT_EQ(a.x, 0.5);
   EXPECT_EQ(a.y, -1.25);
   EXPECT_EQ(a.z, 2.0);
-  EXPECT_EQ(a.nx, 0.5);
-  EXPECT_EQ(a.ny, -1.25);
-  EXPECT_EQ(a.nz, 0.0);
   expectColour(a, 10, 200, 255);
   const CloudPoint& b = cloud.points[1];
   EXPECT_EQ(b.x, -0.000001);
@@ -66,7 +62,6 @@ TEST(PlyReader, FindsPropertiesByNameAndSkipsTheRest) {
       "3 0 1 1\r\n";
   const PointCloud cloud = parseOk(text);
   ASSERT_EQ(cloud.points.size(), 2u);
-  EXPECT_FALSE(cloud.hasNormals);
   EXPECT_EQ(cloud.points[0].x, -1);
   EXPECT_EQ(cloud.points[0].y, -2);
   EXPECT_EQ(cloud.points[0].z, -3);
@@ -81,7 +76,6 @@ TEST(PlyReader, CloudWithoutColoursIsWhite) {
       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
       "property float z\nend_header\n1 2 3\n");
   ASSERT_EQ(cloud.points.size(), 1u);
-  EXPECT_FALSE(cloud.hasColours);
   expectColour(cloud.points[0], 255, 255, 255);
 }
 
@@ -141,89 +135,238 @@ TEST(PlyReader, ReadsBothBinaryByteOrders) {
   }
 }
 
+// A binary header for one vertex: x of `type`, then uchar y and z.
+std::string oneVertexHeader(bool bigEndian, const std::string& type) {
+  return std::string("ply\nformat ") + (bigEndian ? "binary_big_endian" : "binary_little_endian") +
+         " 1.0\nelement vertex 1\nproperty " + type +
+         " x\nproperty uchar y\nproperty uchar z\nend_header\n";
+}
+
+TEST(PlyReader, DecodesEveryBinaryScalarType) {
+  struct Case {
+    const char* type;
+    std::vector<unsigned char> bigEndian;  // x's bytes, most significant first
+    double x;
+  };
+  const Case cases[] = {
+      {"char", {0xff}, -1},
+      {"int8", {0x80}, -128},
+      {"uchar", {0xff}, 255},
+      {"uint8", {0x7f}, 127},
+      {"short", {0xff, 0xfe}, -2},
+      {"int16", {0x80, 0x00}, -32768},
+      {"ushort", {0xff, 0xfe}, 65534},
+      {"uint16", {0x01, 0x02}, 258},
+      {"int", {0xff, 0xff, 0xff, 0xfe}, -2},
+      {"int32", {0x80, 0x00, 0x00, 0x00}, -2147483648.0},
+      {"uint", {0xff, 0xff, 0xff, 0xff}, 4294967295.0},
+      {"uint32", {0x01, 0x02, 0x03, 0x04}, 16909060},
+      {"float", {0x3f, 0xc0, 0x00, 0x00}, 1.5},
+      {"float32", {0xc1, 0x20, 0x00, 0x00}, -10},
+      {"double", {0x3f, 0xf8, 0, 0, 0, 0, 0, 0}, 1.5},
+      {"float64", {0xc0, 0x24, 0, 0, 0, 0, 0, 0x01}, -10.000000000000002},
+  };
+  for (const Case& c : cases) {
+    for (bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::string(c.type) + (bigEndian ? " big-endian" : " little-endian"));
+      std::string bytes = oneVertexHeader(bigEndian, c.type);
+      for (size_t i = 0; i < c.bigEndian.size(); ++i)
+        bytes.push_back(static_cast<char>(c.bigEndian[bigEndian ? i : c.bigEndian.size() - 1 - i]));
+      bytes += "\x07\x09";
+      const PointCloud cloud = parseOk(bytes);
+      ASSERT_EQ(cloud.points.size(), 1u);
+      EXPECT_EQ(cloud.points[0].x, c.x);
+      EXPECT_EQ(cloud.points[0].y, 7);
+      EXPECT_EQ(cloud.points[0].z, 9);
+    }
+  }
+}
+
+// Normals and other values the tools do not use are read past whatever they
+// hold, and elements without properties take no room however many there are.
+TEST(PlyReader, ReadsPastWhatTheToolsDoNotUse) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    double x, y, z;  // of the last point
+    size_t points;
+  };
+  std::string binaryWithEdges = binaryCloud(true);
+  binaryWithEdges.insert(binaryWithEdges.find("end_header"), "element edge 4294967295\n");
+  const Case cases[] = {
+      {"NaN normal", plyHeader(1) + "1 2 3 nan 2 0 1 2 3\n", 1, 2, 3, 1},
+      {"infinite intensity",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "property float z\nproperty float intensity\nend_header\n4 5 6 -inf\n",
+       4, 5, 6, 1},
+      {"ASCII element of the largest count without properties",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "property float z\nelement edge 4294967295\nend_header\n1 2 3\n",
+       1, 2, 3, 1},
+      {"binary element of the largest count without properties", binaryWithEdges, 1e-3f, 3.5, -7,
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PointCloud cloud = parseOk(c.bytes);
+    ASSERT_EQ(cloud.points.size(), c.points);
+    EXPECT_EQ(cloud.points.back().x, c.x);
+    EXPECT_EQ(cloud.points.back().y, c.y);
+    EXPECT_EQ(cloud.points.back().z, c.z);
+  }
+}
+
 const std::string kXyzHeader =
     "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
     "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
     "end_header\n";
 
+// One binary vertex of uchar x, y and z with a list of double items after
+// its count of `countType`, the vertex's bytes after the coordinates `tail`.
+std::string binaryListVertex(const std::string& countType, const std::string& tail) {
+  return "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty uchar x\n"
+         "property uchar y\nproperty uchar z\nproperty list " +
+         countType + " double extra\nend_header\n\x01\x02\x03" + tail;
+}
+
 TEST(PlyReader, RefusesFilesThatAreNotWhatTheySay) {
   struct Case {
-    const char* fault;
+    const char* what;
     std::string bytes;
+    PlyFault fault;
     const char* message;  // the message after "cloud.ply: "
   };
+  using F = PlyFault;
   const std::string binary = binaryCloud(false);
+  const auto binaryOf = [&](const std::string& count) {
+    std::string bytes = binary;
+    const std::string declared = "element vertex 2";
+    return bytes.replace(bytes.find(declared), declared.size(), "element vertex " + count);
+  };
   const Case cases[] = {
-      {"empty file", "", "empty file, not a PLY file"},
-      {"not a PLY", "solid cube\nfacet normal 0 0 1\n",
+      {"empty file", "", F::kEmptyFile, "empty file, not a PLY file"},
+      {"not a PLY", "solid cube\nfacet normal 0 0 1\n", F::kNotPly,
        "not a PLY file (its first line is not \"ply\")"},
-      {"no end_header", "ply\nformat ascii 1.0\nelement vertex 0\n",
+      {"no end_header", "ply\nformat ascii 1.0\nelement vertex 0\n", F::kNoEndHeader,
        "the header has no end_header line"},
-      {"no format", "ply\nelement vertex 1\nproperty float x\nend_header\n",
+      {"no format", "ply\nelement vertex 1\nproperty float x\nend_header\n", F::kNoFormat,
        "the header has no format line"},
-      {"unknown format", "ply\nformat binary_middle_endian 1.0\nend_header\n",
+      {"format of another version", "ply\nformat ascii 2.0\nend_header\n", F::kBadFormatLine,
+       "header line 2: expected \"format ascii|binary_little_endian|binary_big_endian 1.0\""},
+      {"unknown format", "ply\nformat binary_middle_endian 1.0\nend_header\n", F::kUnknownFormat,
        "header line 2: unknown format 'binary_middle_endian'"},
       {"unknown keyword", "ply\nformat ascii 1.0\nelemnt vertex 1\nend_header\n",
-       "header line 3: unknown keyword 'elemnt'"},
+       F::kUnknownKeyword, "header line 3: unknown keyword 'elemnt'"},
+      {"overlong keyword", "ply\nformat ascii 1.0\n" + std::string(100000, 'k') + "\nend_header\n",
+       F::kUnknownKeyword,
+       "header line 3: unknown keyword 'kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...'"},
       {"negative count", "ply\nformat ascii 1.0\nelement vertex -1\nend_header\n",
-       "header line 3: expected \"element NAME COUNT\" with a count from 0"},
+       F::kBadElementLine, "header line 3: expected \"element NAME COUNT\" with a count from 0"},
       {"count beyond 64 bits",
        "ply\nformat ascii 1.0\nelement vertex 99999999999999999999\nend_header\n",
-       "header line 3: expected \"element NAME COUNT\" with a count from 0"},
+       F::kBadElementLine, "header line 3: expected \"element NAME COUNT\" with a count from 0"},
+      {"element without a count", "ply\nformat ascii 1.0\nelement vertex\nend_header\n",
+       F::kBadElementLine, "header line 3: expected \"element NAME COUNT\" with a count from 0"},
+      {"two elements of a name",
+       "ply\nformat ascii 1.0\nelement vertex 1\nelement vertex 1\nend_header\n", F::kSecondElement,
+       "header line 4: a second 'vertex' element"},
+      {"property before any element", "ply\nformat ascii 1.0\nproperty float x\nend_header\n",
+       F::kPropertyBeforeElement, "header line 3: a property before any element"},
+      {"property of four words",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x y\nend_header\n",
+       F::kBadPropertyLine,
+       "header line 4: expected \"property TYPE NAME\" or \"property list TYPE TYPE NAME\""},
       {"unknown type", "ply\nformat ascii 1.0\nelement vertex 1\nproperty real x\nend_header\n",
-       "header line 4: unknown property type"},
+       F::kUnknownPropertyType, "header line 4: unknown property type"},
+      {"list of a float count",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty list float int extra\nend_header\n",
+       F::kListCountNotInteger, "header line 4: a list count must have an integer type"},
       {"x as a list",
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty list uchar float x\nend_header\n",
-       "header line 4: the vertex property 'x' must not be a list"},
+       F::kVertexPropertyIsList, "header line 4: the vertex property 'x' must not be a list"},
       {"x twice",
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty double x\n"
        "end_header\n",
-       "header line 5: a second vertex property for 'x'"},
+       F::kSecondVertexProperty, "header line 5: a second vertex property for 'x'"},
+      {"red and diffuse_red",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty uchar red\nproperty uchar diffuse_red\n"
+       "end_header\n",
+       F::kSecondVertexProperty, "header line 5: a second vertex property for 'red'"},
       {"no vertex element", "ply\nformat ascii 1.0\nelement face 0\nend_header\n",
-       "the header declares no vertex element with x, y and z properties"},
+       F::kNoVertexElement, "the header declares no vertex element with x, y and z properties"},
       {"no z",
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
        "end_header\n1 2\n",
-       "the header declares no vertex element with x, y and z properties"},
-      {"zero vertices", plyHeader(0), "the cloud has no vertices"},
-      {"header claims more vertices", plyHeader(3) + kTwoVertices,
+       F::kNoVertexElement, "the header declares no vertex element with x, y and z properties"},
+      {"zero vertices", plyHeader(0), F::kNoVertices, "the cloud has no vertices"},
+      {"header claims more vertices", plyHeader(3) + kTwoVertices, F::kDataEndsEarly,
        "the data ends early: the header declares 3 vertices, the file ends after 2"},
-      {"header claims fewer vertices", plyHeader(1) + kTwoVertices,
+      {"header claims the most vertices a size holds", plyHeader(4294967295) + kTwoVertices,
+       F::kDataEndsEarly,
+       "the data ends early: the header declares 4294967295 vertices, the file ends after 2"},
+      {"header claims fewer vertices", plyHeader(1) + kTwoVertices, F::kDataAfterEnd,
        "the data goes on after the 1 vertex the header declares"},
-      {"a line cut short", kXyzHeader + "1 2 3 4 5 6\n1 2 3 4\n",
+      {"a line cut short", kXyzHeader + "1 2 3 4 5 6\n1 2 3 4\n", F::kTooFewValues,
        "vertex 1 (line 12): 4 values, fewer than the header declares"},
-      {"a line too long", kXyzHeader + "1 2 3 4 5 6 7\n1 2 3 4 5 6\n",
+      {"a line too long", kXyzHeader + "1 2 3 4 5 6 7\n1 2 3 4 5 6\n", F::kTooManyValues,
        "vertex 0 (line 11): 7 values, more than the header declares"},
-      {"NaN coordinate", kXyzHeader + "1 2 3 4 5 6\n1 nan 3 4 5 6\n",
+      {"an overlong line",
+       kXyzHeader + "1 2 3 4 5 6" + std::string(1 << 20, ' ') + "7\n1 2 3 4 5 6\n",
+       F::kTooManyValues, "vertex 0 (line 11): 7 values, more than the header declares"},
+      {"NaN coordinate", kXyzHeader + "1 2 3 4 5 6\n1 nan 3 4 5 6\n", F::kNotFinite,
        "vertex 1 (line 12): y is not a finite number"},
-      {"infinite coordinate", kXyzHeader + "-inf 2 3 4 5 6\n",
+      {"infinite coordinate", kXyzHeader + "-inf 2 3 4 5 6\n", F::kNotFinite,
        "vertex 0 (line 11): x is not a finite number"},
-      {"NaN normal", plyHeader(1) + "1 2 3 nan 2 0 1 2 3\n",
-       "vertex 0 (line 15): nx is not a finite number"},
-      {"text for a number", kXyzHeader + "1 2 3 4 5 6\n1 2 three 4 5 6\n",
+      {"text for a number", kXyzHeader + "1 2 3 4 5 6\n1 2 three 4 5 6\n", F::kNotANumber,
        "vertex 1 (line 12): z: 'three' is not a number"},
-      {"colour beyond a byte", kXyzHeader + "1 2 3 256 5 6\n",
+      {"an overlong number", kXyzHeader + "1 2 3 4 5 " + std::string(100000, '6') + "\n",
+       F::kNotANumber,
+       "vertex 0 (line 11): blue: '6666666666666666666666666666666666666666...' is not a "
+       "number"},
+      {"colour beyond a byte", kXyzHeader + "1 2 3 256 5 6\n", F::kNotOfType,
        "vertex 0 (line 11): red: '256' is not a uchar"},
-      {"fractional colour", kXyzHeader + "1 2 3 4 5.5 6\n",
+      {"fractional colour", kXyzHeader + "1 2 3 4 5.5 6\n", F::kNotOfType,
        "vertex 0 (line 11): green: '5.5' is not a uchar"},
+      {"unsigned coordinate below 0",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty uint x\nproperty uint y\n"
+       "property uint z\nend_header\n0 -1 0\n",
+       F::kNotOfType, "vertex 0 (line 8): y: '-1' is not a uint"},
       {"negative list length",
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
        "property float z\nproperty list char int extra\nend_header\n1 2 3 -1\n",
-       "vertex 0 (line 9): extra: a negative list length"},
+       F::kNegativeListLength, "vertex 0 (line 9): extra: a negative list length"},
       {"list longer than the line",
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
        "property float z\nproperty list uchar int extra\nend_header\n1 2 3 200 1 2\n",
-       "vertex 0 (line 9): 6 values, fewer than the header declares"},
-      {"binary cut short", binary.substr(0, binary.size() - 4),
+       F::kTooFewValues, "vertex 0 (line 9): 6 values, fewer than the header declares"},
+      {"binary cut short", binary.substr(0, binary.size() - 4), F::kDataEndsInItem,
        "the data ends early: the header declares 2 vertices, the file ends in vertex 1"},
-      {"binary with bytes after", binary + "x",
+      {"binary cut between vertices", binaryOf("3"), F::kDataEndsEarly,
+       "the data ends early: the header declares 3 vertices, the file ends after 2"},
+      {"binary claims the most vertices a size holds", binaryOf("4294967295"), F::kDataEndsEarly,
+       "the data ends early: the header declares 4294967295 vertices, the file ends after 2"},
+      {"binary with bytes after", binary + "x", F::kDataAfterEnd,
        "the data goes on after the 2 vertices the header declares"},
       {"binary list longer than the file", binary.substr(0, binary.size() - 8) + "\xff",
+       F::kDataEndsInItem,
        "the data ends early: the header declares 2 vertices, the file ends in vertex 1"},
+      {"binary list of the largest count",
+       binaryListVertex("uint", std::string(4, '\xff') + std::string(8, '\0')), F::kDataEndsInItem,
+       "the data ends early: the header declares 1 vertex, the file ends in vertex 0"},
+      {"binary negative list length", binaryListVertex("int", std::string(4, '\xff')),
+       F::kNegativeListLength, "vertex 0: extra: a negative list length"},
+      {"binary NaN coordinate",
+       oneVertexHeader(false, "float") + std::string("\x00\x00\xc0\x7f\x01\x02", 6), F::kNotFinite,
+       "vertex 0: x is not a finite number"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fault);
+    SCOPED_TRACE(c.what);
     PointCloud cloud;
+    cloud.points.resize(1);
+    PlyError fault;
+    EXPECT_FALSE(parsePly(c.bytes, &cloud, &fault));
+    EXPECT_TRUE(fault.fault == c.fault) << plyErrorMessage("cloud.ply", fault);
+    EXPECT_TRUE(cloud.points.empty());
     std::string error;
     EXPECT_FALSE(parsePly(c.bytes, "cloud.ply", &cloud, &error));
     EXPECT_EQ(error, std::string("cloud.ply: ") + c.message);

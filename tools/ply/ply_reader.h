@@ -1,21 +1,27 @@
 // The tools' PLY reader (the preview and the accuracy check): reads a point
-// cloud from an ASCII or a binary (little- or big-endian) PLY file. The vertex element's properties
-// are found by name (x y z, optional nx ny nz, red green blue); other
-// properties and other elements are read past. The file must be what its
-// header says: every declared element present, nothing after the last one.
+// cloud from an ASCII or a binary (little- or big-endian) PLY file. The vertex
+// element's properties are found by name (x y z, optional red green blue);
+// other properties and other elements are read past. The file must be what
+// its header says: every declared element present, nothing after the last one.
 #ifndef QUORVELLINTAX_TOOLS_PLY_PLY_READER_H_
 #define QUORVELLINTAX_TOOLS_PLY_PLY_READER_H_
 
 #include <string>
+#include <string_view>
 
+#include "tools/ply/ply_fault.h"
 #include "tools/ply/point_cloud.h"
 
-// Parses the bytes of a PLY file into `cloud`. Returns false, with a message
-// naming `name` ("NAME: what is wrong") in `error`, if the bytes are not a
+// Parses the bytes of a PLY file into `cloud`. Returns false, with the fault
+// and where it is in *error and `cloud` empty, if the bytes are not a
 // well-formed PLY file, declare no vertex element with x, y and z, hold a
 // coordinate that is not a finite number, or hold no vertex at all.
 // Colours: integer channels are clamped to 0..255, floating ones are taken as
 // 0..1 and scaled to 0..255; a cloud without colours is white.
+bool parsePly(std::string_view bytes, PointCloud* cloud, PlyError* error);
+
+// As above, with the fault's message naming `name` ("NAME: what is wrong")
+// in *error.
 bool parsePly(const std::string& bytes, const std::string& name, PointCloud* cloud,
               std::string* error);
 

@@ -1,0 +1,20 @@
+// The data of a binary PLY file, binary_little_endian or binary_big_endian:
+// the items of each element back to back, each value in its type's size,
+// a list as its count followed by its items; nothing after the last item.
+#ifndef QUORVELLINTAX_TOOLS_PLY_PLY_BINARY_H_
+#define QUORVELLINTAX_TOOLS_PLY_PLY_BINARY_H_
+
+#include <string_view>
+#include <vector>
+
+#include "tools/ply/ply_fault.h"
+#include "tools/ply/ply_header.h"
+#include "tools/ply/point_cloud.h"
+
+// Reads `data`, the bytes after `header`, with the most significant byte of
+// each value first when `bigEndian`, appending each vertex to *points; false
+// with the fault in *error.
+bool readBinaryData(const PlyHeader& header, std::string_view data, bool bigEndian,
+                    std::vector<CloudPoint>* points, PlyError* error);
+
+#endif  // QUORVELLINTAX_TOOLS_PLY_PLY_BINARY_H_
