@@ -59,8 +59,8 @@ expected="$scratch/expected"
 
 # check_tree DIR WHAT: DIR (a prefix or a package's usr/) holds exactly the
 # expected files; the copyright is the LICENSE; each manual page is read by
-# groff without a warning and the synthesiser's lists every option of its
-# --help (given as RUNNER... -- in "$help").
+# groff without a warning, and the synthesiser's names every option of the
+# build tree's quorvellintax-synth --help (in $help).
 check_tree() {
   local dir=$1 what=$2 page warnings option
   (cd "$dir" && find . -type f -o -type l) | sed 's|^\./||' | sort > "$scratch/found"
