@@ -20,3 +20,4 @@ bash scripts/test-valgrind.sh
 bash scripts/test-tsan.sh
 bash scripts/test-viewers.sh
 bash scripts/test-arm.sh
+bash scripts/test-packages.sh

@@ -1,8 +1,10 @@
 # The Debian package: `cpack` in a build tree writes
 # packages/quorvellintax_<version>_<arch>.deb, for amd64 from the native
 # build and for armhf from the cross build (cmake/arm-linux-gnueabihf.cmake).
-# It holds what `cmake --install` puts under /usr: the programs in bin/ and
-# their manual pages in share/man/man1.
+# It holds what `cmake --install` puts under /usr: the programs in bin/
+# (quorvellintax, quorvellintax-synth, quorvellintax-accuracy and, where
+# libpng is found, quorvellintax-preview), their manual pages in
+# share/man/man1 and the licence as share/doc/quorvellintax/copyright.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvellintax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -14,7 +16,15 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "image row, triangulates each lit point and writes a coloured ASCII PLY point\n"
        "cloud on standard output, ready for MeshLab, CloudCompare or Open3D. The\n"
        "output is the same to the last digit on 32-bit ARM hard-float and x86-64.\n"
-       "quorvellintax-sample writes a sample scan to try it on.")
+       "The package also holds quorvellintax-synth, which writes the frames of a scan\n"
+       "of a known object (cylinder, vase, sphere or box) for given scanner settings,\n"
+       "and quorvellintax-accuracy, which measures how far a cloud made of such a scan\n"
+       "lies from the object's true surface.")
+if(TARGET quorvellintax-preview)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+         "\nquorvellintax-preview draws a PLY cloud as a PNG picture of its front, side\n"
+         "and top views.")
+endif()
 set(QUORVELLINTAX_MAINTAINER "Quorvellintax developers <quorvellintax@localhost>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${QUORVELLINTAX_MAINTAINER})
@@ -26,9 +36,10 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-# The runtime dependencies (libjpeg62-turbo, libc6, libstdc++6, libgcc-s1)
-# come from dpkg-shlibdeps, which reads them off the binaries; for the cross
-# build it finds the armhf libraries through multiarch. A cross build names
+# The runtime dependencies (libjpeg62-turbo, libpng16-16 for the preview,
+# libc6, libstdc++6, libgcc-s1) come from dpkg-shlibdeps, which reads them off
+# the binaries; for the cross build it finds the armhf libraries through
+# multiarch. A cross build names
 # its Debian architecture from the target triplet.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CMAKE_CROSSCOMPILING)

@@ -1,15 +1,17 @@
 # Cross build for 32-bit ARM hard-float Linux (Debian armhf), the scanner's own
 # board: Debian's g++-arm-linux-gnueabihf, with the armhf libraries from Debian
-# multiarch (libjpeg62-turbo-dev:armhf, libgtest-dev:armhf) under
-# /usr/lib/arm-linux-gnueabihf. scripts/test-arm.sh installs all of them.
+# multiarch (libjpeg62-turbo-dev:armhf, libpng-dev:armhf, libgtest-dev:armhf)
+# under /usr/lib/arm-linux-gnueabihf. scripts/setup-armhf.sh installs all of
+# them.
 #
 #   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
 #
 # Which armhf package serves what: libjpeg62-turbo-dev:armhf the program, the
-# JPEG writer and quorvellintax-sample; libgtest-dev:armhf the tests;
-# libstdc++6:armhf (with libc6:armhf) running them under qemu. Benchmarks are
-# not built here, so libbenchmark-dev:armhf is not needed; a tool whose library
-# has no armhf package installed is left out (see CONTRIBUTING.md).
+# JPEG writer and the synthesiser; libpng-dev:armhf the preview;
+# libgtest-dev:armhf the tests; libstdc++6:armhf (with libc6:armhf) running
+# them under qemu. Benchmarks are not built here, so libbenchmark-dev:armhf is
+# not needed; a tool whose library has no armhf package installed is left out
+# (see CONTRIBUTING.md).
 #
 # The compiler's defaults are Debian's armhf baseline: -march=armv7-a+fp,
 # -mfloat-abi=hard, the VFPv3-D16 unit (no fused multiply-add), Thumb-2.

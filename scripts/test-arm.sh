@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # The 32-bit ARM hard-float stage, run from test.sh (or alone):
-#  1. sets up the cross build on a fresh Debian machine: the armhf architecture
-#     through multiarch, the cross compiler, qemu-user and the armhf libraries;
+#  1. sets up the cross build on a fresh Debian machine (scripts/setup-armhf.sh):
+#     the armhf architecture through multiarch, the cross compiler, qemu-user
+#     and the armhf libraries;
 #  2. builds build-armhf/ with cmake/arm-linux-gnueabihf.cmake and runs every
 #     test there under qemu-arm;
 #  3. checks that the ARM objects are built with -ffp-contract=off and contain
 #     no fused multiply-add, also when built for a VFPv4 core, which has one;
 #  4. runs the x86-64 and the ARM binaries on the same scans (written by the
-#     x86-64 quorvellintax-sample) with many settings and requires identical
-#     standard output, standard error and exit status;
-#  5. builds the Debian packages, build/packages/*_amd64.deb and
-#     build-armhf/packages/*_armhf.deb, installs the amd64 one into a scratch
-#     root and runs it, checks the armhf one and runs its binary under qemu.
+#     x86-64 quorvellintax-synth) with many settings and requires identical
+#     standard output, standard error and exit status.
+# The installation and the packages of both builds are scripts/test-packages.sh.
 # Prints how long each part took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,22 +30,16 @@ fail() {
 
 # --- 1. Set-up --------------------------------------------------------------
 echo "== ARM: set-up" >&2
-if ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"; then
-  echo "Adding the armhf architecture" >&2
-  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture armhf; else dpkg --add-architecture armhf; fi
-  apt_updated=""  # the armhf package lists come with the next update
-fi
-require_packages g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user file dpkg-dev \
-  groff-base libc6:armhf libstdc++6:armhf libjpeg62-turbo-dev:armhf libgtest-dev:armhf
+source scripts/setup-armhf.sh
 phase_done "set-up (packages)"
 
 # --- 2. Builds and the tests under qemu ------------------------------------
 echo "== ARM: builds" >&2
-build_tree build -- quorvellintax quorvellintax-sample
-build_tree build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+build_tree build -- quorvellintax quorvellintax-synth
+build_tree build-armhf "$armhf_toolchain"
 # The same program for a VFPv4 core (Cortex-A7, A9 with VFPv4, A53 in 32-bit
 # mode), whose floating-point unit has fused multiply-add.
-build_tree build-armhf-vfpv4 -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake \
+build_tree build-armhf-vfpv4 "$armhf_toolchain" \
   -DQUORVELLINTAX_TESTS=OFF -DCMAKE_CXX_FLAGS=-mfpu=vfpv4 -- quorvellintax
 phase_done "cross builds (armhf, armhf VFPv4)"
 
@@ -95,12 +88,12 @@ echo "== ARM: x86-64 and ARM outputs compared" >&2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Scans: NAME FRAMES WIDTH HEIGHT.
+# Scans: NAME and the synthesiser's options, for its default settings.
 scans=(
-  "vase 60 320 240"
-  "small 9 64 48"
-  "odd 37 97 75"
-  "large 24 640 480"
+  "vase --object vase --frames 60 --size 320x240"
+  "small --object cylinder --frames 9 --size 64x48 --subsampling 444"
+  "odd --object box --frames 37 --size 97x75 --subsampling 422 --quality 75"
+  "large --object sphere --frames 24 --size 640x480 --wall 0.1 --seed 7"
 )
 # Settings, one run each, as shell words ("" for no arguments).
 settings=(
@@ -138,13 +131,13 @@ run_in() {
 
 root=$(pwd)
 
-# compare_scan "NAME FRAMES WIDTH HEIGHT": writes the scan and runs every
-# setting on it with the three programs; fails at the first difference.
+# compare_scan "NAME OPTIONS...": writes the scan and runs every setting on
+# it with the three programs; fails at the first difference.
 compare_scan() {
-  local name frames width height setting base target part args
-  read -r name frames width height <<< "$1"
-  mkdir "$scratch/$name"
-  build/tools/quorvellintax-sample "$scratch/$name" "$frames" "$width" "$height" 2> /dev/null
+  local name options setting base target part args
+  read -r name options <<< "$1"
+  # shellcheck disable=SC2086 # the options are words
+  build/tools/synth/quorvellintax-synth $options --out "$scratch/$name" 2> /dev/null
   base="$scratch/$name.run"
   for setting in "${settings[@]}"; do
     eval "args=($setting)"
@@ -160,7 +153,7 @@ compare_scan() {
         fi
       done
     done
-    echo "identical: $name ($frames x ${width}x$height), settings '$setting':" \
+    echo "identical: $name ($options), settings '$setting':" \
       "status $(cat "$base.native.status"), $(wc -l < "$base.native.out") lines"
   done
 }
@@ -182,76 +175,6 @@ echo "$((${#scans[@]} * ${#settings[@]})) runs, each on x86-64, ARM VFPv3-D16 an
   "byte-identical output, standard error and status" >&2
 phase_done "x86-64 / ARM comparison"
 
-# --- 5. Installation and packages ------------------------------------------
-echo "== ARM: installation and Debian packages" >&2
-for page in docs/*.1; do
-  warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1)
-  [ -z "$warnings" ] || fail "$page: $warnings"
-done
-
-prefix="$scratch/prefix"
-cmake --build build -j "$jobs"
-cmake --install build --prefix "$prefix" > /dev/null
-for file in bin/quorvellintax bin/quorvellintax-sample share/man/man1/quorvellintax.1.gz; do
-  [ -e "$prefix/$file" ] || fail "cmake --install did not install $file"
-done
-
-rm -rf build/packages build-armhf/packages
-cmake --build build --target package > /dev/null
-cmake --build build-armhf --target package > /dev/null
-amd64_deb=$(ls build/packages/quorvellintax_*_amd64.deb)
-armhf_deb=$(ls build-armhf/packages/quorvellintax_*_armhf.deb)
-
-# check_deb DEB ARCH: the control fields, the contents and the ELF class.
-check_deb() {
-  local deb=$1 arch=$2 field contents
-  field=$(dpkg-deb -f "$deb" Architecture)
-  [ "$field" = "$arch" ] || fail "$deb: Architecture '$field', expected $arch"
-  grep -q 'libjpeg62-turbo' <<< "$(dpkg-deb -f "$deb" Depends)" || fail "$deb: no dependency on libjpeg62-turbo"
-  contents=$(dpkg -c "$deb")
-  for file in ./usr/bin/quorvellintax ./usr/bin/quorvellintax-sample \
-    ./usr/share/man/man1/quorvellintax.1.gz ./usr/share/man/man1/quorvellintax-sample.1.gz; do
-    grep -q " $file\$" <<< "$contents" || fail "$deb does not hold $file"
-  done
-  echo "$deb: $(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version) $arch," \
-    "Depends: $(dpkg-deb -f "$deb" Depends)" >&2
-}
-check_deb "$amd64_deb" amd64
-check_deb "$armhf_deb" armhf
-
-# Each package unpacked into a scratch root; its programs write a sample scan
-# and turn it into the same cloud as the build tree's x86-64 program.
-mkdir "$scratch/reference"
-build/tools/quorvellintax-sample "$scratch/reference" 12 160 120 2> /dev/null
-run_in "$scratch/reference" "$scratch/reference" "$root/$native"
-for deb in "$amd64_deb" "$armhf_deb"; do
-  unpacked="$scratch/root-$(dpkg-deb -f "$deb" Architecture)"
-  dpkg -x "$deb" "$unpacked"
-  runner=()
-  case $deb in
-    *_armhf.deb)
-      grep -q '^ELF 32-bit LSB .*ARM, EABI5' <<< "$(file -b "$unpacked/usr/bin/quorvellintax")" ||
-        fail "$deb: usr/bin/quorvellintax is not a 32-bit ARM ELF"
-      runner=("${qemu[@]}")
-      ;;
-    *)
-      grep -q '^ELF 64-bit LSB .*x86-64' <<< "$(file -b "$unpacked/usr/bin/quorvellintax")" ||
-        fail "$deb: usr/bin/quorvellintax is not an x86-64 ELF"
-      ;;
-  esac
-  mkdir "$unpacked/scan"
-  "${runner[@]}" "$unpacked/usr/bin/quorvellintax-sample" "$unpacked/scan" 12 160 120 2> /dev/null
-  run_in "$unpacked/scan" "$unpacked/scan" "${runner[@]}" "$unpacked/usr/bin/quorvellintax"
-  [ "$(cat "$unpacked/scan.status")" = 0 ] || fail "$deb: the installed program failed"
-  cmp -s "$unpacked/scan.out" "$scratch/reference.out" || fail "$deb: the installed program's cloud differs"
-  grep -qx 'element vertex 360' "$unpacked/scan.out" || fail "$deb: unexpected vertex count"
-  echo "$deb: installed into a scratch root, its programs made the reference cloud" >&2
-done
-phase_done "installation and packages"
-
 echo "== ARM stage timings" >&2
 printf '%s\n' "${timings[@]}" >&2
 printf '%-34s %4d s\n' "ARM stage in all" $((SECONDS - start)) >&2
-echo "Packages:"
-echo "  $(pwd)/$amd64_deb"
-echo "  $(pwd)/$armhf_deb"

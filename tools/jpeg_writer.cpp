@@ -2,7 +2,36 @@
 
 #include <jpeglib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Writes the bytes to `path` through a temporary file beside it, renamed into
+// place once whole: a failed write leaves neither a cut file nor the
+// temporary one. False, with "path: reason" on standard error, on failure.
+bool writeWhole(const std::string& path, const unsigned char* bytes, size_t size) {
+  const std::string temporary = path + ".part";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  int error = 0;
+  if (std::fwrite(bytes, 1, size, file) != size || std::fflush(file) != 0) error = errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    std::remove(temporary.c_str());
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool writeJpeg(const std::string& path, int width, int height, int components,
                const std::vector<unsigned char>& samples, const JpegOptions& options) {
@@ -12,16 +41,14 @@ bool writeJpeg(const std::string& path, int width, int height, int components,
     std::fprintf(stderr, "writeJpeg: %s: bad raster\n", path.c_str());
     return false;
   }
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    std::perror(path.c_str());
-    return false;
-  }
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
   jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
+  // Compressed in memory, where libjpeg has no write to fail, then written whole.
+  unsigned char* compressed = nullptr;
+  unsigned long compressedSize = 0;
+  jpeg_mem_dest(&cinfo, &compressed, &compressedSize);
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = components;
@@ -48,7 +75,7 @@ bool writeJpeg(const std::string& path, int width, int height, int components,
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  const bool closed = std::fclose(file) == 0;
-  if (!closed) std::perror(path.c_str());
-  return closed;
+  const bool written = writeWhole(path, compressed, compressedSize);
+  std::free(compressed);
+  return written;
 }

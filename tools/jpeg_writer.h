@@ -1,5 +1,5 @@
-// A small JPEG writer over libjpeg's compressor, for test fixtures and sample
-// scans: a raster of 8-bit samples (1, 3 or 4 components per pixel, rows top
+// A small JPEG writer over libjpeg's compressor, for test fixtures and
+// synthesised scans: a raster of 8-bit samples (1, 3 or 4 components per pixel, rows top
 // to bottom) becomes a JPEG file, baseline unless the options ask for another
 // coding.
 #ifndef QUORVELLINTAX_TOOLS_JPEG_WRITER_H_
@@ -19,8 +19,9 @@ struct JpegOptions {
 };
 
 // Writes width x height pixels of `components` samples each (1 grayscale,
-// 3 RGB, 4 CMYK). Returns false, with a message on standard error, if the file
-// cannot be written.
+// 3 RGB, 4 CMYK), replacing a file of that name. Returns false, with a message
+// naming the file on standard error, if it cannot be written; a failed write
+// leaves no cut file behind.
 bool writeJpeg(const std::string& path, int width, int height, int components,
                const std::vector<unsigned char>& samples, const JpegOptions& options = {});
 

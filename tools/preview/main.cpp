@@ -3,9 +3,10 @@
 //
 // Usage: quorvellintax-preview [--size N] [--point-size N] [--z-up] INPUT.ply OUTPUT.png
 //
-// INPUT.ply may be "-" for standard input. Exit status 0 when the picture is
-// written, 1 when the cloud cannot be read or the picture cannot be written
-// (no picture is left then), 2 for a usage error.
+// INPUT.ply may be "-" for standard input; --help prints the usage on
+// standard output. Exit status 0 when the picture (or the help) is written, 1
+// when the cloud cannot be read or the picture cannot be written (no picture
+// is left then), 2 for a usage error.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -23,16 +24,33 @@ namespace {
 
 const char kProgram[] = "quorvellintax-preview";
 
-int usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
-  std::fprintf(stderr,
+// The usage on `out`: on standard error after a usage error, with the problem
+// first (status 2), on standard output for --help (status 0, or 1 when it
+// cannot be written).
+void printUsage(std::FILE* out) {
+  std::fprintf(out,
                "usage: %s [--size N] [--point-size N] [--z-up] INPUT.ply OUTPUT.png\n"
                "  --size N        side of each of the three views, %d..%d pixels (default 400)\n"
                "  --point-size N  side of a point's square, 1..%d pixels (default 3)\n"
                "  --z-up          the cloud's z grows upwards (quorvellintax's grows downwards)\n"
+               "  --help, -h      prints this help on standard output\n"
                "  INPUT.ply '-'   reads the cloud from standard input\n",
                kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize);
+}
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+  printUsage(stderr);
   return 2;
+}
+
+int help() {
+  printUsage(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: standard output: cannot write the help\n", kProgram);
+    return 1;
+  }
+  return 0;
 }
 
 // An option's whole argument as an integer in low..high.
@@ -73,8 +91,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--z-up") {
       options.zUp = true;
     } else if (arg == "--help" || arg == "-h") {
-      usage("");
-      return 0;
+      return help();
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usage("unknown option '" + arg + "'");
     } else if (pathCount < 2) {

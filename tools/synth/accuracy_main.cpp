@@ -5,7 +5,8 @@
 // describe the scan; --out names the directory of its frames.
 //
 // Exit status: 0 when every checked point is within its bounds (position
-// and colour), 1 when some are not, 2 for a bad command line or an unreadable cloud.
+// and colour) or the help was printed (--help), 1 when some are not, 2 for a
+// bad command line or an unreadable cloud.
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -13,9 +14,20 @@
 
 #include "tools/ply/ply_reader.h"
 #include "tools/synth/accuracy.h"
+#include "tools/synth/synth_help.h"
 #include "tools/synth/synth_options.h"
 
 int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    return printHelp("quorvellintax-accuracy", " < CLOUD",
+                     "Reads the cloud that quorvellintax made of a scan written by\n"
+                     "quorvellintax-synth from standard input and prints how far its points lie\n"
+                     "from the object's true surface and whether their colours come from the\n"
+                     "pixels they were found at. Give it the options and settings the scan was\n"
+                     "written with. Exit status 0 when every point is within its bounds, 1 when\n"
+                     "some are not, 2 for a bad command line or an unreadable cloud.",
+                     2);
+  }
   SynthOptions options;
   std::string error;
   if (!parseSynthOptions(argc, argv, &options, &error)) {

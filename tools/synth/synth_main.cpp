@@ -2,8 +2,8 @@
 // object, for quorvellintax's own settings, into a directory; quorvellintax
 // run there reconstructs the object. Options and settings: synth_options.h.
 //
-// Exit status: 0 when every frame was written, 1 when a file could not be
-// written, 2 for a bad command line.
+// Exit status: 0 when every frame was written (or the help printed with
+// --help), 1 when a file could not be written, 2 for a bad command line.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,9 +11,18 @@
 #include <string>
 
 #include "tools/synth/render.h"
+#include "tools/synth/synth_help.h"
 #include "tools/synth/synth_options.h"
 
 int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    return printHelp("quorvellintax-synth", "",
+                     "Writes the laser and colour frames of a scan of a known object into a\n"
+                     "directory, for quorvellintax's own settings: quorvellintax run there with\n"
+                     "the same settings reconstructs the object. Exit status 0 when every frame\n"
+                     "was written, 1 when a file could not be written, 2 for a bad command line.",
+                     1);
+  }
   SynthOptions options;
   std::string error;
   if (!parseSynthOptions(argc, argv, &options, &error)) {

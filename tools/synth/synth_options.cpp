@@ -9,8 +9,9 @@
 #include "scan/parse_settings.h"
 
 const char SYNTH_USAGE[] =
-    "[--object cylinder|vase|sphere|box] [--radius R] [--height H] [--frames N] [--size WxH]\n"
-    "  [--quality Q] [--subsampling 420|422|444] [--seed S] [--wall D] [--out DIR]\n"
+    "[--object cylinder|vase|sphere|box] [--radius R] [--height H]\n"
+    "  [--frames N] [--size WxH] [--quality Q] [--subsampling 420|422|444]\n"
+    "  [--seed S] [--wall D] [--out DIR]\n"
     "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 namespace {

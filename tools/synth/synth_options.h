@@ -1,18 +1,10 @@
 // The command line of the synthesiser and of the accuracy check, which must
 // describe the same scan: options for the object and the pictures, then none
 // or all eight of quorvellintax's own positional settings, in its order and
-// with its defaults.
-//
-//   --object NAME      cylinder, vase (default), sphere or box
-//   --radius R         the object's radius (default 0.06)
-//   --height H         its height (default 0.17; a sphere's is 2 R)
-//   --frames N         frames in one turn (default 200)
-//   --size WxH         picture size (default 640x480)
-//   --quality Q        JPEG quality 1..100 (default 90)
-//   --subsampling S    420 (default), 422 or 444
-//   --seed S           sensor-noise seed (default 1)
-//   --wall D           a back wall D behind the axis (default 0: none)
-//   --out DIR          where the frames go, or are (default .)
+// with its defaults. The options, their values and defaults are described in
+// synth_options.txt, from which the build makes both tools' --help and the
+// OPTIONS section of their manual pages; keep it in step with the parser
+// (the test Tools.PrintHelp checks that they name the same options).
 #ifndef QUORVELLINTAX_TOOLS_SYNTH_SYNTH_OPTIONS_H_
 #define QUORVELLINTAX_TOOLS_SYNTH_SYNTH_OPTIONS_H_
 

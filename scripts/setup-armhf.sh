@@ -1,0 +1,19 @@
+# Sourced after scripts/setup.sh by the stages that need the 32-bit ARM
+# hard-float cross build (scripts/test-arm.sh, scripts/test-packages.sh): adds
+# Debian's armhf architecture through multiarch when it is missing and
+# installs the cross compiler, qemu-user and the armhf libraries the build and
+# its tests use (cmake/arm-linux-gnueabihf.cmake says which serves what).
+# Then `build_tree build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake`
+# builds the cross build tree.
+
+if ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"; then
+  echo "Adding the armhf architecture" >&2
+  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture armhf; else dpkg --add-architecture armhf; fi
+  apt_updated=""  # the armhf package lists come with the next update
+fi
+# libpng-dev:armhf is multiarch: it comes in the version of libpng-dev for
+# the build machine, which apt-get brings up to the same version.
+require_packages g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user dpkg-dev \
+  libc6:armhf libstdc++6:armhf libjpeg62-turbo-dev:armhf libpng-dev:armhf libgtest-dev:armhf
+
+armhf_toolchain=-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The installation and the Debian packages, run from test.sh (or alone):
+#  1. builds build/ and the ARM cross build build-armhf/, with the cross
+#     set-up of scripts/setup-armhf.sh (after scripts/test-arm.sh both are up
+#     to date);
+#  2. installs each build with `cmake --install` into a scratch prefix: every
+#     program, its manual page (read by groff without a warning) and the
+#     licence as share/doc/quorvellintax/copyright, and nothing else;
+#  3. builds build/packages/quorvellintax_<version>_amd64.deb and
+#     build-armhf/packages/quorvellintax_<version>_armhf.deb and checks their
+#     control fields and that they hold the same files;
+#  4. unpacks each package into a scratch root and runs its programs there,
+#     the armhf ones under qemu-arm: its synthesiser writes a scan, its
+#     program turns that into the same cloud as the build tree's synthesiser
+#     and program make, its accuracy check accepts the cloud and its preview
+#     draws it.
+# Prints how long each part took and the packages' paths.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+
+start=$SECONDS
+phase_start=$SECONDS
+timings=()
+phase_done() {
+  timings+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
+  phase_start=$SECONDS
+}
+fail() {
+  echo "test-packages: $*" >&2
+  exit 1
+}
+
+# --- 1. Set-up and builds ---------------------------------------------------
+echo "== packages: set-up and builds" >&2
+source scripts/setup-armhf.sh
+require_packages dpkg-dev file groff-base gzip
+build_tree build
+build_tree build-armhf "$armhf_toolchain"
+phase_done "set-up and builds"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$(pwd)
+qemu=(qemu-arm -L /)
+version=$(sed -n 's/^project(quorvellintax VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+
+# Every program and its manual page, and the licence, as paths under /usr.
+tools=(quorvellintax quorvellintax-synth quorvellintax-accuracy quorvellintax-preview)
+expected="$scratch/expected"
+{
+  for tool in "${tools[@]}"; do
+    echo "bin/$tool"
+    echo "share/man/man1/$tool.1.gz"
+  done
+  echo "share/doc/quorvellintax/copyright"
+} | sort > "$expected"
+
+# check_tree DIR WHAT: DIR (a prefix or a package's usr/) holds exactly the
+# expected files; the copyright is the LICENSE; each manual page is read by
+# groff without a warning, and the synthesiser's names every option of the
+# build tree's quorvellintax-synth --help (in $help).
+check_tree() {
+  local dir=$1 what=$2 page warnings option
+  (cd "$dir" && find . -type f -o -type l) | sed 's|^\./||' | sort > "$scratch/found"
+  if ! cmp -s "$expected" "$scratch/found"; then
+    diff "$expected" "$scratch/found" >&2 || true
+    fail "$what: not the expected files (above: < missing, > not expected)"
+  fi
+  cmp -s LICENSE "$dir/share/doc/quorvellintax/copyright" || fail "$what: the copyright is not LICENSE"
+  for tool in "${tools[@]}"; do
+    page="$dir/share/man/man1/$tool.1.gz"
+    warnings=$(gzip -dc "$page" | groff -man -ww -z -Tutf8 2>&1)
+    [ -z "$warnings" ] || fail "$what: $tool.1.gz: $warnings"
+  done
+  gzip -dc "$dir/share/man/man1/quorvellintax-synth.1.gz" > "$scratch/synth.1"
+  for option in $(grep -o -- '^  --[a-z-]*' "$help" | sed 's/^  //'); do
+    grep -qF -- "\\fB${option//-/\\-}\\fR" "$scratch/synth.1" ||
+      fail "$what: quorvellintax-synth.1 lacks $option"
+  done
+  echo "$what: ${#tools[@]} programs with their manual pages, and the copyright" >&2
+}
+
+# The build tree's reference: its synthesiser's help, scan and cloud.
+help="$scratch/help"
+build/tools/synth/quorvellintax-synth --help > "$help"
+scan_options=(--object vase --frames 12 --size 160x120)
+build/tools/synth/quorvellintax-synth "${scan_options[@]}" --out "$scratch/reference" 2> /dev/null
+(cd "$scratch/reference" && "$root/build/app/quorvellintax" > "$scratch/reference.ply" 2> /dev/null)
+grep -qx 'element vertex 360' "$scratch/reference.ply" || fail "the reference cloud: unexpected vertex count"
+
+# --- 2. cmake --install -----------------------------------------------------
+echo "== packages: cmake --install" >&2
+for build in build build-armhf; do
+  cmake --install "$build" --prefix "$scratch/prefix-$build" > /dev/null
+  check_tree "$scratch/prefix-$build" "cmake --install $build"
+done
+phase_done "cmake --install (amd64, armhf)"
+
+# --- 3. The packages ----------------------------------------------------------
+echo "== packages: Debian packages" >&2
+rm -rf build/packages build-armhf/packages
+cmake --build build --target package > /dev/null
+cmake --build build-armhf --target package > /dev/null
+amd64_deb=$(ls build/packages/quorvellintax_"$version"_amd64.deb)
+armhf_deb=$(ls build-armhf/packages/quorvellintax_"$version"_armhf.deb)
+
+# check_deb DEB ARCH: the control fields, then the files, unpacked into a
+# scratch root.
+check_deb() {
+  local deb=$1 arch=$2 field depends unpacked
+  for field in Package:quorvellintax Version:"$version" Architecture:"$arch"; do
+    [ "$(dpkg-deb -f "$deb" "${field%%:*}")" = "${field#*:}" ] ||
+      fail "$deb: ${field%%:*} '$(dpkg-deb -f "$deb" "${field%%:*}")', expected ${field#*:}"
+  done
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for field in libjpeg62-turbo libpng16-16 libstdc++6 libc6; do
+    grep -q "\\b$field\\b" <<< "$depends" || fail "$deb: no dependency on $field"
+  done
+  for field in quorvellintax-synth quorvellintax-accuracy quorvellintax-preview; do
+    grep -q "$field" <<< "$(dpkg-deb -f "$deb" Description)" || fail "$deb: the description lacks $field"
+  done
+  unpacked="$scratch/root-$arch"
+  dpkg -x "$deb" "$unpacked"
+  check_tree "$unpacked/usr" "$deb"
+  echo "$deb: Depends: $depends" >&2
+}
+check_deb "$amd64_deb" amd64
+check_deb "$armhf_deb" armhf
+phase_done "packages (amd64, armhf)"
+
+# --- 4. The packages' programs ------------------------------------------------
+echo "== packages: the unpacked programs" >&2
+for arch in amd64 armhf; do
+  bin="$scratch/root-$arch/usr/bin"
+  runner=()
+  case $arch in
+    armhf)
+      elf='^ELF 32-bit LSB .*ARM, EABI5'
+      runner=("${qemu[@]}")
+      ;;
+    amd64) elf='^ELF 64-bit LSB .*x86-64' ;;
+  esac
+  for tool in "${tools[@]}"; do
+    grep -q "$elf" <<< "$(file -b "$bin/$tool")" || fail "$arch: $tool is not a $arch ELF: $(file -b "$bin/$tool")"
+  done
+  "${runner[@]}" "$bin/quorvellintax-synth" --help | cmp -s - "$help" ||
+    fail "$arch: quorvellintax-synth --help differs from the build tree's"
+  scan="$scratch/scan-$arch"
+  "${runner[@]}" "$bin/quorvellintax-synth" "${scan_options[@]}" --out "$scan" 2> /dev/null ||
+    fail "$arch: quorvellintax-synth failed"
+  status=0
+  (cd "$scan" && "${runner[@]}" "$bin/quorvellintax" > cloud.ply 2> /dev/null) || status=$?
+  [ "$status" -eq 0 ] || fail "$arch: quorvellintax exited with status $status"
+  cmp -s "$scan/cloud.ply" "$scratch/reference.ply" || fail "$arch: the cloud differs from the build tree's"
+  "${runner[@]}" "$bin/quorvellintax-accuracy" "${scan_options[@]}" --out "$scan" < "$scan/cloud.ply" > /dev/null ||
+    fail "$arch: quorvellintax-accuracy does not accept the cloud"
+  "${runner[@]}" "$bin/quorvellintax-preview" --size 100 "$scan/cloud.ply" "$scan/cloud.png" ||
+    fail "$arch: quorvellintax-preview failed"
+  [ "$(od -An -tx1 -N8 "$scan/cloud.png" | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$arch: the preview is not a PNG"
+  echo "$arch: the unpacked synthesiser and program made the build tree's cloud;" \
+    "the accuracy check accepts it, the preview draws it" >&2
+done
+phase_done "unpacked programs (amd64, armhf)"
+
+echo "== packages stage timings" >&2
+printf '%s\n' "${timings[@]}" >&2
+printf '%-34s %4d s\n' "packages stage in all" $((SECONDS - start)) >&2
+echo "Packages:"
+echo "  $root/$amd64_deb"
+echo "  $root/$armhf_deb"
