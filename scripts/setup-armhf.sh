@@ -8,7 +8,9 @@
 
 if ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"; then
   echo "Adding the armhf architecture" >&2
-  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture armhf; else dpkg --add-architecture armhf; fi
+  root_command "the cross build needs Debian's armhf architecture added to dpkg" \
+    "dpkg --add-architecture armhf"
+  "${sudo[@]}" dpkg --add-architecture armhf
   apt_updated=""  # the armhf package lists come with the next update
 fi
 # libpng-dev:armhf is multiarch: it comes in the version of libpng-dev for

@@ -9,6 +9,25 @@
 apt_updated=""  # set once apt-get update has run; clear it to have it run again
 apt_log="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/apt.log"
 
+# root_command WHAT COMMAND: sets the array sudo to what runs a command as
+# root (nothing for root, sudo for another user). Without sudo it says WHAT
+# is needed and how to run COMMAND as root, and stops the script.
+root_command() {
+  sudo=()
+  if [ "$(id -u)" -eq 0 ]; then return 0; fi
+  if command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+    return 0
+  fi
+  cat >&2 <<MESSAGE
+$0: $1
+That needs root, and this user is not root and has no sudo.
+Run it as root, then run $0 again:
+  su -c '$2'
+MESSAGE
+  exit 1
+}
+
 # require_packages PACKAGE...: apt-get installs those that are not installed.
 # Stops the script with status 1 when they cannot be installed.
 require_packages() {
@@ -20,21 +39,8 @@ require_packages() {
   done
   if [ ${#missing[@]} -eq 0 ]; then return 0; fi
   local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null 2>&1; then
-      cat >&2 <<MESSAGE
-$0: these Debian packages are needed and not installed:
-  ${missing[*]}
-Installing them needs root, and this user is not root and has no sudo.
-Install them as root, then run $0 again:
-  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
-or, where sudo is set up:
-  sudo apt-get update && sudo apt-get install --no-install-recommends ${missing[*]}
-MESSAGE
-      exit 1
-    fi
-    sudo=(sudo)
-  fi
+  root_command "these Debian packages are needed and not installed:
+  ${missing[*]}" "apt-get update && apt-get install --no-install-recommends ${missing[*]}"
   mkdir -p "$(dirname "$apt_log")"
   echo "Installing: ${missing[*]} (apt-get's output: $apt_log)" >&2
   local start=1
