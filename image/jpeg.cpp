@@ -37,6 +37,7 @@ struct JumpingErrorManager {
   char message[JMSG_LENGTH_MAX];
   bool tooManyScans;  // the jump came from the scan limit, not from an error
   std::string* log;
+  const char* fileName;  // named in every warning
 };
 
 // Everything of one read that decode() changes after its setjmp. It lives in
@@ -55,12 +56,14 @@ struct Decoder {
 }
 
 // libjpeg's warnings ("Premature end of JPEG file" and the like), one line
-// each, as its standard manager writes them.
+// each, with the file they are about in front of libjpeg's own text: beside
+// a frame's two images, and after the progress line, the text alone would
+// not say which file is damaged.
 void logWarning(j_common_ptr cinfo) {
   JumpingErrorManager* err = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
-  logMessage(err->log, "%s\n", text);
+  logMessage(err->log, "readJPEG: %s: %s\n", err->fileName, text);
 }
 
 void limitScans(j_common_ptr cinfo) {
@@ -93,6 +96,7 @@ JPEGOutcome decode(FILE* file, const char* fileName, size_t maxPixels, JPEGRowSi
   d->err.pub.error_exit = jumpOnError;
   d->err.pub.output_message = logWarning;
   d->err.log = log;
+  d->err.fileName = fileName;
   if (setjmp(d->err.jump) != 0) {
     if (d->err.tooManyScans) {
       logMessage(log, "readJPEG: %s has more than %d scans\n", fileName, MAX_SCANS);

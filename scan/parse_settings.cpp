@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scan/message_text.h"
+
 namespace {
 
 // atof, narrowed to single precision with IEEE rounding; a value beyond the
@@ -58,7 +60,7 @@ ParsedSettings parseSettings(int argc, const char* const* argv) {
   for (const auto& count : counts) {
     if (count.value < 1) {
       parsed.error = std::string(count.name) + " must be at least 1, but argument " +
-                     std::to_string(count.position) + " is \"" + argv[count.position] + "\"";
+                     std::to_string(count.position) + " is " + quotedText(argv[count.position]);
       return parsed;
     }
   }

@@ -252,6 +252,10 @@ TEST(EndToEnd, RefusesCountSettingsBelowOne) {
        "quorvellintax: FRAME_SKIP must be at least 1, but argument 6 is \"0\"\n"},
       {{"50", "0.3", "45", "2", "2", "1", "x", "0"},
        "quorvellintax: POINT_SKIP must be at least 1, but argument 7 is \"x\"\n"},
+      // What the user typed is repeated safely: no line feed or terminal
+      // escape reaches standard error.
+      {{"50", "0.3", "45", "2", "\n\x1b[2J", "1", "1", "0"},
+       "quorvellintax: VERT_AVG must be at least 1, but argument 5 is \"\\n\\x1b[2J\"\n"},
   };
   for (const Case& c : cases) {
     const RunResult run = runProgram(dir.path(), c.args);

@@ -148,11 +148,11 @@ std::vector<Case> hostileCases() {
        },
        1, "readJPEG: 00000001.jpg: Not a JPEG file: starts with 0x52 "},
       {"laser image cut at 10 %", [](const TempDir& d) { cutLaser(d, 10); }, 0,
-       "Processing frame 1/3 '00000001.jpg'\rPremature end of JPEG file\n", kAllVertices},
+       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n", kAllVertices},
       {"laser image cut at 50 %", [](const TempDir& d) { cutLaser(d, 50); }, 0,
-       "Processing frame 1/3 '00000001.jpg'\rPremature end of JPEG file\n", kAllVertices},
+       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n", kAllVertices},
       {"laser image cut at 99 %", [](const TempDir& d) { cutLaser(d, 99); }, 0,
-       "Processing frame 1/3 '00000001.jpg'\rPremature end of JPEG file\n", kAllVertices},
+       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n", kAllVertices},
       {"header claiming 65500 x 65500 pixels",
        [](const TempDir& d) {
          writeFrame(d.file(kLaser1), 16, 16, solidRaster(16, 16, 1, 2, 3));

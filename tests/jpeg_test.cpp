@@ -100,7 +100,7 @@ TEST(JPEG, TruncatedFileWarnsAndStillLoads) {
   JPEG image;
   CaptureStderr();
   EXPECT_TRUE(image.load(path.c_str()));
-  EXPECT_EQ(GetCapturedStderr(), "Premature end of JPEG file\n");
+  EXPECT_EQ(GetCapturedStderr(), "readJPEG: " + path + ": Premature end of JPEG file\n");
   EXPECT_EQ(image.getHeight(), 64);
 }
 
@@ -139,7 +139,7 @@ TEST(JPEG, FatalDecoderErrorNamesFileAndFails) {
     const std::string said = GetCapturedStderr();
     EXPECT_EQ(image.getFatalError(), "readJPEG: " + path + ": " + c.message);
     if (c.bytes == "\xff\xd8") {
-      EXPECT_EQ(said, "Premature end of JPEG file\n");
+      EXPECT_EQ(said, "readJPEG: " + path + ": Premature end of JPEG file\n");
     } else {
       EXPECT_EQ(said, "") << c.name;
     }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scan/message_text.h"
+
 namespace {
 
 // Writes the bytes to `path` through a temporary file beside it, renamed into
@@ -16,7 +18,7 @@ bool writeWhole(const std::string& path, const unsigned char* bytes, size_t size
   const std::string temporary = path + ".part";
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: %s\n", shownName(path).c_str(), std::strerror(errno));
     return false;
   }
   int error = 0;
@@ -25,7 +27,7 @@ bool writeWhole(const std::string& path, const unsigned char* bytes, size_t size
   if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     std::remove(temporary.c_str());
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(error));
+    std::fprintf(stderr, "%s: %s\n", shownName(path).c_str(), std::strerror(error));
     return false;
   }
   return true;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "scan/message_text.h"
+
 namespace {
 
 std::string itemName(const std::string& element, size_t index) {
@@ -16,10 +18,11 @@ std::string countText(const std::string& element, size_t count) {
 }
 
 // A word or a name from the file as a message gives it: a long one cut
-// short, so that the message stays one readable line.
+// short and unsafe bytes escaped, so that the message stays one readable
+// line.
 std::string clipped(const std::string& text) {
   const size_t kLongest = 40;
-  return text.size() <= kLongest ? text : text.substr(0, kLongest) + "...";
+  return shownName(text.size() <= kLongest ? text : text.substr(0, kLongest) + "...");
 }
 
 }  // namespace
@@ -40,7 +43,7 @@ std::string plyErrorMessage(const std::string& name, const PlyError& error) {
   e.element = clipped(e.element);
   e.property = clipped(e.property);
   e.word = clipped(e.word);
-  const std::string file = name + ": ";
+  const std::string file = shownName(name) + ": ";
   const std::string headerLine = file + "header line " + std::to_string(e.line) + ": ";
   const std::string item = file + itemName(e.element, e.item) +
                            (e.line != 0 ? " (line " + std::to_string(e.line) + ")" : "") + ": ";

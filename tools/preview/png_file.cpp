@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "scan/message_text.h"
+
 namespace {
 
 // libpng's error handler keeps the message and jumps back to encodeRows.
@@ -62,12 +64,12 @@ bool writePng(const std::string& path, const Raster& raster, std::string* error)
   temporary.insert(temporary.end(), suffix, suffix + sizeof suffix);  // with its '\0'
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
-    *error = path + ": cannot create a file there: " + std::strerror(errno);
+    *error = shownName(path) + ": cannot create a file there: " + std::strerror(errno);
     return false;
   }
   FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
-    *error = path + ": " + std::strerror(errno);
+    *error = shownName(path) + ": " + std::strerror(errno);
     close(fd);
     unlink(temporary.data());
     return false;
@@ -100,7 +102,7 @@ bool writePng(const std::string& path, const Raster& raster, std::string* error)
   }
   if (!ok) {
     unlink(temporary.data());
-    *error = path + ": cannot write the picture: " + why;
+    *error = shownName(path) + ": cannot write the picture: " + why;
   }
   return ok;
 }

@@ -5,6 +5,7 @@
 
 #include "image/jpeg.h"
 #include "scan/frame_names.h"
+#include "scan/message_text.h"
 #include "tools/synth/render.h"
 
 namespace {
@@ -52,7 +53,7 @@ bool measureAccuracy(const ScanRecord& scan, const std::vector<CloudPoint>& clou
             scan.scanDir + "/" + colorImageName((group * horizAvg + k) * scan.frameSkip);
         if (!colorImages[k].load(name.c_str()) || colorImages[k].getWidth() != g.width ||
             colorImages[k].getHeight() != g.height) {
-          *error = "cannot read the color image " + name + " of the scan's size";
+          *error = "cannot read the color image " + shownName(name) + " of the scan's size";
           return false;
         }
       }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "scan/message_text.h"
 #include "tools/synth/render.h"
 #include "tools/synth/synth_help.h"
 #include "tools/synth/synth_options.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (mkdir(options.outDir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::perror(("quorvellintax-synth: " + options.outDir).c_str());
+    std::perror(("quorvellintax-synth: " + shownName(options.outDir)).c_str());
     return 1;
   }
   if (!writeScan(options.outDir, options.shape, options.geometry, options.picture,
@@ -40,6 +41,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "quorvellintax-synth: wrote %d frames of %d x %d (%s) to %s\n",
                options.geometry.frames, options.geometry.width, options.geometry.height,
-               shapeName(options.shape.kind), options.outDir.c_str());
+               shapeName(options.shape.kind), shownName(options.outDir).c_str());
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "scan/message_text.h"
 #include "scan/parse_settings.h"
 
 const char SYNTH_USAGE[] =
@@ -46,7 +47,7 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
       continue;
     }
     if (i + 1 >= argc) {
-      *error = "option " + name + " needs a value";
+      *error = "option " + shownName(name) + " needs a value";
       return false;
     }
     const char* value = argv[++i];
@@ -79,11 +80,11 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     } else if (name == "--out") {
       options->outDir = value;
     } else {
-      *error = "unknown option " + name;
+      *error = "unknown option " + shownName(name);
       return false;
     }
     if (!good) {
-      *error = "bad value \"" + std::string(value) + "\" for " + name;
+      *error = "bad value " + quotedText(value) + " for " + name;
       return false;
     }
   }
