@@ -56,7 +56,9 @@ class OrderedWork {
     slot.done = false;
     nextToTake = i + 1;
     lock.unlock();
-    slotFreed.notify_all();
+    // One slot is free: one worker may take up one more item. Waking them
+    // all for each item would cost more than a small frame's work.
+    slotFreed.notify_one();
     return result;
   }
 
@@ -81,7 +83,8 @@ class OrderedWork {
       Slot& slot = slots[static_cast<size_t>(i) % window];
       slot.result = std::move(result);
       slot.done = true;
-      resultReady.notify_all();
+      // Only the loop waits for results, and only for the item it takes next.
+      if (i == nextToTake) resultReady.notify_one();
     }
   }
 
