@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "scan/frame_names.h"
@@ -19,7 +21,16 @@ int discoverFrames(int frameSkip) {
     // Without O_NONBLOCK, opening a FIFO named like a frame would wait for a
     // writer that never comes.
     const int file = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0) break;
+    if (file < 0) {
+      // Only a frame that is not there ends the scan: one that is there but
+      // cannot be opened would make a scan with a hole look like a shorter
+      // one, with every frame's angle wrong.
+      const int error = errno;
+      if (error == ENOENT) break;
+      std::fprintf(stderr, "quorvellintax: cannot open laser image %s: %s\n", name.c_str(),
+                   std::strerror(error));
+      return -1;
+    }
     close(file);
     ++count;
   }

@@ -5,8 +5,10 @@
 #ifndef QUORVELLINTAX_APP_DISCOVERY_H_
 #define QUORVELLINTAX_APP_DISCOVERY_H_
 
-// Frame i has the number i * frameSkip (FRAME_SKIP, at least 1). Stops where
-// a frame number would leave the int range.
+// Frame i has the number i * frameSkip (FRAME_SKIP, at least 1). Stops at the
+// first laser image that does not exist, or where a frame number would leave
+// the int range. Returns -1, after saying why on standard error, when a laser
+// image exists but cannot be opened.
 int discoverFrames(int frameSkip);
 
 #endif  // QUORVELLINTAX_APP_DISCOVERY_H_

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "app/run_budget.h"
 #include "scan/scan_settings.h"
 
 // Exit statuses of a run.
@@ -19,10 +20,16 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_RUN_FAILED = 1;  // row-count mismatch, fatal decoder error, output error
 constexpr int EXIT_BAD_SETTING = 2;
 
-// Processes frames 0 .. frameCount - 1 with `workers` worker threads (1 or
-// fewer: in the calling thread) and writes the point cloud. Returns the exit
-// status; on a row-count mismatch or a fatal decoder error standard output
-// stays empty.
-int runFrames(const ScanSettings& settings, int frameCount, size_t workers = 1);
+// Processes frames 0 .. frameCount - 1 with budget.workers worker threads (1:
+// in the calling thread) and writes the point cloud. Returns the exit status;
+// on a row-count mismatch, a fatal decoder error or an unreadable laser image
+// standard output stays empty.
+//
+// A frame that runs out of memory or file descriptors while other frames are
+// under way is done again alone, and the rest of the run goes frame by frame
+// in the calling thread: what a run writes never depends on how many frames
+// ran at once. When the run stops, frames under way on the workers are
+// dropped at once.
+int runFrames(const ScanSettings& settings, int frameCount, const RunBudget& budget);
 
 #endif  // QUORVELLINTAX_APP_FRAME_LOOP_H_

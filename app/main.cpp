@@ -8,7 +8,7 @@
 
 #include "app/discovery.h"
 #include "app/frame_loop.h"
-#include "app/processors.h"
+#include "app/run_budget.h"
 #include "scan/parse_settings.h"
 
 namespace {
@@ -57,5 +57,6 @@ int main(int argc, char** argv) {
     return EXIT_BAD_SETTING;
   }
   const int frames = discoverFrames(parsed.settings.FRAME_SKIP);
-  return runFrames(parsed.settings, frames, usableProcessorCount());
+  if (frames < 0) return EXIT_RUN_FAILED;
+  return runFrames(parsed.settings, frames, makeRunBudget(currentMachineLimits(), frames));
 }

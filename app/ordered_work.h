@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -21,11 +22,13 @@ class OrderedWork {
   // Starts `workers` threads that call work(i) for i = 0, 1, ... count - 1.
   OrderedWork(int count, size_t workers, std::function<Result(int)> work)
       : count(count), window(2 * workers), work(std::move(work)), slots(window) {
+    threads.reserve(workers);
     for (size_t w = 0; w < workers; ++w) {
-      // A thread that cannot be started leaves the work to the others.
+      // A thread that cannot be started (no memory for its stack, a limit on
+      // threads) leaves the work to the others.
       try {
         threads.emplace_back(&OrderedWork::run, this);
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {
         break;
       }
     }

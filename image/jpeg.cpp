@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// After jpeglib.h, which it needs.
+#include <jerror.h>
+
 #include <cerrno>
 #include <climits>
 #include <csetjmp>
@@ -28,6 +31,9 @@ namespace {
 // of a file of any length.
 constexpr int MAX_SCANS = 1000;
 
+// Why decode() jumped back to its setjmp.
+enum class Jump { ERROR, TOO_MANY_SCANS, CANCELLED };
+
 // libjpeg's standard error manager, whose error_exit formats the message and
 // jumps back into decode() instead of ending the process, and whose warnings
 // go to the reader's log.
@@ -35,9 +41,11 @@ struct JumpingErrorManager {
   jpeg_error_mgr pub;  // first member: libjpeg sees a plain jpeg_error_mgr
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  bool tooManyScans;  // the jump came from the scan limit, not from an error
+  Jump why;
   std::string* log;
   const char* fileName;  // named in every warning
+  const std::atomic<bool>* cancel;
+  boolean (*fillStdioBuffer)(j_decompress_ptr);  // the stdio source's own
 };
 
 // Everything of one read that decode() changes after its setjmp. It lives in
@@ -47,12 +55,27 @@ struct Decoder {
   jpeg_decompress_struct cinfo{};
   JumpingErrorManager err{};
   jpeg_progress_mgr progress{};
+  size_t reserved = 0;  // bytes reserved for the whole-image buffer
 };
 
+JumpingErrorManager* errorManager(j_common_ptr cinfo) {
+  return reinterpret_cast<JumpingErrorManager*>(cinfo->err);
+}
+
 [[noreturn]] void jumpOnError(j_common_ptr cinfo) {
-  JumpingErrorManager* err = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
+  JumpingErrorManager* err = errorManager(cinfo);
   (*cinfo->err->format_message)(cinfo, err->message);
+  err->why = Jump::ERROR;
   std::longjmp(err->jump, 1);
+}
+
+[[noreturn]] void jumpCancelled(JumpingErrorManager* err) {
+  err->why = Jump::CANCELLED;
+  std::longjmp(err->jump, 1);
+}
+
+bool cancelled(const JumpingErrorManager* err) {
+  return err->cancel != nullptr && err->cancel->load(std::memory_order_relaxed);
 }
 
 // libjpeg's warnings ("Premature end of JPEG file" and the like), one line
@@ -60,19 +83,30 @@ struct Decoder {
 // a frame's two images, and after the progress line, the text alone would
 // not say which file is damaged.
 void logWarning(j_common_ptr cinfo) {
-  JumpingErrorManager* err = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
+  JumpingErrorManager* err = errorManager(cinfo);
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
   logMessage(err->log, "readJPEG: %s: %s\n", err->fileName, text);
 }
 
-void limitScans(j_common_ptr cinfo) {
+// Called by the decoder as it goes: the scan limit, and the caller's cancel
+// flag.
+void monitorProgress(j_common_ptr cinfo) {
+  JumpingErrorManager* err = errorManager(cinfo);
   const j_decompress_ptr dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (dinfo->input_scan_number > MAX_SCANS) {
-    JumpingErrorManager* err = reinterpret_cast<JumpingErrorManager*>(cinfo->err);
-    err->tooManyScans = true;
+    err->why = Jump::TOO_MANY_SCANS;
     std::longjmp(err->jump, 1);
   }
+  if (cancelled(err)) jumpCancelled(err);
+}
+
+// The stdio source's refill, after a look at the cancel flag: every block of
+// the file passes here, also while the decoder looks for a marker.
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+  JumpingErrorManager* err = errorManager(reinterpret_cast<j_common_ptr>(cinfo));
+  if (cancelled(err)) jumpCancelled(err);
+  return err->fillStdioBuffer(cinfo);
 }
 
 // libjpeg's own memory for one image (the whole-image coefficient buffer of a
@@ -86,40 +120,76 @@ long decoderMemoryLimit(size_t maxPixels) {
   return static_cast<long>(rest + maxPixels * perPixel);
 }
 
+// The bytes of the whole-image coefficient buffer that the decoder allocates
+// for a file with several scans: every component's 8 x 8 blocks, in whole
+// MCUs, 64 coefficients of a JCOEF each. The header's sizes are at most
+// 65535, so the sum fits in 64 bits; a 32-bit size_t saturates.
+size_t coefficientBufferBytes(const jpeg_decompress_struct& cinfo) {
+  unsigned long long bytes = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    const unsigned long long h = static_cast<unsigned long long>(component.h_samp_factor);
+    const unsigned long long v = static_cast<unsigned long long>(component.v_samp_factor);
+    const unsigned long long columns = (component.width_in_blocks + h - 1) / h * h;
+    const unsigned long long rows = (component.height_in_blocks + v - 1) / v * v;
+    bytes += columns * rows * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bytes);
+}
+
+// Lets go of the decoder and of the memory reserved for it.
+void release(Decoder* d, const JPEGReadControl& control) {
+  jpeg_destroy_decompress(&d->cinfo);
+  if (d->reserved > 0 && control.releaseMemory) control.releaseMemory(d->reserved);
+  d->reserved = 0;
+}
+
 // Decodes the open file into the sink. The one function with a setjmp: it
 // owns no C++ objects, and the jump target frees what the decoder holds. The
 // sink's calls all return before the next libjpeg call, so no jump passes
 // through them.
-JPEGOutcome decode(FILE* file, const char* fileName, size_t maxPixels, JPEGRowSink* sink,
-                   std::string* log, Decoder* d) {
+JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& control,
+                   JPEGRowSink* sink, std::string* log, Decoder* d) {
   d->cinfo.err = jpeg_std_error(&d->err.pub);
   d->err.pub.error_exit = jumpOnError;
   d->err.pub.output_message = logWarning;
   d->err.log = log;
   d->err.fileName = fileName;
+  d->err.cancel = control.cancel;
   if (setjmp(d->err.jump) != 0) {
-    if (d->err.tooManyScans) {
+    if (d->err.why == Jump::TOO_MANY_SCANS) {
       logMessage(log, "readJPEG: %s has more than %d scans\n", fileName, MAX_SCANS);
     }
-    jpeg_destroy_decompress(&d->cinfo);
-    return d->err.tooManyScans ? JPEGOutcome::REFUSED : JPEGOutcome::FATAL;
+    const bool outOfMemory = d->err.why == Jump::ERROR && d->err.pub.msg_code == JERR_OUT_OF_MEMORY;
+    release(d, control);
+    switch (d->err.why) {
+      case Jump::TOO_MANY_SCANS:
+        return JPEGOutcome::REFUSED;
+      case Jump::CANCELLED:
+        return JPEGOutcome::CANCELLED;
+      case Jump::ERROR:
+        break;
+    }
+    return outOfMemory ? JPEGOutcome::SHORT_OF_RESOURCES : JPEGOutcome::FATAL;
   }
 
   jpeg_create_decompress(&d->cinfo);
-  d->cinfo.mem->max_memory_to_use = decoderMemoryLimit(maxPixels);
-  d->progress.progress_monitor = limitScans;
+  d->cinfo.mem->max_memory_to_use = decoderMemoryLimit(control.maxPixels);
+  d->progress.progress_monitor = monitorProgress;
   d->cinfo.progress = &d->progress;
   jpeg_stdio_src(&d->cinfo, file);
+  d->err.fillStdioBuffer = d->cinfo.src->fill_input_buffer;
+  d->cinfo.src->fill_input_buffer = fillInputBuffer;
   jpeg_read_header(&d->cinfo, TRUE);
 
   // Before the decoder allocates its buffers for the image: a header may
   // claim 65500 x 65500 pixels over a few bytes of data.
   const size_t claimedWidth = d->cinfo.image_width;
   const size_t claimedHeight = d->cinfo.image_height;
-  if (claimedHeight != 0 && claimedWidth > maxPixels / claimedHeight) {
+  if (claimedHeight != 0 && claimedWidth > control.maxPixels / claimedHeight) {
     logMessage(log, "readJPEG: %s: %zu x %zu pixels is more than the %zu a frame may have\n",
-               fileName, claimedWidth, claimedHeight, maxPixels);
-    jpeg_destroy_decompress(&d->cinfo);
+               fileName, claimedWidth, claimedHeight, control.maxPixels);
+    release(d, control);
     return JPEGOutcome::REFUSED;
   }
 
@@ -129,17 +199,33 @@ JPEGOutcome decode(FILE* file, const char* fileName, size_t maxPixels, JPEGRowSi
   const bool padded = sink->pixelBytes() == 4 && d->cinfo.out_color_space == JCS_RGB;
   if (padded) d->cinfo.out_color_space = JCS_EXT_RGBX;
 
+  // A progressive file is decoded into a buffer of the whole image's
+  // coefficients, which jpeg_start_decompress allocates: the caller may
+  // hold it back until there is memory for it.
+  if (jpeg_has_multiple_scans(&d->cinfo) && control.reserveMemory) {
+    const size_t bytes = coefficientBufferBytes(d->cinfo);
+    if (!control.reserveMemory(bytes)) jumpCancelled(&d->err);
+    d->reserved = bytes;
+  }
+
   jpeg_start_decompress(&d->cinfo);
 
   if (d->cinfo.output_components != (padded ? 4 : 3)) {
     logMessage(log, "readJPEG: %s has %d components?!?\n", fileName, d->cinfo.output_components);
-    jpeg_destroy_decompress(&d->cinfo);
+    release(d, control);
     return JPEGOutcome::REFUSED;
   }
   const size_t height = d->cinfo.output_height;
-  if (!sink->start(d->cinfo.output_width, height, fileName, log)) {
-    jpeg_destroy_decompress(&d->cinfo);
-    return JPEGOutcome::REFUSED;
+  bool started = false;
+  bool allocated = true;
+  try {
+    started = sink->start(d->cinfo.output_width, height, fileName, log);
+  } catch (const std::bad_alloc&) {
+    allocated = false;
+  }
+  if (!started) {
+    release(d, control);
+    return allocated ? JPEGOutcome::REFUSED : JPEGOutcome::SHORT_OF_RESOURCES;
   }
 
   // Rows the sink does not want are skipped with jpeg_skip_scanlines where
@@ -217,18 +303,44 @@ class RasterSink : public JPEGRowSink {
 
 }  // namespace
 
+namespace {
+
+// Failures to open or read that say the machine is short of something rather
+// than that the file is: another try with less running at once may succeed.
+bool shortOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+}  // namespace
+
+unsigned long long maxFileBytes(size_t maxPixels) {
+  return (64ULL << 20) + 16ULL * static_cast<unsigned long long>(maxPixels);
+}
+
 JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, size_t maxPixels, std::string* log,
                      std::string* fatalError) {
+  JPEGReadControl control;
+  control.maxPixels = maxPixels;
+  return readJPEG(fileName, sink, control, log, fatalError);
+}
+
+JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, const JPEGReadControl& control,
+                     std::string* log, std::string* fatalError) {
   fatalError->clear();
   // Opened without blocking, so that a FIFO named like a frame reads as an
   // empty file instead of waiting for a writer; then read as usual.
   FILE* file = nullptr;
   const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info;
+  bool tooLarge = false;
   if (fd >= 0) {
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool known = fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
       // A directory opens like a file on Linux and then reads as nothing.
       errno = EISDIR;
+    } else if (known && S_ISREG(info.st_mode) && info.st_size > 0 &&
+               static_cast<unsigned long long>(info.st_size) > maxFileBytes(control.maxPixels)) {
+      // Larger than any picture within the pixel limit: decoding it could
+      // take minutes (a sparse file reads as gigabytes of zeros).
+      tooLarge = true;
     } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) {
       file = fdopen(fd, "rb");
     }
@@ -238,19 +350,37 @@ JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, size_t maxPixels, 
       errno = error;
     }
   }
-  if (file == nullptr) {
-    // As perror("readJPEG") would write it.
-    logMessage(log, "readJPEG: %s\n", errorText(errno).c_str());
-    logMessage(log, "readJPEG: Can't open %s for reading\n", fileName);
+  if (tooLarge) {
+    logMessage(log, "readJPEG: %s: %lld bytes is more than a picture of at most %zu pixels takes\n",
+               fileName, static_cast<long long>(info.st_size), control.maxPixels);
     return JPEGOutcome::REFUSED;
+  }
+  if (file == nullptr) {
+    const int error = errno;
+    if (shortOfResources(error)) {
+      *fatalError = std::string("readJPEG: ") + fileName + ": " + errorText(error);
+      return JPEGOutcome::SHORT_OF_RESOURCES;
+    }
+    // As perror("readJPEG") would write it.
+    logMessage(log, "readJPEG: %s\n", errorText(error).c_str());
+    logMessage(log, "readJPEG: Can't open %s for reading\n", fileName);
+    return error == ENOENT ? JPEGOutcome::REFUSED : JPEGOutcome::UNREADABLE;
   }
 
   Decoder decoder;
-  const JPEGOutcome outcome = decode(file, fileName, maxPixels, sink, log, &decoder);
+  JPEGOutcome outcome = decode(file, fileName, control, sink, log, &decoder);
   if (outcome == JPEGOutcome::LOADED) {
-    jpeg_destroy_decompress(&decoder.cinfo);
+    release(&decoder, control);
+    // A read error ends the data early, as a cut file does: the picture came
+    // out, but the file is not what the disk holds.
+    if (std::ferror(file)) {
+      logMessage(log, "readJPEG: %s: %s\n", fileName, errorText(EIO).c_str());
+      outcome = JPEGOutcome::UNREADABLE;
+    }
   } else if (outcome == JPEGOutcome::FATAL) {
     *fatalError = std::string("readJPEG: ") + fileName + ": " + decoder.err.message;
+  } else if (outcome == JPEGOutcome::SHORT_OF_RESOURCES) {
+    *fatalError = std::string("readJPEG: ") + fileName + ": not enough memory to decode it";
   }
   std::fclose(file);
   return outcome;

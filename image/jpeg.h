@@ -14,7 +14,9 @@
 #ifndef QUORVELLINTAX_IMAGE_JPEG_H_
 #define QUORVELLINTAX_IMAGE_JPEG_H_
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "image/image.h"
@@ -41,15 +43,6 @@ class JPEGRowSink {
   // Row y is in rowBuffer(y); called for the wanted rows only.
   virtual void rowDone(size_t y) = 0;
 };
-
-enum class JPEGOutcome { LOADED, REFUSED, FATAL };
-
-// Decodes fileName into the sink. Diagnostics go to `log` (standard error if
-// null); after a fatal decoder error *fatalError holds "readJPEG: <file>:
-// <libjpeg's message>", without a line feed, and nothing is written. A
-// picture larger than maxPixels (JPEG::MAX_PIXELS for a frame) is refused.
-JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, size_t maxPixels, std::string* log,
-                     std::string* fatalError);
 
 class JPEG : public Image {
  public:
@@ -83,5 +76,43 @@ class JPEG : public Image {
   size_t maxPixels = MAX_PIXELS;
   std::string* log = nullptr;
 };
+
+enum class JPEGOutcome {
+  LOADED,
+  REFUSED,             // no such file, or a file refused for what it holds (message written)
+  UNREADABLE,          // the file exists but cannot be opened or read (message written)
+  FATAL,               // the decoder met data it cannot go on with
+  SHORT_OF_RESOURCES,  // the machine had no memory or file descriptor to spare
+  CANCELLED,           // the caller's cancel flag was raised during the read
+};
+
+// What a caller may set for one read besides the sink.
+struct JPEGReadControl {
+  // A picture larger than this (width x height) is refused, and so is a file
+  // larger than a JPEG of that many pixels can be (see maxFileBytes).
+  size_t maxPixels = JPEG::MAX_PIXELS;
+  // When set and raised, the read stops at the next block of data it takes.
+  const std::atomic<bool>* cancel = nullptr;
+  // When set, called with the bytes a progressive file's whole-image buffer
+  // will take before the decoder allocates it; false cancels the read. The
+  // same bytes go to releaseMemory once the decoder has let them go.
+  std::function<bool(size_t bytes)> reserveMemory;
+  std::function<void(size_t bytes)> releaseMemory;
+};
+
+// Decodes fileName into the sink. Diagnostics go to `log` (standard error if
+// null). After a FATAL or SHORT_OF_RESOURCES outcome *fatalError holds
+// "readJPEG: <file>: <what happened>", without a line feed, and nothing is
+// written; it is empty otherwise.
+JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, const JPEGReadControl& control,
+                     std::string* log, std::string* fatalError);
+// The same with only a pixel limit (JPEG::MAX_PIXELS for a frame).
+JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, size_t maxPixels, std::string* log,
+                     std::string* fatalError);
+
+// The largest file a JPEG of at most maxPixels pixels can plausibly be: 16
+// bytes per pixel (a noisy picture at quality 100 takes under 8, progressive
+// refinement scans included) and 64 MB of markers and tables.
+unsigned long long maxFileBytes(size_t maxPixels);
 
 #endif  // QUORVELLINTAX_IMAGE_JPEG_H_

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 void logMessage(std::string* log, const char* format, ...) {
   va_list args;
@@ -17,10 +18,18 @@ void logMessage(std::string* log, const char* format, ...) {
   const int length = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
   if (length > 0) {
+    // Called from the decoder's callbacks, through which no exception may
+    // pass: without memory for the message, it goes straight to standard
+    // error.
     const size_t start = log->size();
-    log->resize(start + static_cast<size_t>(length) + 1);
-    std::vsnprintf(&(*log)[start], static_cast<size_t>(length) + 1, format, again);
-    log->resize(start + static_cast<size_t>(length));
+    try {
+      log->resize(start + static_cast<size_t>(length) + 1);
+      std::vsnprintf(&(*log)[start], static_cast<size_t>(length) + 1, format, again);
+      log->resize(start + static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+      log->resize(start);
+      std::vfprintf(stderr, format, again);
+    }
   }
   va_end(again);
 }

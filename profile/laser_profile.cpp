@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "image/message_log.h"
 #include "profile/laser_column.h"
@@ -154,36 +155,79 @@ JPEGOutcome readFrameFile(const char* name, JPEGRowSink* sink, std::string* log,
   return readJPEG(name, sink, JPEG::MAX_PIXELS, log, fatalError);
 }
 
-FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
-                             int frameCount, const ScanSettings& settings,
-                             const PictureReader& read) {
-  FrameProfile frame;
+namespace {
+
+// The frame's end after an outcome of one of its reads that stops it; false
+// for those it goes on after.
+bool endsFrame(JPEGOutcome outcome, FrameProfile* frame) {
+  switch (outcome) {
+    case JPEGOutcome::FATAL:
+      frame->outcome = FrameOutcome::RUN_FAILURE;
+      return true;
+    case JPEGOutcome::SHORT_OF_RESOURCES:
+      frame->outcome = FrameOutcome::SHORT_OF_RESOURCES;
+      return true;
+    case JPEGOutcome::CANCELLED:
+      frame->outcome = FrameOutcome::CANCELLED;
+      return true;
+    case JPEGOutcome::LOADED:
+    case JPEGOutcome::REFUSED:
+    case JPEGOutcome::UNREADABLE:
+      break;
+  }
+  return false;
+}
+
+void extract(const char* laserName, const char* colorName, int frameIndex, int frameCount,
+             const ScanSettings& settings, const PictureReader& read, FrameProfile* frame) {
   const size_t step = static_cast<size_t>(settings.POINT_SKIP);
   LaserRows laser(step);
-  const JPEGOutcome laserOutcome = read(laserName, &laser, &frame.messages, &frame.fatalError);
-  if (laserOutcome == JPEGOutcome::FATAL) return frame;
+  const JPEGOutcome laserOutcome = read(laserName, &laser, &frame->messages, &frame->fatalError);
+  if (endsFrame(laserOutcome, frame)) return;
+  if (laserOutcome == JPEGOutcome::UNREADABLE) {
+    // A scan with a hole is not a shorter scan.
+    frame->outcome = FrameOutcome::RUN_FAILURE;
+    frame->fatalError = std::string("quorvellintax: laser image ") + laserName + " cannot be read";
+    return;
+  }
   if (laserOutcome != JPEGOutcome::LOADED) {
     laser.width = laser.height = 0;
     laser.hits.clear();
   }
 
   ColorRows color(laser.hits, step);
-  const JPEGOutcome colorOutcome = read(colorName, &color, &frame.messages, &frame.fatalError);
-  if (colorOutcome == JPEGOutcome::FATAL) return frame;
+  const JPEGOutcome colorOutcome = read(colorName, &color, &frame->messages, &frame->fatalError);
+  if (endsFrame(colorOutcome, frame)) return;
   const bool colorLoaded = colorOutcome == JPEGOutcome::LOADED;
 
   const bool bothLoaded = laser.width > 0 && colorLoaded;
   const bool sameSize = color.width == laser.width && color.height == laser.height;
   if (bothLoaded && !sameSize) {
     const bool smaller = color.width < laser.width || color.height < laser.height;
-    logMessage(&frame.messages,
+    logMessage(&frame->messages,
                smaller ? "quorvellintax: color image %s (%zu x %zu) is smaller than laser image %s "
                          "(%zu x %zu); points outside it get colour 0\n"
                        : "quorvellintax: color image %s (%zu x %zu) is larger than laser image %s "
                          "(%zu x %zu); it is read at the laser pixel's position\n",
                colorName, color.width, color.height, laserName, laser.width, laser.height);
   }
-  frame.points = pointsFromHits(colorLoaded ? color.colours : laser.hits, laser.width, frameIndex,
-                                frameCount, settings);
+  frame->points = pointsFromHits(colorLoaded ? color.colours : laser.hits, laser.width, frameIndex,
+                                 frameCount, settings);
+}
+
+}  // namespace
+
+FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
+                             int frameCount, const ScanSettings& settings,
+                             const PictureReader& read) {
+  FrameProfile frame;
+  try {
+    extract(laserName, colorName, frameIndex, frameCount, settings, read, &frame);
+  } catch (const std::bad_alloc&) {
+    frame.outcome = FrameOutcome::SHORT_OF_RESOURCES;
+    frame.fatalError =
+        std::string("quorvellintax: not enough memory for the frame of ") + laserName;
+  }
+  if (frame.outcome != FrameOutcome::COMPLETE) frame.points.clear();
   return frame;
 }

@@ -17,11 +17,20 @@
 #include "scan/profile_point.h"
 #include "scan/scan_settings.h"
 
+// How a frame's extraction ended.
+enum class FrameOutcome {
+  COMPLETE,            // points for every examined row (none if the laser image was refused)
+  RUN_FAILURE,         // the run cannot go on: a fatal decoder error, an unreadable laser image
+  SHORT_OF_RESOURCES,  // no memory or file descriptor to spare; another try may succeed
+  CANCELLED,           // the reader's cancel flag was raised
+};
+
 // One frame's profile.
 struct FrameProfile {
-  std::vector<ProfilePoint> points;  // one per examined row; none if the laser image failed
+  FrameOutcome outcome = FrameOutcome::COMPLETE;
+  std::vector<ProfilePoint> points;  // one per examined row; none unless COMPLETE
   std::string messages;    // the loaders' diagnostics and the colour-size warning, in order
-  std::string fatalError;  // "readJPEG: <file>: <message>" after a fatal decoder error, else empty
+  std::string fatalError;  // why a frame did not complete, one line without a line feed
 };
 
 // Decodes one picture into a sink, as readJPEG does. A run reads frame files
@@ -42,9 +51,12 @@ JPEGOutcome readFrameFile(const char* name, JPEGRowSink* sink, std::string* log,
 // but differs in size from the laser image gets one warning line; a point
 // outside the color image gets colour 0.
 //
-// A fatal decoder error in either image ends the frame at once (after a fatal
-// laser image the color image is not read): no points, and the decoder's
-// message in fatalError for the caller to report.
+// A fatal decoder error in either image, or a laser image that exists but
+// cannot be read, ends the frame at once (the color image is then not read):
+// RUN_FAILURE, no points, and the reason in fatalError for the caller to
+// report. A color image that cannot be read gives colour 0, as a missing one
+// does. Running out of memory or file descriptors ends the frame as
+// SHORT_OF_RESOURCES, never as missing points or colours.
 FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
                              int frameCount, const ScanSettings& settings,
                              const PictureReader& read = readFrameFile);

@@ -148,11 +148,14 @@ std::vector<Case> hostileCases() {
        },
        1, "readJPEG: 00000001.jpg: Not a JPEG file: starts with 0x52 "},
       {"laser image cut at 10 %", [](const TempDir& d) { cutLaser(d, 10); }, 0,
-       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n", kAllVertices},
+       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n",
+       kAllVertices},
       {"laser image cut at 50 %", [](const TempDir& d) { cutLaser(d, 50); }, 0,
-       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n", kAllVertices},
+       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n",
+       kAllVertices},
       {"laser image cut at 99 %", [](const TempDir& d) { cutLaser(d, 99); }, 0,
-       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n", kAllVertices},
+       "Processing frame 1/3 '00000001.jpg'\rreadJPEG: 00000001.jpg: Premature end of JPEG file\n",
+       kAllVertices},
       {"header claiming 65500 x 65500 pixels",
        [](const TempDir& d) {
          writeFrame(d.file(kLaser1), 16, 16, solidRaster(16, 16, 1, 2, 3));
@@ -185,9 +188,16 @@ std::vector<Case> hostileCases() {
       {"laser frame linked to /dev/zero",
        [](const TempDir& d) { replaceBySymlink(d.file(kLaser1), "/dev/zero"); }, 1,
        "readJPEG: 00000001.jpg: Not a JPEG file: starts with 0x00 0x00\n"},
-      {"laser frame linked to itself, the scan ends before it",
-       [](const TempDir& d) { replaceBySymlink(d.file(kLaser1), kLaser1); }, 0,
-       "Checking 00000001.jpg\r\nProcessing 1 frames...\n", HEIGHT},
+      // Only a frame that is not there ends the scan; one that cannot be
+      // opened stops the run rather than shortening the turn.
+      {"laser frame linked to itself",
+       [](const TempDir& d) { replaceBySymlink(d.file(kLaser1), kLaser1); }, 1,
+       "Checking 00000001.jpg\rquorvellintax: cannot open laser image 00000001.jpg: Too many "
+       "levels of symbolic links\n",
+       -1, "Processing"},
+      {"dangling link named like the next laser frame, the scan ends before it",
+       [](const TempDir& d) { replaceBySymlink(d.file(laserImageName(FRAMES)), "missing.jpg"); }, 0,
+       "Checking 00000003.jpg\r\nProcessing 3 frames...\n", kAllVertices},
       {"colour frame linked to itself",
        [](const TempDir& d) { replaceBySymlink(d.file(kColor1), kColor1); }, 0,
        "readJPEG: Too many levels of symbolic links\nreadJPEG: Can't open a00000001.jpg for "
