@@ -181,7 +181,26 @@ std::vector<Case> hostileCases() {
        0, "readJPEG: a00000001.jpg has 4 components?!?\n", kAllVertices},
       {"directory named like a laser frame",
        [](const TempDir& d) { replaceByDirectory(d.file(kLaser1)); }, 1,
-       "readJPEG: Is a directory\nreadJPEG: Can't open 00000001.jpg for reading\n"},
+       "readJPEG: Is a directory\nreadJPEG: Can't open 00000001.jpg for reading\nquorvellintax: "
+       "laser image 00000001.jpg cannot be read\n"},
+      {"colour image cut at 50 %: the warning names it",
+       [](const TempDir& d) {
+         writeFrame(d.file(kColor1), WIDTH, HEIGHT, texturedLaser(WIDTH, HEIGHT, 9));
+         const std::string bytes = readText(d.file(kColor1));
+         writeText(d.file(kColor1), bytes.substr(0, bytes.size() / 2));
+       },
+       0, "readJPEG: a00000001.jpg: Premature end of JPEG file\n", kAllVertices},
+      // Larger than any picture within the pixel limit: refused by its size
+      // at once, not read for minutes.
+      {"laser frame linked to a 50 GB sparse file",
+       [](const TempDir& d) {
+         writeText(d.file("sparse.bin"), "\xff\xd8");
+         ASSERT_EQ(truncate(d.file("sparse.bin").c_str(), 50LL << 30), 0);
+         replaceBySymlink(d.file(kLaser1), d.file("sparse.bin"));
+       },
+       1,
+       "readJPEG: 00000001.jpg: 53687091200 bytes is more than a picture of at most 100000000 "
+       "pixels takes\n"},
       {"directory named like a colour frame",
        [](const TempDir& d) { replaceByDirectory(d.file(kColor1)); }, 0,
        "readJPEG: Is a directory\nreadJPEG: Can't open a00000001.jpg for reading\n", kAllVertices},

@@ -5,8 +5,12 @@
 // row (4:2:0 up to 4 pixels wide) are here too: the reader must not skip
 // rows there.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -198,5 +202,85 @@ TEST(ReadJPEGRows, RefusesOtherComponentCountsInEitherLayout) {
     EXPECT_EQ(readJPEG(gray.c_str(), &sink, JPEG::MAX_PIXELS, &log, &fatal), JPEGOutcome::REFUSED);
     EXPECT_EQ(log, "readJPEG: " + gray + " has 1 components?!?\n");
     EXPECT_TRUE(sink.rows.empty());
+  }
+}
+
+// In a child process that may lower its limit: with every descriptor in use,
+// reading `path` is a shortage, not a missing file.
+bool shortOfDescriptors(const std::string& path) {
+  struct rlimit limit;
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = 0;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  RecordingSink sink(4, [](size_t) { return true; });
+  std::string log, fatal;
+  const JPEGOutcome outcome = readJPEG(path.c_str(), &sink, JPEG::MAX_PIXELS, &log, &fatal);
+  return outcome == JPEGOutcome::SHORT_OF_RESOURCES && log.empty() &&
+         fatal == "readJPEG: " + path + ": Too many open files";
+}
+
+// How a read ends when the file or the machine is the problem: a file that
+// is not there is refused, one that exists but cannot be opened is
+// unreadable, no descriptor to spare is a shortage (never a missing file),
+// and a raised cancel flag stops the read.
+TEST(ReadJPEGRows, OutcomesOfFilesAndOfTheMachine) {
+  TempDir dir;
+  const std::string good = dir.file("good.jpg");
+  writeFrame(good, 16, 16, solidRaster(16, 16, 50, 60, 70));
+  ASSERT_EQ(mkdir(dir.file("dir.jpg").c_str(), 0755), 0);
+  const std::atomic<bool> raised{true};
+  struct Case {
+    const char* name;
+    std::string path;
+    const std::atomic<bool>* cancel;
+    JPEGOutcome outcome;
+    std::string log, fatal;
+  } cases[] = {
+      {"missing", dir.file("none.jpg"), nullptr, JPEGOutcome::REFUSED,
+       "readJPEG: No such file or directory\nreadJPEG: Can't open " + dir.file("none.jpg") +
+           " for reading\n",
+       ""},
+      {"directory", dir.file("dir.jpg"), nullptr, JPEGOutcome::UNREADABLE,
+       "readJPEG: Is a directory\nreadJPEG: Can't open " + dir.file("dir.jpg") + " for reading\n",
+       ""},
+      {"cancelled", good, &raised, JPEGOutcome::CANCELLED, "", ""},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink(4, [](size_t) { return true; });
+    JPEGReadControl control;
+    control.cancel = c.cancel;
+    std::string log, fatal;
+    EXPECT_EQ(readJPEG(c.path.c_str(), &sink, control, &log, &fatal), c.outcome) << c.name;
+    EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_EQ(fatal, c.fatal) << c.name;
+  }
+  EXPECT_EXIT(std::exit(shortOfDescriptors(good) ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+// A progressive file asks for its whole-image buffer before the decoder
+// allocates it, gives it back at the end, and a refusal cancels the read.
+TEST(ReadJPEGRows, ProgressiveBufferPassesTheMemoryGate) {
+  TempDir dir;
+  const std::string path = dir.file("progressive.jpg");
+  JpegOptions options;
+  options.progressive = true;
+  options.subsampling = 420;
+  writeFrame(path, 100, 40, solidRaster(100, 40, 10, 20, 30), 3, options);
+  for (const bool granted : {true, false}) {
+    size_t reserved = 0, released = 0;
+    JPEGReadControl control;
+    control.reserveMemory = [&](size_t bytes) {
+      reserved += bytes;
+      return granted;
+    };
+    control.releaseMemory = [&](size_t bytes) { released += bytes; };
+    RecordingSink sink(4, [](size_t) { return true; });
+    std::string log, fatal;
+    EXPECT_EQ(readJPEG(path.c_str(), &sink, control, &log, &fatal),
+              granted ? JPEGOutcome::LOADED : JPEGOutcome::CANCELLED);
+    // 4:2:0 in whole MCUs of 16 x 16: luma 14 x 6 blocks, chroma 7 x 3 each,
+    // 64 coefficients of 2 bytes.
+    EXPECT_EQ(reserved, (14u * 6 + 2 * 7 * 3) * 64 * 2);
+    EXPECT_EQ(released, granted ? reserved : 0u);
   }
 }

@@ -4,6 +4,8 @@
 // do not match in the middle of the scan.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -46,8 +48,21 @@ struct Case {
   const char* name;
   std::function<void(const TempDir&)> spoil;  // what goes wrong in the scan
   int status;
-  const char* lastWords;  // the end of standard error
+  const char* lastWords;    // the end of standard error
+  size_t openFiles = 0;     // the program's descriptor limit, 0 for none
+  size_t addressSpace = 0;  // its address-space limit in bytes, 0 for none
 };
+
+// Replaces frame `frame`'s laser image by a link to a sparse file of `bytes`
+// that starts like a JPEG: the decoder would read it to the end looking for
+// a marker.
+void linkToSparseFile(const TempDir& dir, int frame, long long bytes) {
+  const std::string sparse = dir.file("sparse.bin");
+  writeText(sparse, "\xff\xd8");
+  ASSERT_EQ(truncate(sparse.c_str(), bytes), 0);
+  std::remove(dir.file(laserName(frame)).c_str());
+  ASSERT_EQ(symlink(sparse.c_str(), dir.file(laserName(frame)).c_str()), 0);
+}
 
 const Case kCases[] = {
     {"clean scan", [](const TempDir&) {}, 0, "\nOutputting...\n"},
@@ -81,6 +96,23 @@ const Case kCases[] = {
      1,
      "frame 11 (00000011.jpg) has 16 profile rows but the frames before it have 32: "
      "\"npoints == -1 || np == npoints\" does not hold\n"},
+    {"laser image that cannot be read in the middle",
+     [](const TempDir& dir) {
+       std::remove(dir.file(laserName(12)).c_str());
+       ASSERT_EQ(mkdir(dir.file(laserName(12)).c_str(), 0755), 0);
+     },
+     1, "quorvellintax: laser image 00000012.jpg cannot be read\n"},
+    // The frames after the one that stops the run would each take seconds to
+    // read; the workers drop them at once (the harness's minute catches a
+    // run that waits for them).
+    {"stop with long frames under way",
+     [](const TempDir& dir) {
+       writeText(dir.file(laserName(5)), "");
+       for (int i : {6, 7, 8, 9}) linkToSparseFile(dir, i, 1400LL << 20);
+     },
+     1, "readJPEG: 00000005.jpg: Empty input file\n"},
+    {"few file descriptors", [](const TempDir&) {}, 0, "\nOutputting...\n", 8},
+    {"little address space", [](const TempDir&) {}, 0, "\nOutputting...\n", 0, size_t{160} << 20},
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -95,12 +127,17 @@ TEST_P(ParallelFrames, WriteWhatOneCpuWrites) {
   const Case& c = GetParam();
   const size_t cpus = usableProcessorCount();
   if (cpus < 2) GTEST_SKIP() << "needs at least 2 CPUs, has " << cpus;
+  if ((c.openFiles > 0 || c.addressSpace > 0) && !limitsUntestable().empty()) {
+    GTEST_SKIP() << limitsUntestable();
+  }
   TempDir dir;
   writeScan(dir);
   c.spoil(dir);
 
   RunOptions one;
   one.cpus = 1;
+  one.openFiles = c.openFiles;
+  one.addressSpace = c.addressSpace;
   const RunResult reference = runProgram(dir.path(), {}, one);
   ASSERT_EQ(reference.exitStatus, c.status) << reference.err;
   EXPECT_TRUE(endsWith(reference.err, c.lastWords)) << reference.err;
@@ -110,7 +147,7 @@ TEST_P(ParallelFrames, WriteWhatOneCpuWrites) {
 
   std::vector<int> counts = {2, 3, 0};  // 0: every CPU the test may use
   for (int count : counts) {
-    RunOptions options;
+    RunOptions options = one;
     options.cpus = count;
     const RunResult run = runProgram(dir.path(), {}, options);
     const std::string what = count == 0 ? "all CPUs" : std::to_string(count) + " CPUs";

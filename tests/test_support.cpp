@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,15 @@ PictureReader memoryPictures(const std::vector<std::pair<std::string, const Imag
 
 namespace {
 
+// Lowers the soft limit of a resource.
+bool setLimit(int resource, size_t value) {
+  struct rlimit limit;
+  if (getrlimit(resource, &limit) != 0) return false;
+  limit.rlim_cur = static_cast<rlim_t>(value);
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max) return false;
+  return setrlimit(resource, &limit) == 0;
+}
+
 // Narrows the calling process's affinity mask to the first `count` CPUs in it.
 bool keepFirstCpus(int count) {
   cpu_set_t allowed, kept;
@@ -219,6 +229,8 @@ RunResult runBinary(const std::string& binary, const std::string& dir,
     }
     if (options.closeStdout) close(1);
     if (options.cpus > 0 && !keepFirstCpus(options.cpus)) _exit(126);
+    if (options.openFiles > 0 && !setLimit(RLIMIT_NOFILE, options.openFiles)) _exit(126);
+    if (options.addressSpace > 0 && !setLimit(RLIMIT_AS, options.addressSpace)) _exit(126);
     signal(SIGPIPE, SIG_DFL);
     alarm(60);  // a hang becomes SIGALRM, not a stuck test run
     execv(argv[0], argv.data());
@@ -271,4 +283,20 @@ RunResult runProgram(const std::string& dir, const std::vector<std::string>& arg
 RunResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                      const std::string& stdoutPath) {
   return runBinary(QUORVELLINTAX_BINARY, dir, args, stdoutPath);
+}
+
+std::string limitsUntestable() {
+  if (runsUnderEmulator()) return "the program runs under an emulator";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return "the program is built with a sanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return "the program is built with a sanitizer";
+#endif
+#endif
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::strstr(preload, "vgpreload") != nullptr) {
+    return "the program runs under valgrind";
+  }
+  return "";
 }

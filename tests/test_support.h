@@ -90,7 +90,14 @@ struct RunOptions {
   bool closeStdout = false;  // run with descriptor 1 closed
   int headBytes = -1;        // when >= 0: piped into `head -c headBytes`, whose output is captured
   int cpus = 0;              // when > 0: run on the first `cpus` CPUs this process may use
+  size_t openFiles = 0;      // when > 0: the program's RLIMIT_NOFILE
+  size_t addressSpace = 0;   // when > 0: the program's RLIMIT_AS, in bytes
 };
+
+// Empty when the program's process limits can be set for it here; else why
+// not: under an emulator, a sanitizer or valgrind the limits bind the tool
+// itself (its shadow memory, its own descriptors).
+std::string limitsUntestable();
 
 // Runs the quorvellintax binary in `dir` with `args` (in a cross build, under
 // the build's emulator), standard input from /dev/null and SIGPIPE at its
