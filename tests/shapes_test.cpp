@@ -65,6 +65,11 @@ TEST(Shapes, DistancesToKnownPoints) {
   const Shape box = makeShape(ShapeKind::kBox, 0.1);
   const Shape vase = makeShape(ShapeKind::kVase, 0.1);
   const BoxFrame frame = boxFrame(box);
+  // A box of its own size, standing at (0.05, -0.02), turned a quarter turn:
+  // its width along y.
+  Shape placed = makeShape(ShapeKind::kBox, 0.1);
+  placed.height = 0.04;
+  placed.box = {true, 0.08, 0.03, true, 0.05, -0.02, true, 90};
   struct Case {
     const char* what;
     const Shape& shape;
@@ -80,6 +85,10 @@ TEST(Shapes, DistancesToKnownPoints) {
       // The box is off the axis: the same point turned half a turn is outside.
       {"box's centre turned half a turn", box, -frame.centreX, -frame.centreY, 0.1,
        std::hypot(2 * frame.centreX, 2 * frame.centreY) - frame.halfX},
+      {"placed box's centre", placed, 0.05, -0.02, 0.1, -0.015},
+      {"beyond the placed box's width", placed, 0.05, -0.02 + 0.04 + 0.01, 0.1, 0.01},
+      {"beyond the placed box's depth", placed, 0.05 - 0.015 - 0.02, -0.02, 0.1, 0.02},
+      {"above the placed box", placed, 0.05, -0.02, 0.1 - 0.02 - 0.005, 0.005},
       {"on the vase's axis, above it", vase, 0, 0, 0.1 - 0.085 - 0.01, 0.01},
       {"off the vase's side at mid height", vase, vaseRadius(vase, 0.1), 0, 0.1, 0},
   };
@@ -90,4 +99,6 @@ TEST(Shapes, DistancesToKnownPoints) {
     EXPECT_NEAR(surfaceDistance(c.shape, c.x, c.y, c.z), c.distance, tolerance) << c.what;
   }
   EXPECT_GT(surfaceDistance(box, -frame.centreX, -frame.centreY, 0.1), 0);
+  // The placed box's farthest corner from the axis.
+  EXPECT_NEAR(boxReach(boxFrame(placed)), std::hypot(0.05 + 0.015, -0.02 - 0.04), 1e-12);
 }

@@ -132,8 +132,32 @@ double vaseRadius(const Shape& shape, double z) {
 }
 
 BoxFrame boxFrame(const Shape& shape) {
-  return {0.75 * shape.radius, 0.45 * shape.radius, 0.35 * shape.radius, 0.15 * shape.radius,
-          25.0 * kPi / 180.0};
+  BoxFrame frame = {0.75 * shape.radius, 0.45 * shape.radius, 0.35 * shape.radius,
+                    0.15 * shape.radius, 25.0 * kPi / 180.0};
+  const BoxPlacement& given = shape.box;
+  if (given.sized) {
+    frame.halfX = given.width / 2;
+    frame.halfY = given.depth / 2;
+  }
+  if (given.placed) {
+    frame.centreX = given.centreX;
+    frame.centreY = given.centreY;
+  }
+  if (given.turned) frame.turnRad = given.turnDeg * kPi / 180.0;
+  return frame;
+}
+
+double boxReach(const BoxFrame& box) {
+  const double c = std::cos(box.turnRad), s = std::sin(box.turnRad);
+  double reach = 0;
+  for (const double sx : {-1.0, 1.0}) {
+    for (const double sy : {-1.0, 1.0}) {
+      const double x = box.centreX + sx * box.halfX * c - sy * box.halfY * s;
+      const double y = box.centreY + sx * box.halfX * s + sy * box.halfY * c;
+      reach = std::max(reach, std::hypot(x, y));
+    }
+  }
+  return reach;
 }
 
 double surfaceDistance(const Shape& shape, double x, double y, double z) {

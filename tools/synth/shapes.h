@@ -14,11 +14,24 @@
 
 enum class ShapeKind { kCylinder, kVase, kSphere, kBox };
 
+// The box's own width and depth, where its centre stands and how far it is
+// turned, each where given; what is not given comes from the shape's radius
+// (see boxFrame).
+struct BoxPlacement {
+  bool sized = false;
+  double width = 0, depth = 0;  // along the box's own x and y axes
+  bool placed = false;
+  double centreX = 0, centreY = 0;
+  bool turned = false;
+  double turnDeg = 0;  // about the vertical, from the x axis towards y
+};
+
 struct Shape {
   ShapeKind kind = ShapeKind::kVase;
   double radius = 0.06;  // cylinder, sphere; the vase's widest radius; the box's size
   double height = 0.17;  // cylinder, vase, box (the sphere's is 2 * radius)
   double zCentre = 0;    // height of the middle of the object
+  BoxPlacement box;      // the box's size, place and turn where given
 };
 
 // An object of the default size (fits the default scanner's view) centred
@@ -42,15 +55,19 @@ double shapeBottom(const Shape& shape);
 // half to all of `radius`.
 double vaseRadius(const Shape& shape, double z);
 
-// The off-axis box: half sizes along its own axes, its centre and its turn
-// about the vertical, all derived from radius, so that no turn of the
-// turntable maps it onto itself.
+// The box: half sizes along its own axes, its centre and its turn about the
+// vertical. What the shape's BoxPlacement does not give is derived from
+// radius R: 1.5 R by 0.9 R, centred at (0.35 R, 0.15 R), turned 25 degrees,
+// off the axis so that no turn of the turntable maps it onto itself.
 struct BoxFrame {
   double halfX, halfY;
   double centreX, centreY;
   double turnRad;
 };
 BoxFrame boxFrame(const Shape& shape);
+
+// The largest distance of the box's corners from the turn axis.
+double boxReach(const BoxFrame& box);
 
 // Signed distance from (x, y, z) to the surface: negative inside.
 double surfaceDistance(const Shape& shape, double x, double y, double z);

@@ -11,6 +11,7 @@
 
 const char SYNTH_USAGE[] =
     "[--object cylinder|vase|sphere|box] [--radius R] [--height H]\n"
+    "  [--box WxDxH] [--box-centre X,Y] [--box-turn DEGREES]\n"
     "  [--frames N] [--size WxH] [--quality Q] [--subsampling 420|422|444]\n"
     "  [--seed S] [--wall D] [--out DIR]\n"
     "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
@@ -33,12 +34,38 @@ bool positiveNumber(const char* text, double* value) {
   return true;
 }
 
+bool finiteNumber(const char* text, double* value) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+// "WxDxH": three sizes above 0.
+bool boxSize(const char* text, double* width, double* depth, double* height) {
+  const char* first = std::strchr(text, 'x');
+  const char* second = first != nullptr ? std::strchr(first + 1, 'x') : nullptr;
+  return second != nullptr && positiveNumber(std::string(text, first).c_str(), width) &&
+         positiveNumber(std::string(first + 1, second).c_str(), depth) &&
+         positiveNumber(second + 1, height) && *width > 0 && *depth > 0 && *height > 0;
+}
+
+// "X,Y": two finite numbers.
+bool point(const char* text, double* x, double* y) {
+  const char* comma = std::strchr(text, ',');
+  return comma != nullptr && finiteNumber(std::string(text, comma).c_str(), x) &&
+         finiteNumber(comma + 1, y);
+}
+
 }  // namespace
 
 bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
                        std::string* error) {
   Shape& shape = options->shape;
   long long frames = 200, width = 640, height = 480;
+  bool heightGiven = false;
+  double boxHeight = 0;
   std::vector<const char*> settings = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
@@ -59,6 +86,16 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
       good = positiveNumber(value, &shape.radius) && shape.radius > 0;
     } else if (name == "--height") {
       good = positiveNumber(value, &shape.height) && shape.height > 0;
+      heightGiven = true;
+    } else if (name == "--box") {
+      good = boxSize(value, &shape.box.width, &shape.box.depth, &boxHeight);
+      shape.box.sized = true;
+    } else if (name == "--box-centre") {
+      good = point(value, &shape.box.centreX, &shape.box.centreY);
+      shape.box.placed = true;
+    } else if (name == "--box-turn") {
+      good = finiteNumber(value, &shape.box.turnDeg) && std::fabs(shape.box.turnDeg) <= 360;
+      shape.box.turned = true;
     } else if (name == "--frames") {
       good = wholeNumber(value, 1, 100000, &frames);
     } else if (name == "--size") {
@@ -89,6 +126,19 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     }
   }
 
+  const BoxPlacement& box = shape.box;
+  if ((box.sized || box.placed || box.turned) && shape.kind != ShapeKind::kBox) {
+    *error = "--box, --box-centre and --box-turn describe the box: give --object box";
+    return false;
+  }
+  if (box.sized) {
+    if (heightGiven) {
+      *error = "--box gives the box's height: leave out --height";
+      return false;
+    }
+    shape.height = boxHeight;
+  }
+
   if (settings.size() == 9) {
     const ParsedSettings parsed = parseSettings(9, settings.data());
     if (!parsed.error.empty()) {
@@ -113,7 +163,10 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     return false;
   }
   // The laser comes in from CAMERA_DISTANCE out: the object must stay inside.
-  if (!(1.3 * shape.radius < s.CAMERA_DISTANCE) || !(shape.height < 10 * s.CAMERA_DISTANCE)) {
+  // A box of its own size or place: its corners.
+  const bool inside = box.sized || box.placed ? boxReach(boxFrame(shape)) < 0.9 * s.CAMERA_DISTANCE
+                                              : 1.3 * shape.radius < s.CAMERA_DISTANCE;
+  if (!inside || !(shape.height < 10 * s.CAMERA_DISTANCE)) {
     *error = "the object does not fit between the camera and the axis";
     return false;
   }
