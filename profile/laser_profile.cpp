@@ -1,13 +1,11 @@
 #include "profile/laser_profile.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "image/message_log.h"
+#include "profile/column_point.h"
 #include "profile/laser_column.h"
-#include "profile/triangle.h"
-#include "scan/degrees.h"
 
 namespace {
 
@@ -31,35 +29,15 @@ std::vector<ProfilePoint> pointsFromHits(const std::vector<LaserHit>& hits, size
   std::vector<ProfilePoint> points(hits.size());
   if (hits.empty()) return points;
   const int rowCount = static_cast<int>(hits.size());
-
-  // The frame's turn angle, degrees: the step 360 / frameCount first, in float.
-  const float stepDeg = 360.0f / static_cast<float>(frameCount);
-  const float thetaDeg = static_cast<float>(frameIndex) * stepDeg;
-  const float thetaRad = thetaDeg * DEG_TO_RAD;
-  const double sinTheta = std::sin(static_cast<double>(thetaRad));
-  const double cosTheta = std::cos(static_cast<double>(thetaRad));
-  const double halfVfov = s.halfVfovAngle;
-  const float width = static_cast<float>(static_cast<int>(laserWidth));
+  const FrameModel frame = frameModel(laserWidth, rowCount, frameIndex, frameCount, s);
 
   for (int r = 0; r < rowCount; ++r) {
     const LaserHit& hit = hits[static_cast<size_t>(r)];
-
-    // Angle at the camera between the axis and the lit point; positive left
-    // of the image centre.
-    const float alphaDeg = (0.5f - static_cast<float>(hit.column) / width) * s.CAMERA_HFOV;
-    float rho = 0;  // signed distance from the axis, CAMERA_DISTANCE's unit
-    ASAtoSAS(alphaDeg, s.CAMERA_DISTANCE, s.LASER_OFFSET, &rho, nullptr, nullptr);
-
-    // Height of the row: 0 at the top row, growing downwards; left to right
-    // in double.
-    const double z = (halfVfov + halfVfov) * static_cast<double>(s.CAMERA_DISTANCE) *
-                     static_cast<double>(static_cast<float>(r)) /
-                     static_cast<double>(static_cast<float>(rowCount));
-
+    const ColumnPoint place = columnPoint(frame, s, static_cast<float>(hit.column), r);
     ProfilePoint& point = points[static_cast<size_t>(r)];
-    point.x = static_cast<float>(static_cast<double>(rho) * sinTheta);
-    point.y = static_cast<float>(static_cast<double>(rho) * cosTheta);
-    point.z = static_cast<float>(z);
+    point.x = place.x;
+    point.y = place.y;
+    point.z = place.z;
     point.red4 = hit.red4;
     point.green4 = hit.green4;
     point.blue4 = hit.blue4;
