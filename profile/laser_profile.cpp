@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "image/message_log.h"
 #include "profile/column_point.h"
@@ -84,6 +85,7 @@ class LaserRows : public JPEGRowSink {
   bool wants(size_t y) const override { return examined(y, step, hits.size()); }
   unsigned char* rowBuffer(size_t) override { return row.data(); }
   void rowDone(size_t y) override { hits[y / step].column = laserColumn(row.data(), width); }
+  unsigned char* rowData() { return row.data(); }
 
   const size_t step;
   size_t width = 0, height = 0;
@@ -91,6 +93,24 @@ class LaserRows : public JPEGRowSink {
 
  private:
   RowBuffer row;
+};
+
+// The laser image with each examined row's stripe as well, when asked for.
+class StripeRows : public LaserRows {
+ public:
+  StripeRows(size_t pointSkip, bool findStripes) : LaserRows(pointSkip), wanted(findStripes) {}
+  bool start(size_t w, size_t h, const char* name, std::string* log) override {
+    if (!LaserRows::start(w, h, name, log)) return false;
+    if (wanted) stripes.assign(hits.size(), StripeRow{});
+    return true;
+  }
+  void rowDone(size_t y) override {
+    LaserRows::rowDone(y);
+    if (wanted) stripes[y / step] = findStripe(rowData(), width, hits[y / step].column);
+  }
+
+  const bool wanted;
+  std::vector<StripeRow> stripes;
 };
 
 // The color image, row by row: each examined row gives its hit's colour,
@@ -134,15 +154,16 @@ JPEGOutcome readFrameFile(const char* name, JPEGRowSink* sink, std::string* log,
 
 FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
                              int frameCount, const ScanSettings& settings,
-                             const PictureReader& read) {
+                             const PictureReader& read, const ProfileRequest& request) {
   FrameProfile frame;
   const size_t step = static_cast<size_t>(settings.POINT_SKIP);
-  LaserRows laser(step);
+  StripeRows laser(step, request.stripes);
   const JPEGOutcome laserOutcome = read(laserName, &laser, &frame.messages, &frame.fatalError);
   if (laserOutcome == JPEGOutcome::FATAL) return frame;
   if (laserOutcome != JPEGOutcome::LOADED) {
     laser.width = laser.height = 0;
     laser.hits.clear();
+    laser.stripes.clear();
   }
 
   ColorRows color(laser.hits, step);
@@ -163,5 +184,6 @@ FrameProfile processRawFrame(const char* laserName, const char* colorName, int f
   }
   frame.points = pointsFromHits(colorLoaded ? color.colours : laser.hits, laser.width, frameIndex,
                                 frameCount, settings);
+  frame.stripes = std::move(laser.stripes);
   return frame;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/jpeg.h"
+#include "profile/stripe.h"
 #include "scan/profile_point.h"
 #include "scan/scan_settings.h"
 
@@ -22,6 +23,12 @@ struct FrameProfile {
   std::vector<ProfilePoint> points;  // one per examined row; none if the laser image failed
   std::string messages;    // the loaders' diagnostics and the colour-size warning, in order
   std::string fatalError;  // "readJPEG: <file>: <message>" after a fatal decoder error, else empty
+  std::vector<StripeRow> stripes;  // one per examined row when asked for, else none
+};
+
+// What a caller asks for beyond the points.
+struct ProfileRequest {
+  bool stripes = false;  // each examined row's stripe (findStripe) in FrameProfile::stripes
 };
 
 // Decodes one picture into a sink, as readJPEG does. A run reads frame files
@@ -45,8 +52,12 @@ JPEGOutcome readFrameFile(const char* name, JPEGRowSink* sink, std::string* log,
 // A fatal decoder error in either image ends the frame at once (after a fatal
 // laser image the color image is not read): no points, and the decoder's
 // message in fatalError for the caller to report.
+//
+// With request.stripes, each examined row's stripe is found as its row is
+// decoded: stripes has one entry per point (none when there are no points).
 FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
                              int frameCount, const ScanSettings& settings,
-                             const PictureReader& read = readFrameFile);
+                             const PictureReader& read = readFrameFile,
+                             const ProfileRequest& request = {});
 
 #endif  // QUORVELLINTAX_PROFILE_LASER_PROFILE_H_
