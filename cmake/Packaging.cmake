@@ -3,7 +3,8 @@
 # build and for armhf from the cross build (cmake/arm-linux-gnueabihf.cmake).
 # It holds what `cmake --install` puts under /usr: the programs in bin/
 # (quorvellintax, quorvellintax-synth, quorvellintax-accuracy and, where
-# libpng is found, quorvellintax-preview), their manual pages in
+# libpng is found, quorvellintax-preview, and where Eigen is found,
+# quorvellintax-calibrate), their manual pages in
 # share/man/man1 and the licence as share/doc/quorvellintax/copyright.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvellintax)
@@ -20,6 +21,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "of a known object (cylinder, vase, sphere or box) for given scanner settings,\n"
        "and quorvellintax-accuracy, which measures how far a cloud made of such a scan\n"
        "lies from the object's true surface.")
+if(TARGET quorvellintax-calibrate)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+         "\nquorvellintax-calibrate measures the field of view, the camera distance and\n"
+         "the laser offset from a scan of a box of known size.")
+endif()
 if(TARGET quorvellintax-preview)
   string(APPEND CPACK_PACKAGE_DESCRIPTION
          "\nquorvellintax-preview draws a PLY cloud as a PNG picture of its front, side\n"

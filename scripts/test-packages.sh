@@ -47,7 +47,7 @@ version=$(sed -n 's/^project(quorvellintax VERSION \([0-9.]*\) .*/\1/p' CMakeLis
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
 # Every program and its manual page, and the licence, as paths under /usr.
-tools=(quorvellintax quorvellintax-synth quorvellintax-accuracy quorvellintax-preview)
+tools=(quorvellintax quorvellintax-synth quorvellintax-accuracy quorvellintax-preview quorvellintax-calibrate)
 expected="$scratch/expected"
 {
   for tool in "${tools[@]}"; do
@@ -81,6 +81,12 @@ check_tree() {
   done
   echo "$what: ${#tools[@]} programs with their manual pages, and the copyright" >&2
 }
+
+# A box for the calibration, and the build tree's calibration help.
+box_size=0.12x0.06x0.15
+box_options=(--object box --frames 72 --box "$box_size" --box-centre 0.07,0.02)
+calibrate_help="$scratch/calibrate-help"
+build/tools/calibrate/quorvellintax-calibrate --help > "$calibrate_help"
 
 # The build tree's reference: its synthesiser's help, scan and cloud.
 help="$scratch/help"
@@ -159,8 +165,17 @@ for arch in amd64 armhf; do
   "${runner[@]}" "$bin/quorvellintax-preview" --size 100 "$scan/cloud.ply" "$scan/cloud.png" ||
     fail "$arch: quorvellintax-preview failed"
   [ "$(od -An -tx1 -N8 "$scan/cloud.png" | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$arch: the preview is not a PNG"
+  "${runner[@]}" "$bin/quorvellintax-calibrate" --help | cmp -s - "$calibrate_help" ||
+    fail "$arch: quorvellintax-calibrate --help differs from the build tree's"
+  box="$scratch/box-$arch"
+  "${runner[@]}" "$bin/quorvellintax-synth" "${box_options[@]}" --out "$box" 2> /dev/null ||
+    fail "$arch: quorvellintax-synth failed on the box"
+  line=$(cd "$box" && "${runner[@]}" "$bin/quorvellintax-calibrate" --box "$box_size" 55 0.27 40.5 2 2 1 1 0 2> /dev/null) ||
+    fail "$arch: quorvellintax-calibrate refused the box"
+  [[ "$line" =~ ^quorvellintax\ 5[01]\.[0-9]{3}\ 0\.(29|30)[0-9]*\ 4[45]\.[0-9]{3}\ 2\ 2\ 1\ 1\ 0$ ]] ||
+    fail "$arch: quorvellintax-calibrate printed '$line'"
   echo "$arch: the unpacked synthesiser and program made the build tree's cloud;" \
-    "the accuracy check accepts it, the preview draws it" >&2
+    "the accuracy check accepts it, the preview draws it, the calibration measures the box" >&2
 done
 phase_done "unpacked programs (amd64, armhf)"
 

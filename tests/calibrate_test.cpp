@@ -1,0 +1,190 @@
+// quorvellintax-calibrate end to end: scans of boxes synthesised with known
+// settings, calibrated from settings a tenth off, must give the true
+// settings back within their stated uncertainties; the program run with the
+// recovered settings must then reconstruct a vase within the accuracy
+// check's bound (and with the start settings must not); and what cannot be
+// calibrated is refused with a message and no settings line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> result;
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
+void synthesise(const std::string& dir, const std::string& options, const std::string& settings) {
+  const RunResult run =
+      runBinary(QUORVELLINTAX_SYNTH, dir, words(options + " --out . " + settings));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+}
+
+// The value and uncertainty the report gives for a setting: "  NAME  value +- sigma ...".
+bool reported(const std::string& err, const std::string& name, double* value, double* sigma) {
+  const size_t at = err.find("  " + name + " ");
+  return at != std::string::npos &&
+         std::sscanf(err.c_str() + at + name.size() + 2, " %lf +- %lf", value, sigma) == 2;
+}
+
+// The last line of standard output, which must be the settings line.
+std::string lastLine(const std::string& out) {
+  std::string text = out;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const size_t newline = text.rfind('\n');
+  return newline == std::string::npos ? text : text.substr(newline + 1);
+}
+
+struct Scan {
+  const char* what;
+  const char* box;      // --box WxDxH
+  const char* placing;  // the synthesiser's --box-centre and --box-turn
+  const char* truth;    // the eight settings the scan is taken with
+  const char* start;    // and the calibration's start
+};
+
+// Fields of view 50 to 70 degrees, distances 0.3 to 0.6, laser offsets 20 to
+// 45 degrees, upright and turned, each setting started a tenth off.
+const Scan kScans[] = {
+    {"upright, 50 0.3 45", "0.12x0.06x0.15", "--box-centre 0.07,0.02 --box-turn 30",
+     "50 0.3 45 2 2 1 1 0", "55 0.27 40.5 2 2 1 1 0"},
+    {"turned, 60 0.4 30", "0.16x0.1x0.2", "--box-centre 0,0.09 --box-turn 50",
+     "60 0.4 30 2 2 1 1 90", "54 0.44 33 2 2 1 1 90"},
+    {"turned, 70 0.6 20", "0.24x0.12x0.3", "--box-centre 0.1,-0.08 --box-turn 70",
+     "70 0.6 20 1 3 1 1 90", "63 0.66 22 1 3 1 1 90"},
+};
+
+// Where a frame count of 72 and 640 x 480 pictures leave the figures: the
+// uncertainty (its cover factor 3) and the error's bound.
+constexpr double kCover = 3;
+constexpr double kDegreesBound = 0.4;
+constexpr double kDistanceBound = 0.004;  // of the distance
+
+}  // namespace
+
+TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
+  for (const Scan& scan : kScans) {
+    SCOPED_TRACE(scan.what);
+    TempDir dir;
+    synthesise(dir.path(),
+               std::string("--object box --frames 72 --box ") + scan.box + " " + scan.placing,
+               scan.truth);
+    const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, dir.path(),
+                                    words(std::string("--box ") + scan.box + " " + scan.start));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> truth = words(scan.truth);
+    const std::vector<std::string> line = words(lastLine(run.out));
+    ASSERT_EQ(line.size(), 9u) << run.out;
+    EXPECT_EQ(line[0], "quorvellintax");
+    // The window, skip and orientation settings as given.
+    for (size_t i = 3; i < 8; ++i) EXPECT_EQ(line[i + 1], truth[i]);
+    const char* fovName = truth[7] == "90" ? "CAMERA_VFOV" : "CAMERA_HFOV";
+    const char* names[] = {fovName, "CAMERA_DISTANCE", "LASER_OFFSET"};
+    for (int k = 0; k < 3; ++k) {
+      double value = 0, sigma = 0;
+      ASSERT_TRUE(reported(run.err, names[k], &value, &sigma)) << run.err;
+      const double trueValue = std::stod(truth[static_cast<size_t>(k)]);
+      const double error = std::fabs(std::stod(line[static_cast<size_t>(k) + 1]) - trueValue);
+      EXPECT_NEAR(value, std::stod(line[static_cast<size_t>(k) + 1]), 1e-3 * trueValue);
+      EXPECT_LE(error, kCover * sigma + 1e-6 * trueValue) << names[k] << " +- " << sigma;
+      EXPECT_LE(error, k == 1 ? kDistanceBound * trueValue : kDegreesBound) << names[k];
+    }
+    EXPECT_NE(run.err.find("residual RMS"), std::string::npos) << run.err;
+  }
+}
+
+// The settings recovered from a box make the program's cloud of a vase,
+// scanned with the true settings, pass the accuracy check; the start
+// settings do not.
+TEST(Calibrate, RecoveredSettingsReconstructAVase) {
+  const Scan& scan = kScans[0];
+  TempDir box, vase;
+  synthesise(box.path(),
+             std::string("--object box --frames 72 --box ") + scan.box + " " + scan.placing,
+             scan.truth);
+  const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, box.path(),
+                                  words(std::string("--box ") + scan.box + " " + scan.start));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<std::string> line = words(lastLine(run.out));
+  ASSERT_EQ(line.size(), 9u);
+  const std::vector<std::string> recovered(line.begin() + 1, line.end());
+
+  synthesise(vase.path(), "--object vase --frames 72", scan.truth);
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;
+    int status;
+  } runs[] = {{"recovered", recovered, 0}, {"start", words(scan.start), 1}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    const std::string cloud = vase.file(std::string(r.what) + ".ply");
+    ASSERT_EQ(runProgram(vase.path(), r.settings, cloud).exitStatus, 0);
+    // The cloud goes to the check on standard input, through the shell.
+    const std::string report = vase.file("report");
+    const int status =
+        std::system((std::string("cd '") + vase.path() + "' && " + EMULATOR_SHELL + "'" +
+                     QUORVELLINTAX_ACCURACY + "' --object vase --frames 72 --out . " + scan.truth +
+                     " < '" + cloud + "' > '" + report + "' 2>&1")
+                        .c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), r.status) << readText(report);
+  }
+}
+
+// What cannot be calibrated: a message naming the trouble, status 1 (the
+// scan) or 2 (the command line), and no settings line.
+TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
+  const char* kBox = "--object box --frames 72 --box 0.12x0.06x0.15 --box-centre 0.07,0.02";
+  const struct {
+    const char* what;
+    const char* scan;  // the synthesiser's options, or "" for an empty directory
+    const char* args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"no frames", "", "--box 0.1x0.1x0.1", 1, "no frames"},
+      {"no box in the scan", "--object vase --frames 72", "--box 0.12x0.06x0.15", 1, ""},
+      {"a wrong height", kBox, "--box 0.12x0.06x0.2", 1, "a box 0.2 high"},
+      {"a wrong depth", kBox, "--box 0.12x0.04x0.15", 1, "size"},
+      {"a wrong width", kBox, "--box 0.06x0.06x0.15", 1, "size"},
+      {"a box on the axis", "--object box --frames 72 --box 0.05x0.03x0.1 --box-centre 0,0",
+       "--box 0.05x0.03x0.1", 1, "cannot fix"},
+      {"no --box", "", "50 0.3 45 2 2 1 1 0", 2, "--box WxDxH is needed"},
+      {"a size of 0", "", "--box 0x0.1x0.1", 2, "bad value"},
+      {"a negative size", "", "--box 0.1x-0.1x0.1", 2, "bad value"},
+      {"two sizes", "", "--box 0.1x0.1", 2, "bad value"},
+      {"three settings", "", "--box 0.1x0.1x0.1 50 0.3 45", 2, "eight settings"},
+      {"an unknown option", "", "--box 0.1x0.1x0.1 --size 3", 2, "unknown option"},
+      {"a start without distance", "", "--box 0.1x0.1x0.1 50 0 45 2 2 1 1 0", 2, "distance"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (*c.scan != '\0') synthesise(dir.path(), c.scan, "");
+    const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, dir.path(), words(c.args));
+    EXPECT_EQ(run.exitStatus, c.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("quorvellintax-calibrate: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(Calibrate, PrintsItsHelp) {
+  TempDir dir;
+  const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, dir.path(), {"--help"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out.rfind("usage: quorvellintax-calibrate --box WxDxH", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("--picture FILE.png"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+}

@@ -1,0 +1,341 @@
+#include "tools/calibrate/box_fit.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <unsupported/Eigen/AutoDiff>
+#include <unsupported/Eigen/LevenbergMarquardt>
+
+#include "scan/degrees.h"
+#include "tools/calibrate/scanner_model.h"
+
+namespace {
+
+constexpr int kParameters = 6;  // fov, distance, offset, centre x, centre y, turn
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRobustRows = 24;
+using Derivatives = Eigen::Matrix<double, kParameters, 1>;
+using Dual = Eigen::AutoDiffScalar<Derivatives>;
+using Parameters = Eigen::Matrix<double, kParameters, 1>;
+
+// What a round of the fit works on: the problem, each point's turn, and the
+// points taken with their weights (the loss's, over the length of a pixel).
+struct Round {
+  const FitProblem* problem;
+  std::vector<double> sinTheta, cosTheta;  // per frame
+  std::vector<int> points;                 // indices into problem->sides.points
+  std::vector<double> scale;               // per taken point: sqrt(weight) / pixel length
+  bool withHeight = true;                  // the height's residual follows the points'
+  bool poseOnly = false;                   // the settings stay at `fixed`
+  Parameters fixed;
+};
+
+// The outline distance of point i for the parameters p.
+template <typename T>
+T pointDistance(const Round& round, const T* p, const SidePoint& point) {
+  const FitProblem& problem = *round.problem;
+  const T rho = modelRho(horizontalFov(p[0], problem.turned), p[1], p[2], point.column,
+                         static_cast<double>(problem.width));
+  const size_t f = static_cast<size_t>(point.frame);
+  const BoxPose<T> pose = {p[3], p[4], p[5]};
+  return outlineDistance(T(rho * round.sinTheta[f]), T(rho * round.cosTheta[f]), pose,
+                         problem.box.width / 2, problem.box.depth / 2);
+}
+
+// The height's residual, in its standard uncertainties.
+template <typename T>
+T heightResidual(const Round& round, const T* p) {
+  const FitProblem& problem = *round.problem;
+  const T pitch = rowPitch(verticalFov(p[0], problem.turned), p[1], problem.rowCount);
+  return (problem.sides.heightRows - problem.box.height / pitch) / HEIGHT_SIGMA_ROWS;
+}
+
+// Eigen's functor for the Levenberg-Marquardt solver: the free parameters
+// are all six, or the pose's three.
+struct SideFunctor : Eigen::DenseFunctor<double> {
+  explicit SideFunctor(const Round& r)
+      : Eigen::DenseFunctor<double>(r.poseOnly ? 3 : kParameters,
+                                    static_cast<int>(r.points.size()) + (r.withHeight ? 1 : 0)),
+        round(r) {}
+
+  Parameters full(const InputType& x) const {
+    Parameters p = round.fixed;
+    const int offset = round.poseOnly ? 3 : 0;
+    for (int k = 0; k < x.size(); ++k) p[k + offset] = x[k];
+    return p;
+  }
+
+  int operator()(const InputType& x, ValueType& f) const {
+    const Parameters p = full(x);
+    for (size_t i = 0; i < round.points.size(); ++i) {
+      const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
+      f[static_cast<Eigen::Index>(i)] = pointDistance(round, p.data(), point) * round.scale[i];
+    }
+    if (round.withHeight) f[f.size() - 1] = heightResidual(round, p.data());
+    return 0;
+  }
+
+  int df(const InputType& x, JacobianType& jacobian) const {
+    const Parameters p = full(x);
+    Dual d[kParameters];
+    for (int k = 0; k < kParameters; ++k) d[k] = Dual(p[k], kParameters, k);
+    const int offset = round.poseOnly ? 3 : 0;
+    const auto row = [&](Eigen::Index i, const Dual& value, double scale) {
+      for (int k = 0; k < jacobian.cols(); ++k) {
+        jacobian(i, k) = value.derivatives()[k + offset] * scale;
+      }
+    };
+    for (size_t i = 0; i < round.points.size(); ++i) {
+      const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
+      row(static_cast<Eigen::Index>(i), pointDistance(round, d, point), round.scale[i]);
+    }
+    if (round.withHeight) row(jacobian.rows() - 1, heightResidual(round, d), 1);
+    return 0;
+  }
+
+  const Round& round;
+};
+
+// The length a pixel of the point's column moves it across the outline, at
+// least a fifth of the length it moves it along the laser line (where the
+// line grazes a side).
+double pixelLength(const Round& round, const Parameters& p, const SidePoint& point) {
+  SidePoint before = point, after = point;
+  before.column -= 0.5;
+  after.column += 0.5;
+  const double across =
+      std::fabs(pointDistance(round, p.data(), after) - pointDistance(round, p.data(), before));
+  const FitProblem& problem = *round.problem;
+  const double hfov = horizontalFov(p[0], problem.turned);
+  const double along = std::fabs(modelRho(hfov, p[1], p[2], after.column, problem.width) -
+                                 modelRho(hfov, p[1], p[2], before.column, problem.width));
+  return std::max(across, 0.2 * along);
+}
+
+// Residuals in pixels of every point of the sides.
+std::vector<double> pixelResiduals(const Round& round, const Parameters& p) {
+  const std::vector<SidePoint>& points = round.problem->sides.points;
+  std::vector<double> residuals(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    residuals[i] = pointDistance(round, p.data(), points[i]) / pixelLength(round, p, points[i]);
+  }
+  return residuals;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Runs the solver on the round from p; p takes the result.
+void solve(const Round& round, Parameters* p) {
+  SideFunctor functor(round);
+  Eigen::LevenbergMarquardt<SideFunctor> solver(functor);
+  solver.setMaxfev(100);
+  Eigen::VectorXd x(round.poseOnly ? 3 : kParameters);
+  for (int k = 0; k < x.size(); ++k) x[k] = (*p)[k + (round.poseOnly ? 3 : 0)];
+  solver.minimize(x);
+  *p = functor.full(x);
+}
+
+// The box's pose for the start settings: each frame's points as one point
+// of the plane, then the turn (in steps of a degree) whose box, centred on
+// the points' extent, lies nearest them.
+BoxPose<double> startPose(const Round& round, const Parameters& p) {
+  const FitProblem& problem = *round.problem;
+  std::vector<double> sumColumn(static_cast<size_t>(problem.frameCount), 0);
+  std::vector<int> count(static_cast<size_t>(problem.frameCount), 0);
+  for (const SidePoint& point : problem.sides.points) {
+    sumColumn[static_cast<size_t>(point.frame)] += point.column;
+    ++count[static_cast<size_t>(point.frame)];
+  }
+  std::vector<double> xs, ys;
+  const double hfov = horizontalFov(p[0], problem.turned);
+  for (size_t f = 0; f < count.size(); ++f) {
+    if (count[f] == 0) continue;
+    const double rho = modelRho(hfov, p[1], p[2], sumColumn[f] / count[f], problem.width);
+    xs.push_back(rho * round.sinTheta[f]);
+    ys.push_back(rho * round.cosTheta[f]);
+  }
+  const double halfX = problem.box.width / 2, halfY = problem.box.depth / 2;
+  const double cap = 0.25 * std::min(halfX, halfY);
+  BoxPose<double> best = {0, 0, 0};
+  double bestScore = INFINITY;
+  for (int degree = 0; degree < 180 && !xs.empty(); ++degree) {
+    const double turn = degree * kPi / 180, c = std::cos(turn), s = std::sin(turn);
+    double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const double bx = xs[i] * c + ys[i] * s, by = ys[i] * c - xs[i] * s;
+      lowX = std::min(lowX, bx);
+      highX = std::max(highX, bx);
+      lowY = std::min(lowY, by);
+      highY = std::max(highY, by);
+    }
+    const double mx = (lowX + highX) / 2, my = (lowY + highY) / 2;
+    const BoxPose<double> pose = {mx * c - my * s, mx * s + my * c, turn};
+    double score = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const double d = std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, halfX, halfY)), cap);
+      score += d * d;
+    }
+    if (score < bestScore) {
+      bestScore = score;
+      best = pose;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void frameTurn(int frame, int frames, double* sinTheta, double* cosTheta) {
+  const float stepDeg = 360.0f / static_cast<float>(frames);
+  const float thetaDeg = static_cast<float>(frame) * stepDeg;
+  const float thetaRad = thetaDeg * DEG_TO_RAD;
+  *sinTheta = std::sin(static_cast<double>(thetaRad));
+  *cosTheta = std::cos(static_cast<double>(thetaRad));
+}
+
+namespace {
+
+BoxFit fitFrom(const FitProblem& problem, const Geometry& start) {
+  BoxFit fit;
+  const std::vector<SidePoint>& points = problem.sides.points;
+  fit.kept.assign(points.size(), 0);
+  if (points.size() < 2 * kParameters || problem.frameCount < 1) return fit;
+
+  Round round;
+  round.problem = &problem;
+  round.sinTheta.resize(static_cast<size_t>(problem.frameCount));
+  round.cosTheta.resize(static_cast<size_t>(problem.frameCount));
+  for (int f = 0; f < problem.frameCount; ++f) {
+    frameTurn(f, problem.frameCount, &round.sinTheta[static_cast<size_t>(f)],
+              &round.cosTheta[static_cast<size_t>(f)]);
+  }
+  Parameters p;
+  p << start.fov, start.distance, start.offset, 0, 0, 0;
+  const BoxPose<double> pose = startPose(round, p);
+  p[3] = pose.centreX;
+  p[4] = pose.centreY;
+  p[5] = pose.turnRad;
+
+  // Rounds of the Cauchy loss, each weight 1 / (1 + (r / scale)^2) from the
+  // residuals the round before left; the first holds the settings. They take
+  // about kRobustRows rows of each frame: the rows of a frame tell nearly
+  // the same, and the plain fit takes them all.
+  const int stride = std::max(1, static_cast<int>(problem.sides.heightRows) / kRobustRows);
+  const double scales[] = {16, 16, 6, 3, 1.5};
+  for (size_t stage = 0; stage < sizeof scales / sizeof scales[0]; ++stage) {
+    const std::vector<double> residuals = pixelResiduals(round, p);
+    round.poseOnly = stage == 0;
+    round.withHeight = !round.poseOnly;
+    round.fixed = p;
+    round.points.clear();
+    round.scale.clear();
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (points[i].row % stride != 0) continue;
+      const double r = residuals[i] / scales[stage];
+      round.points.push_back(static_cast<int>(i));
+      round.scale.push_back(std::sqrt(1 / (1 + r * r)) / pixelLength(round, p, points[i]));
+    }
+    solve(round, &p);
+  }
+
+  // The plain fit of the points near the outline, twice: the pixel lengths
+  // follow the settings.
+  round.poseOnly = false;
+  round.withHeight = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<double> residuals = pixelResiduals(round, p);
+    std::vector<double> magnitudes(residuals.size());
+    for (size_t i = 0; i < residuals.size(); ++i) magnitudes[i] = std::fabs(residuals[i]);
+    const double spread = 1.4826 * median(magnitudes);
+    const double keep = std::max(FIT_KEEP_PIXELS, FIT_KEEP_SPREAD * spread);
+    round.points.clear();
+    round.scale.clear();
+    for (size_t i = 0; i < points.size(); ++i) {
+      fit.kept[i] = magnitudes[i] <= keep;
+      if (!fit.kept[i]) continue;
+      round.points.push_back(static_cast<int>(i));
+      round.scale.push_back(1 / pixelLength(round, p, points[i]));
+    }
+    if (round.points.size() < 2 * kParameters) return fit;
+    solve(round, &p);
+  }
+
+  // The uncertainties: the sandwich (J'J)^-1 B (J'J)^-1, B summing each
+  // frame's J' r as one independent piece, and the height's term with its
+  // own standard uncertainty.
+  SideFunctor functor(round);
+  Eigen::VectorXd x = p;
+  Eigen::VectorXd residuals(functor.values());
+  Eigen::MatrixXd jacobian(functor.values(), kParameters);
+  functor(x, residuals);
+  functor.df(x, jacobian);
+  const Eigen::Index pointRows = static_cast<Eigen::Index>(round.points.size());
+  const Eigen::Matrix<double, kParameters, kParameters> normal = jacobian.transpose() * jacobian;
+  Eigen::Matrix<double, kParameters, kParameters> meat =
+      jacobian.row(pointRows).transpose() * jacobian.row(pointRows);
+  std::vector<Derivatives> perFrame(static_cast<size_t>(problem.frameCount), Derivatives::Zero());
+  std::vector<char> present(static_cast<size_t>(problem.frameCount), 0);
+  double sum2 = 0;
+  for (Eigen::Index i = 0; i < pointRows; ++i) {
+    const size_t f = static_cast<size_t>(points[static_cast<size_t>(round.points[i])].frame);
+    perFrame[f] += jacobian.row(i).transpose() * residuals[i];
+    present[f] = 1;
+    sum2 += residuals[i] * residuals[i];
+  }
+  int frames = 0;
+  for (size_t f = 0; f < perFrame.size(); ++f) {
+    if (!present[f]) continue;
+    meat += perFrame[f] * perFrame[f].transpose();
+    ++frames;
+  }
+  if (frames > kParameters) meat *= static_cast<double>(frames) / (frames - kParameters);
+  const Eigen::Matrix<double, kParameters, kParameters> inverse = normal.inverse();
+  const Eigen::Matrix<double, kParameters, kParameters> covariance = inverse * meat * inverse;
+
+  fit.geometry = {p[0], p[1], p[2]};
+  fit.sigma = {std::sqrt(covariance(0, 0)), std::sqrt(covariance(1, 1)),
+               std::sqrt(covariance(2, 2))};
+  fit.pose = {p[3], p[4], p[5]};
+  fit.used = static_cast<int>(pointRows);
+  fit.rejected = static_cast<int>(points.size()) - fit.used;
+  fit.frames = frames;
+  fit.rmsPixels = std::sqrt(sum2 / static_cast<double>(pointRows));
+  fit.heightRows = heightResidual(round, p.data()) * HEIGHT_SIGMA_ROWS;
+  fit.pixelLength.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) fit.pixelLength[i] = pixelLength(round, p, points[i]);
+  fit.finite = covariance.allFinite() && p.allFinite() && std::isfinite(fit.rmsPixels);
+  for (int k = 0; k < 3; ++k) fit.finite = fit.finite && covariance(k, k) >= 0;
+  return fit;
+}
+
+}  // namespace
+
+BoxFit fitBox(const FitProblem& problem, const Geometry& start) {
+  // The settings' errors can lead the solver to a near outline that is not
+  // the box's: from the start and from starts a twentieth away in the field
+  // of view and the laser offset, the fit nearest the points that keeps
+  // (nearly) as many of them as any.
+  const double steps[][2] = {{0, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+  std::vector<BoxFit> fits;
+  size_t mostUsed = 0;
+  for (const auto& step : steps) {
+    const Geometry from = {start.fov * (1 + 0.05 * step[0]), start.distance,
+                           start.offset * (1 + 0.05 * step[1])};
+    fits.push_back(fitFrom(problem, from));
+    if (fits.back().finite) mostUsed = std::max(mostUsed, static_cast<size_t>(fits.back().used));
+  }
+  size_t best = 0;
+  bool found = false;
+  for (size_t i = 0; i < fits.size(); ++i) {
+    const BoxFit& fit = fits[i];
+    if (!fit.finite || static_cast<double>(fit.used) < 0.95 * static_cast<double>(mostUsed))
+      continue;
+    if (!found || fit.rmsPixels < fits[best].rmsPixels) best = i;
+    found = true;
+  }
+  return fits[best];
+}

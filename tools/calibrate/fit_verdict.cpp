@@ -1,0 +1,63 @@
+#include "tools/calibrate/fit_verdict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "tools/calibrate/scanner_model.h"
+
+namespace {
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0, double d = 0) {
+  char text[512];
+  std::snprintf(text, sizeof text, pattern, a, b, c, d);
+  return text;
+}
+
+}  // namespace
+
+std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName) {
+  const int needed = std::max(VERDICT_MIN_FRAMES, problem.frameCount / 10);
+  const BoxSides& sides = problem.sides;
+  if (sides.framesSeen < needed) {
+    return format(
+        "too few lit rows: %.0f of %.0f frames show a side of the box (at least %.0f must): "
+        "is there a box in the laser's and the camera's view?",
+        sides.framesSeen, problem.frameCount, needed);
+  }
+  if (!fit.finite) return "the fit found no finite answer: the scan does not fix the settings";
+  if (std::fabs(fit.heightRows) > VERDICT_MAX_HEIGHT_ROWS) {
+    const double pitch = rowPitch(verticalFov(fit.geometry.fov, problem.turned),
+                                  fit.geometry.distance, problem.rowCount);
+    return format(
+        "the box's sides span %.0f examined rows, but a box %g high spans %.1f with the "
+        "fitted settings: is that the box's size?",
+        sides.heightRows, problem.box.height, problem.box.height / pitch);
+  }
+  const double size = static_cast<double>(sides.points.size());
+  if (fit.used < VERDICT_MIN_KEPT * size || fit.rmsPixels > VERDICT_MAX_RMS_PIXELS) {
+    return format(
+        "the points do not lie on a box of %g by %g: the fit keeps %.0f%% of them, %.2f pixels "
+        "from its sides (RMS); is that the box's size?",
+        problem.box.width, problem.box.depth, 100 * fit.used / size, fit.rmsPixels);
+  }
+  std::string loose;
+  const auto check = [&](const char* name, double sigma, double limit, const char* unit) {
+    if (sigma <= limit) return;
+    if (!loose.empty()) loose += ", ";
+    loose += std::string(name) + format(" (+- %.3g", sigma) + unit + ")";
+  };
+  check(fovName, fit.sigma.fov, VERDICT_MAX_SIGMA_DEGREES, " degrees");
+  check("CAMERA_DISTANCE", fit.sigma.distance, VERDICT_MAX_SIGMA_DISTANCE * fit.geometry.distance,
+        "");
+  check("LASER_OFFSET", fit.sigma.offset, VERDICT_MAX_SIGMA_DEGREES, " degrees");
+  if (!loose.empty()) {
+    return "the scan cannot fix " + loose +
+           ": stand the box well off the turntable's axis, in full view of the camera";
+  }
+  const Geometry& g = fit.geometry;
+  if (!(g.fov > 0 && g.fov < 180 && g.distance > 0 && g.offset > 0 && g.offset < 90)) {
+    return "the fit ended outside the scanner's range: is the start near the true settings?";
+  }
+  return "";
+}

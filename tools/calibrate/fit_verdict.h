@@ -1,0 +1,28 @@
+// Whether a fit may be trusted: the scan must show enough of the box, the
+// points must lie on a box of the given size, and the scan must fix each of
+// the three settings well inside the calibration's promise (0.1 degrees for
+// the angles, 0.2 % for the distance). Otherwise the calibration refuses,
+// saying what is missing, rather than print a confident wrong answer.
+#ifndef QUORVELLINTAX_TOOLS_CALIBRATE_FIT_VERDICT_H_
+#define QUORVELLINTAX_TOOLS_CALIBRATE_FIT_VERDICT_H_
+
+#include <string>
+
+#include "tools/calibrate/box_fit.h"
+
+// Frames that must show a side of the box: at least this many, and a tenth.
+constexpr int VERDICT_MIN_FRAMES = 12;
+// Most RMS distance of the kept points from the outline, pixels, and the
+// least share of the box's rows kept.
+constexpr double VERDICT_MAX_RMS_PIXELS = 1.0;
+constexpr double VERDICT_MIN_KEPT = 0.9;
+// Most the box's rows may differ from the rows its given height spans.
+constexpr double VERDICT_MAX_HEIGHT_ROWS = 3;
+// Largest standard uncertainties accepted: a third of the promise.
+constexpr double VERDICT_MAX_SIGMA_DEGREES = 0.5;
+constexpr double VERDICT_MAX_SIGMA_DISTANCE = 0.005;  // of the distance
+
+// The reason to refuse the fit, one line, or empty when it stands.
+std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName);
+
+#endif  // QUORVELLINTAX_TOOLS_CALIBRATE_FIT_VERDICT_H_

@@ -1,0 +1,32 @@
+// The scan as the calibration reads it: the frames in the working directory
+// (the program's names and its rule, the consecutive frames from frame 0
+// whose laser image can be opened) and, for every examined row of every
+// frame, whether it saw the laser and where the stripe's centre lies, as the
+// program's own libraries find them (laserColumn, then findStripe).
+#ifndef QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
+#define QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
+
+#include <string>
+#include <vector>
+
+#include "scan/scan_settings.h"
+
+// One examined row: the program's whole column and the stripe's centre
+// between pixels where the row saw the laser; -1 for both where it did not.
+struct RowColumn {
+  int column = -1;
+  double centre = -1;
+};
+
+struct ScanColumns {
+  int width = 0, height = 0;                   // of the laser images
+  int rowCount = 0;                            // examined rows of a frame: height / POINT_SKIP
+  std::vector<std::vector<RowColumn>> frames;  // frame by frame, row by row
+};
+
+// Reads every frame's laser image. False, with a one-line message in *error,
+// when there is no frame, a laser image cannot be read or the frames differ
+// in size.
+bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error);
+
+#endif  // QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
