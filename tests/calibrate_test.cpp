@@ -106,16 +106,22 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
 
 // The settings recovered from a box make the program's cloud of a vase,
 // scanned with the true settings, pass the accuracy check; the start
-// settings do not.
+// settings do not. The picture of the fit is a PNG file.
 TEST(Calibrate, RecoveredSettingsReconstructAVase) {
   const Scan& scan = kScans[0];
   TempDir box, vase;
   synthesise(box.path(),
              std::string("--object box --frames 72 --box ") + scan.box + " " + scan.placing,
              scan.truth);
-  const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, box.path(),
-                                  words(std::string("--box ") + scan.box + " " + scan.start));
+  std::vector<std::string> args = words(std::string("--box ") + scan.box + " " + scan.start);
+#ifdef QUORVELLINTAX_CALIBRATE_PICTURE
+  args.insert(args.begin(), {"--picture", "fit.png"});
+#endif
+  const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, box.path(), args);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
+#ifdef QUORVELLINTAX_CALIBRATE_PICTURE
+  EXPECT_EQ(readText(box.file("fit.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+#endif
   const std::vector<std::string> line = words(lastLine(run.out));
   ASSERT_EQ(line.size(), 9u);
   const std::vector<std::string> recovered(line.begin() + 1, line.end());
@@ -160,6 +166,10 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       {"a wrong width", kBox, "--box 0.06x0.06x0.15", 1, "size"},
       {"a box on the axis", "--object box --frames 72 --box 0.05x0.03x0.1 --box-centre 0,0",
        "--box 0.05x0.03x0.1", 1, "cannot fix"},
+#ifdef QUORVELLINTAX_CALIBRATE_PICTURE
+      {"a picture that cannot be written", kBox,
+       "--box 0.12x0.06x0.15 --picture no/such/dir/fit.png", 1, "no/such/dir/fit.png"},
+#endif
       {"no --box", "", "50 0.3 45 2 2 1 1 0", 2, "--box WxDxH is needed"},
       {"a size of 0", "", "--box 0x0.1x0.1", 2, "bad value"},
       {"a negative size", "", "--box 0.1x-0.1x0.1", 2, "bad value"},

@@ -6,7 +6,7 @@
 #include <unsupported/Eigen/AutoDiff>
 #include <unsupported/Eigen/LevenbergMarquardt>
 
-#include "scan/degrees.h"
+#include "profile/column_point.h"
 #include "tools/calibrate/scanner_model.h"
 
 namespace {
@@ -190,11 +190,11 @@ BoxPose<double> startPose(const Round& round, const Parameters& p) {
 }  // namespace
 
 void frameTurn(int frame, int frames, double* sinTheta, double* cosTheta) {
-  const float stepDeg = 360.0f / static_cast<float>(frames);
-  const float thetaDeg = static_cast<float>(frame) * stepDeg;
-  const float thetaRad = thetaDeg * DEG_TO_RAD;
-  *sinTheta = std::sin(static_cast<double>(thetaRad));
-  *cosTheta = std::cos(static_cast<double>(thetaRad));
+  // The program's own frame model; the picture's size and the settings play
+  // no part in the turn.
+  const FrameModel model = frameModel(1, 1, frame, frames, defaultScanSettings());
+  *sinTheta = model.sinTheta;
+  *cosTheta = model.cosTheta;
 }
 
 namespace {

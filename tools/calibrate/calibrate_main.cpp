@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
                check.rmsPixels, check.points, seconds);
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
   if (!options.picture.empty() &&
-      !writeFitPicture(options.picture, problem, fit, startGeometry, check, &error)) {
+      !writeFitPicture(options.picture, problem, fit, startGeometry, &error)) {
     return refuse(error);
   }
 #endif

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The calibration against known answers: for each row of a table of scanners
+# (fields of view 40 to 70 degrees, distances 0.2 to 0.6, laser offsets 20 to
+# 60 degrees, the camera upright and turned "90"), synthesises a 200-frame
+# scan of a box (quality 90, the synthesiser's noise and ambient light) at
+# 640 x 480 and 1280 x 960, calibrates it from settings a tenth off, and
+# prints each recovered setting's error beside its standard uncertainty, the
+# worst of them, and the time the calibration took. Then, for each row at
+# 640 x 480, quorvellintax reconstructs a vase scanned with the true
+# settings, once with the recovered and once with the start settings, and
+# the accuracy check judges both clouds (status 0: within its bound).
+#
+# Usage: bench/calibrate.sh [JOBS]   (scans are made JOBS at a time, default all CPUs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+build_tree build -- quorvellintax quorvellintax-synth quorvellintax-accuracy \
+  quorvellintax-calibrate >/dev/null
+bin=$(pwd)/build
+jobs=${1:-$(nproc)}
+
+# fov distance offset orientation, and the start's signs (+: a tenth more).
+# The box is 0.4 x 0.2 x 0.5 of the distance, its centre at (0.23, 0.07) of
+# it, turned 30 degrees: the scene is the same shape at every distance.
+table="40 0.2 20 0 + - +
+50 0.3 45 0 - + -
+70 0.6 60 0 + + -
+55 0.25 35 0 - - +
+40 0.4 60 90 - + +
+60 0.4 30 90 + - -
+70 0.6 20 90 - - +
+45 0.5 50 90 + + +"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+scale() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6g", a * b }'; }
+off() { if [ "$2" = + ]; then scale "$1" 1.1; else scale "$1" 0.9; fi; }
+
+# One scan: row number, size; writes $work/<row>-<size>/ and its box size.
+make_scan() {
+  local row=$1 size=$2 fov dist off_ orient
+  read -r fov dist off_ orient _ <<< "$(sed -n "${row}p" <<< "$table")"
+  local dir="$work/$row-$size"
+  local box
+  box="$(scale "$dist" 0.4)x$(scale "$dist" 0.2)x$(scale "$dist" 0.5)"
+  echo "$box" > "$dir.box"
+  "$bin/tools/synth/quorvellintax-synth" --object box --box "$box" \
+    --box-centre "$(scale "$dist" 0.23),$(scale "$dist" 0.07)" --box-turn 30 --size "$size" \
+    --out "$dir" "$fov" "$dist" "$off_" 2 2 1 1 "$orient" 2>/dev/null
+  if [ "$size" = 640x480 ]; then
+    "$bin/tools/synth/quorvellintax-synth" --object vase --out "$dir-vase" \
+      "$fov" "$dist" "$off_" 1 1 1 1 "$orient" 2>/dev/null
+  fi
+}
+export -f make_scan scale
+export table work bin
+rows=$(wc -l <<< "$table")
+for row in $(seq 1 "$rows"); do
+  for size in 640x480 1280x960; do echo "$row $size"; done
+done | xargs -P "$jobs" -n 2 bash -c 'make_scan "$0" "$1"'
+
+printf '%-22s %-9s %-24s %-26s %-26s %-26s %5s\n' "scanner (true)" size "recovered" \
+  "fov error / sigma" "distance error / sigma" "offset error / sigma" "time"
+worst="$work/worst"
+: > "$worst"
+for row in $(seq 1 "$rows"); do
+  read -r fov dist off_ orient s1 s2 s3 <<< "$(sed -n "${row}p" <<< "$table")"
+  start="$(off "$fov" "$s1") $(off "$dist" "$s2") $(off "$off_" "$s3") 2 2 1 1 $orient"
+  for size in 640x480 1280x960; do
+    dir="$work/$row-$size"
+    began=$(date +%s.%N)
+    status=0
+    (cd "$dir" && "$bin/tools/calibrate/quorvellintax-calibrate" --box "$(cat "$dir.box")" \
+      $start > out 2> err) || status=$?
+    ended=$(date +%s.%N)
+    seconds=$(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.2f", b - a }')
+    if [ "$status" -ne 0 ]; then
+      printf '%-22s %-9s refused (%d): %s\n' "$fov $dist $off_ $orient" "$size" "$status" \
+        "$(tail -n 1 "$dir/err")"
+      continue
+    fi
+    line=$(tail -n 1 "$dir/out")
+    read -r _ rfov rdist roff _ <<< "$line"
+    sigmas=$(awk '/ \+- / { print $3 }' "$dir/err" | tr '\n' ' ')
+    read -r sfov sdist soff <<< "$sigmas"
+    printf '%-22s %-9s %-24s' "$fov $dist $off_ $orient" "$size" "$rfov $rdist $roff"
+    awk -v f="$rfov" -v F="$fov" -v sf="$sfov" -v d="$rdist" -v D="$dist" -v sd="$sdist" \
+      -v o="$roff" -v O="$off_" -v so="$soff" -v t="$seconds" -v size="$size" -v w="$worst" 'BEGIN {
+        ef = f - F; ed = (d - D) / D * 100; eo = o - O
+        printf " %+7.3f / %5.3f deg %-5s %+7.3f / %5.3f %% %-5s %+7.3f / %5.3f deg %-5s %5s\n",
+          ef, sf, (ef * ef <= 4 * sf * sf ? "" : "(>2s)"), ed, sd / D * 100,
+          (ed * ed <= 4 * (sd / D * 100) ^ 2 ? "" : "(>2s)"), eo, so,
+          (eo * eo <= 4 * so * so ? "" : "(>2s)"), t
+        printf "%s %.4f %.4f %.4f %.4f %.4f %.4f\n", size, (ef < 0 ? -ef : ef), sf,
+          (ed < 0 ? -ed : ed), sd / D * 100, (eo < 0 ? -eo : eo), so >> w
+      }'
+    if [ "$size" = 640x480 ]; then
+      vase="$dir-vase"
+      for which in recovered start; do
+        settings=$start
+        [ "$which" = recovered ] && settings=${line#quorvellintax }
+        read -r a b c _ _ _ _ o <<< "$settings"
+        (cd "$vase" && "$bin/app/quorvellintax" $a $b $c 1 1 1 1 $o > "$which.ply" 2>/dev/null)
+        vstatus=0
+        "$bin/tools/synth/quorvellintax-accuracy" --object vase --out "$vase" \
+          "$fov" "$dist" "$off_" 1 1 1 1 "$orient" < "$vase/$which.ply" > "$vase/$which.txt" || vstatus=$?
+        printf '    vase with the %-9s settings: status %d, %s\n' "$which" "$vstatus" \
+          "$(grep -m1 'worst distance' "$vase/$which.txt" || true)"
+      done
+    fi
+  done
+done
+echo
+for size in 640x480 1280x960; do
+  awk -v size="$size" '$1 == size {
+      if ($2 > ef) { ef = $2; sf = $3 } if ($4 > ed) { ed = $4; sd = $5 } if ($6 > eo) { eo = $6; so = $7 }
+    } END { printf "worst at %s: field of view %.3f deg (its sigma %.3f), distance %.3f %% (%.3f %%), laser offset %.3f deg (%.3f)\n",
+      size, ef, sf, ed, sd, eo, so }' "$worst"
+done
