@@ -82,7 +82,7 @@ for row in $(seq 1 "$rows"); do
     fi
     line=$(tail -n 1 "$dir/out")
     read -r _ rfov rdist roff _ <<< "$line"
-    sigmas=$(awk '/ \+- / { print $3 }' "$dir/err" | tr '\n' ' ')
+    sigmas=$(awk '$3 == "+-" { print $4 }' "$dir/err" | tr '\n' ' ')
     read -r sfov sdist soff <<< "$sigmas"
     printf '%-22s %-9s %-24s' "$fov $dist $off_ $orient" "$size" "$rfov $rdist $roff"
     awk -v f="$rfov" -v F="$fov" -v sf="$sfov" -v d="$rdist" -v D="$dist" -v sd="$sdist" \

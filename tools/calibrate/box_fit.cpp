@@ -14,6 +14,7 @@ namespace {
 constexpr int kParameters = 6;  // fov, distance, offset, centre x, centre y, turn
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRobustRows = 24;
+constexpr int kPlainRows = 64;
 using Derivatives = Eigen::Matrix<double, kParameters, 1>;
 using Dual = Eigen::AutoDiffScalar<Derivatives>;
 using Parameters = Eigen::Matrix<double, kParameters, 1>;
@@ -199,22 +200,44 @@ void frameTurn(int frame, int frames, double* sinTheta, double* cosTheta) {
 
 namespace {
 
-BoxFit fitFrom(const FitProblem& problem, const Geometry& start) {
-  BoxFit fit;
+// The round's turns of the frames, as the program takes them.
+void setTurns(const FitProblem& problem, Round* round) {
+  round->problem = &problem;
+  round->sinTheta.resize(static_cast<size_t>(problem.frameCount));
+  round->cosTheta.resize(static_cast<size_t>(problem.frameCount));
+  for (int f = 0; f < problem.frameCount; ++f) {
+    frameTurn(f, problem.frameCount, &round->sinTheta[static_cast<size_t>(f)],
+              &round->cosTheta[static_cast<size_t>(f)]);
+  }
+}
+
+// Rows of each frame the robust rounds and the plain fit take: the rows of a
+// frame tell nearly the same, so a sample of them serves.
+int rowStride(const FitProblem& problem, int rows) {
+  return std::max(1, static_cast<int>(problem.sides.heightRows) / rows);
+}
+
+// The robust rounds from a start: the parameters they end at and their
+// Cauchy cost at the last scale.
+struct RobustEnd {
+  Parameters p;
+  double cost;
+};
+
+RobustEnd robustFit(const FitProblem& problem, const Geometry& start) {
   const std::vector<SidePoint>& points = problem.sides.points;
-  fit.kept.assign(points.size(), 0);
-  if (points.size() < 2 * kParameters || problem.frameCount < 1) return fit;
 
   Round round;
-  round.problem = &problem;
-  round.sinTheta.resize(static_cast<size_t>(problem.frameCount));
-  round.cosTheta.resize(static_cast<size_t>(problem.frameCount));
-  for (int f = 0; f < problem.frameCount; ++f) {
-    frameTurn(f, problem.frameCount, &round.sinTheta[static_cast<size_t>(f)],
-              &round.cosTheta[static_cast<size_t>(f)]);
-  }
+  setTurns(problem, &round);
   Parameters p;
   p << start.fov, start.distance, start.offset, 0, 0, 0;
+  // The distance that gives the box's rows its height with the start's
+  // field of view: the scale, the largest error of a start, set at once.
+  if (problem.sides.heightRows > 0) {
+    const double pitch = rowPitch(verticalFov(p[0], problem.turned), p[1], problem.rowCount) *
+                         problem.sides.heightRows;
+    if (pitch > 0) p[1] *= problem.box.height / pitch;
+  }
   const BoxPose<double> pose = startPose(round, p);
   p[3] = pose.centreX;
   p[4] = pose.centreY;
@@ -224,7 +247,7 @@ BoxFit fitFrom(const FitProblem& problem, const Geometry& start) {
   // residuals the round before left; the first holds the settings. They take
   // about kRobustRows rows of each frame: the rows of a frame tell nearly
   // the same, and the plain fit takes them all.
-  const int stride = std::max(1, static_cast<int>(problem.sides.heightRows) / kRobustRows);
+  const int stride = rowStride(problem, kRobustRows);
   const double scales[] = {16, 16, 6, 3, 1.5};
   for (size_t stage = 0; stage < sizeof scales / sizeof scales[0]; ++stage) {
     const std::vector<double> residuals = pixelResiduals(round, p);
@@ -241,6 +264,26 @@ BoxFit fitFrom(const FitProblem& problem, const Geometry& start) {
     }
     solve(round, &p);
   }
+  const std::vector<double> residuals = pixelResiduals(round, p);
+  double cost = 0;
+  int count = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (points[i].row % stride != 0) continue;
+    const double r = residuals[i] / scales[sizeof scales / sizeof scales[0] - 1];
+    cost += std::log1p(r * r);
+    ++count;
+  }
+  const double height = heightResidual(round, p.data());
+  return {p, (count > 0 ? cost / count : INFINITY) + height * height / std::max(count, 1)};
+}
+
+BoxFit plainFit(const FitProblem& problem, Parameters p) {
+  BoxFit fit;
+  const std::vector<SidePoint>& points = problem.sides.points;
+  fit.kept.assign(points.size(), 0);
+  Round round;
+  setTurns(problem, &round);
+  const int stride = rowStride(problem, kPlainRows);
 
   // The plain fit of the points near the outline, twice: the pixel lengths
   // follow the settings.
@@ -256,7 +299,7 @@ BoxFit fitFrom(const FitProblem& problem, const Geometry& start) {
     round.scale.clear();
     for (size_t i = 0; i < points.size(); ++i) {
       fit.kept[i] = magnitudes[i] <= keep;
-      if (!fit.kept[i]) continue;
+      if (!fit.kept[i] || points[i].row % stride != 0) continue;
       round.points.push_back(static_cast<int>(i));
       round.scale.push_back(1 / pixelLength(round, p, points[i]));
     }
@@ -279,12 +322,10 @@ BoxFit fitFrom(const FitProblem& problem, const Geometry& start) {
       jacobian.row(pointRows).transpose() * jacobian.row(pointRows);
   std::vector<Derivatives> perFrame(static_cast<size_t>(problem.frameCount), Derivatives::Zero());
   std::vector<char> present(static_cast<size_t>(problem.frameCount), 0);
-  double sum2 = 0;
   for (Eigen::Index i = 0; i < pointRows; ++i) {
     const size_t f = static_cast<size_t>(points[static_cast<size_t>(round.points[i])].frame);
     perFrame[f] += jacobian.row(i).transpose() * residuals[i];
     present[f] = 1;
-    sum2 += residuals[i] * residuals[i];
   }
   int frames = 0;
   for (size_t f = 0; f < perFrame.size(); ++f) {
@@ -300,10 +341,17 @@ BoxFit fitFrom(const FitProblem& problem, const Geometry& start) {
   fit.sigma = {std::sqrt(covariance(0, 0)), std::sqrt(covariance(1, 1)),
                std::sqrt(covariance(2, 2))};
   fit.pose = {p[3], p[4], p[5]};
-  fit.used = static_cast<int>(pointRows);
+  // The residuals of every kept point, not only of the rows the fit took.
+  const std::vector<double> all = pixelResiduals(round, p);
+  double keptSum2 = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!fit.kept[i]) continue;
+    keptSum2 += all[i] * all[i];
+    ++fit.used;
+  }
   fit.rejected = static_cast<int>(points.size()) - fit.used;
   fit.frames = frames;
-  fit.rmsPixels = std::sqrt(sum2 / static_cast<double>(pointRows));
+  fit.rmsPixels = std::sqrt(keptSum2 / std::max(fit.used, 1));
   fit.heightRows = heightResidual(round, p.data()) * HEIGHT_SIGMA_ROWS;
   fit.pixelLength.resize(points.size());
   for (size_t i = 0; i < points.size(); ++i) fit.pixelLength[i] = pixelLength(round, p, points[i]);
@@ -315,27 +363,27 @@ BoxFit fitFrom(const FitProblem& problem, const Geometry& start) {
 }  // namespace
 
 BoxFit fitBox(const FitProblem& problem, const Geometry& start) {
+  if (problem.sides.points.size() < 2 * kParameters || problem.frameCount < 1) {
+    BoxFit none;
+    none.kept.assign(problem.sides.points.size(), 0);
+    return none;
+  }
   // The settings' errors can lead the solver to a near outline that is not
-  // the box's: from the start and from starts a twentieth away in the field
-  // of view and the laser offset, the fit nearest the points that keeps
-  // (nearly) as many of them as any.
+  // the box's: the robust rounds run from the start and from starts a
+  // twentieth away in the field of view and the laser offset, and the plain
+  // fit follows the one that ends nearest the points.
   const double steps[][2] = {{0, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-  std::vector<BoxFit> fits;
-  size_t mostUsed = 0;
+  RobustEnd best = {Parameters::Zero(), INFINITY};
   for (const auto& step : steps) {
     const Geometry from = {start.fov * (1 + 0.05 * step[0]), start.distance,
                            start.offset * (1 + 0.05 * step[1])};
-    fits.push_back(fitFrom(problem, from));
-    if (fits.back().finite) mostUsed = std::max(mostUsed, static_cast<size_t>(fits.back().used));
+    const RobustEnd end = robustFit(problem, from);
+    if (end.p.allFinite() && end.cost < best.cost) best = end;
   }
-  size_t best = 0;
-  bool found = false;
-  for (size_t i = 0; i < fits.size(); ++i) {
-    const BoxFit& fit = fits[i];
-    if (!fit.finite || static_cast<double>(fit.used) < 0.95 * static_cast<double>(mostUsed))
-      continue;
-    if (!found || fit.rmsPixels < fits[best].rmsPixels) best = i;
-    found = true;
+  if (!std::isfinite(best.cost)) {
+    BoxFit none;
+    none.kept.assign(problem.sides.points.size(), 0);
+    return none;
   }
-  return fits[best];
+  return plainFit(problem, best.p);
 }

@@ -14,6 +14,10 @@
 // pixels of the outline and fits them plainly. The uncertainties come from
 // the spread of the residuals, taken frame by frame: the rows of one frame
 // share one stripe and so one error, and only the frames are independent.
+// The robust rounds run from the start (its distance first scaled to give
+// the box's rows their height) and from four starts a twentieth away in the
+// two angles; the plain fit follows the one that ends nearest the points.
+// The rounds and the plain fit take a sample of each frame's rows.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_BOX_FIT_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_BOX_FIT_H_
 
@@ -56,9 +60,9 @@ struct BoxFit {
   Geometry sigma = {0, 0, 0};  // standard uncertainties
   BoxPose<double> pose = {0, 0, 0};
   double rmsPixels = 0;  // of the points used
-  int used = 0;          // points in the plain fit
-  int rejected = 0;      // points of the box's rows left out of it
-  int frames = 0;        // frames with points in it
+  int used = 0;      // points kept for the plain fit (which takes a sample of each frame's rows)
+  int rejected = 0;  // points of the box's rows left out of it
+  int frames = 0;    // frames with points in it
   // The box's rows in the scan minus the rows its given height takes with
   // the fitted settings.
   double heightRows = 0;
