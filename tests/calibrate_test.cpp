@@ -54,9 +54,11 @@ struct Scan {
   const char* start;    // and the calibration's start
 };
 
-// Fields of view 50 to 70 degrees, distances 0.3 to 0.6, laser offsets 20 to
+// Fields of view 40 to 70 degrees, distances 0.2 to 0.6, laser offsets 20 to
 // 45 degrees, upright and turned, each setting started a tenth off.
 const Scan kScans[] = {
+    {"upright, 40 0.2 20", "0.08x0.04x0.1", "--box-centre 0.046,0.014 --box-turn 30",
+     "40 0.2 20 2 2 1 1 0", "44 0.18 22 2 2 1 1 0"},
     {"upright, 50 0.3 45", "0.12x0.06x0.15", "--box-centre 0.07,0.02 --box-turn 30",
      "50 0.3 45 2 2 1 1 0", "55 0.27 40.5 2 2 1 1 0"},
     {"turned, 60 0.4 30", "0.16x0.1x0.2", "--box-centre 0,0.09 --box-turn 50",
@@ -108,7 +110,7 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
 // scanned with the true settings, pass the accuracy check; the start
 // settings do not. The picture of the fit is a PNG file.
 TEST(Calibrate, RecoveredSettingsReconstructAVase) {
-  const Scan& scan = kScans[0];
+  const Scan& scan = kScans[1];
   TempDir box, vase;
   synthesise(box.path(),
              std::string("--object box --frames 72 --box ") + scan.box + " " + scan.placing,
