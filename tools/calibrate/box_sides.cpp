@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "profile/stripe.h"
+
 namespace {
 
 // The most common whole column of a frame's lit rows, counting each column with
@@ -29,6 +31,10 @@ int commonColumn(const std::vector<RowColumn>& rows, int width) {
 BoxSides findBoxSides(const ScanColumns& scan) {
   BoxSides sides;
   const int minRows = std::max(SIDE_MIN_ROWS, scan.rowCount / 20);
+  // A stripe cut by the picture's edge has its centre pulled inwards.
+  const auto inside = [&](double column) {
+    return column >= STRIPE_WINDOW && column <= scan.width - 1 - STRIPE_WINDOW;
+  };
   std::vector<int> runLengths;
   for (size_t f = 0; f < scan.frames.size(); ++f) {
     const std::vector<RowColumn>& rows = scan.frames[f];
@@ -39,7 +45,7 @@ BoxSides findBoxSides(const ScanColumns& scan) {
     int first = -1, last = -2, near = 0;
     for (int r = 0; r < rowCount && common >= 0; ++r) {
       const double column = rows[static_cast<size_t>(r)].centre;
-      if (column < 0 || std::fabs(column - common) > SIDE_COLUMN_SPREAD) continue;
+      if (!inside(column) || std::fabs(column - common) > SIDE_COLUMN_SPREAD) continue;
       if (first < 0 || r - last > SIDE_MAX_GAP + 1) {
         first = r;
         near = 0;
@@ -60,7 +66,7 @@ BoxSides findBoxSides(const ScanColumns& scan) {
     runLengths.push_back(bestLast - bestFirst + 1);
     for (int r = 0; r < rowCount; ++r) {
       const double column = rows[static_cast<size_t>(r)].centre;
-      if (r >= bestFirst && r <= bestLast && column >= 0 &&
+      if (r >= bestFirst && r <= bestLast && inside(column) &&
           std::fabs(column - common) <= SIDE_COLUMN_SPREAD) {
         sides.points.push_back({static_cast<int>(f), r, column});
       } else {

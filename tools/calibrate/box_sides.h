@@ -4,7 +4,9 @@
 // and the same column, from the box's top row to its bottom row. So the
 // box's rows of a frame are the longest run of lit rows (the stripe's own
 // test, stripe.h) whose stripe centres lie near the frame's most common
-// column; every other row is a stray and is left out of the fit.
+// column; every other row is a stray and is left out of the fit, and so is
+// a stripe within STRIPE_WINDOW pixels of the picture's edge, which the edge
+// cuts.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_BOX_SIDES_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_BOX_SIDES_H_
 
