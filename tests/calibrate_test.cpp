@@ -164,8 +164,8 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       {"no frames", "", "--box 0.1x0.1x0.1", 1, "no frames"},
       {"no box in the scan", "--object vase --frames 72", "--box 0.12x0.06x0.15", 1, ""},
       {"a wrong height", kBox, "--box 0.12x0.06x0.2", 1, "a box 0.2 high"},
-      {"a wrong depth", kBox, "--box 0.12x0.04x0.15", 1, "size"},
-      {"a wrong width", kBox, "--box 0.06x0.06x0.15", 1, "size"},
+      {"a depth too small", kBox, "--box 0.12x0.04x0.15", 1, "size"},
+      {"a depth too large", kBox, "--box 0.12x0.09x0.15", 1, "size"},
       {"a box on the axis", "--object box --frames 72 --box 0.05x0.03x0.1 --box-centre 0,0",
        "--box 0.05x0.03x0.1", 1, "cannot fix"},
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE

@@ -141,8 +141,8 @@ void solve(const Round& round, Parameters* p) {
 }
 
 // The box's pose for the start settings: each frame's points as one point
-// of the plane, then the turn (in steps of a degree) whose box, centred on
-// the points' extent, lies nearest them.
+// of the plane, then the turn (in steps of a degree) and the place within
+// the points' extent whose box lies nearest them.
 BoxPose<double> startPose(const Round& round, const Parameters& p) {
   const FitProblem& problem = *round.problem;
   std::vector<double> sumColumn(static_cast<size_t>(problem.frameCount), 0);
@@ -173,16 +173,25 @@ BoxPose<double> startPose(const Round& round, const Parameters& p) {
       lowY = std::min(lowY, by);
       highY = std::max(highY, by);
     }
-    const double mx = (lowX + highX) / 2, my = (lowY + highY) / 2;
-    const BoxPose<double> pose = {mx * c - my * s, mx * s + my * c, turn};
-    double score = 0;
-    for (size_t i = 0; i < xs.size(); ++i) {
-      const double d = std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, halfX, halfY)), cap);
-      score += d * d;
-    }
-    if (score < bestScore) {
-      bestScore = score;
-      best = pose;
+    // The box's sides that the scan never shows leave the extent short of
+    // the box: along each axis the box may reach from its low end, from its
+    // high end, or lie in its middle.
+    const double centresX[] = {(lowX + highX) / 2, lowX + halfX, highX - halfX};
+    const double centresY[] = {(lowY + highY) / 2, lowY + halfY, highY - halfY};
+    for (const double mx : centresX) {
+      for (const double my : centresY) {
+        const BoxPose<double> pose = {mx * c - my * s, mx * s + my * c, turn};
+        double score = 0;
+        for (size_t i = 0; i < xs.size(); ++i) {
+          const double d =
+              std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, halfX, halfY)), cap);
+          score += d * d;
+        }
+        if (score < bestScore) {
+          bestScore = score;
+          best = pose;
+        }
+      }
     }
   }
   return best;
