@@ -64,7 +64,7 @@ apt_failed() {
   exit 1
 }
 
-require_packages cmake g++ make libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev
+require_packages cmake g++ make libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev libcgal-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -1,0 +1,118 @@
+#include "tools/mesh/scan_samples.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "profile/laser_profile.h"
+#include "scan/frame_names.h"
+#include "scan/message_text.h"
+
+namespace {
+
+// CPUs of the affinity mask, at least 1.
+unsigned workerCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+// The samples of one frame's profile.
+std::vector<RowSample> frameSamples(const FrameProfile& frame) {
+  std::vector<RowSample> samples(frame.points.size());
+  for (size_t r = 0; r < frame.points.size(); ++r) {
+    const ProfilePoint& p = frame.points[r];
+    RowSample& s = samples[r];
+    s.lit = true;
+    s.x = p.x;
+    s.y = p.y;
+    s.z = p.z;
+    s.red = p.red4 * 4;
+    s.green = p.green4 * 4;
+    s.blue = p.blue4 * 4;
+  }
+  return samples;
+}
+
+}  // namespace
+
+int countFrames(const ScanSettings& settings) {
+  int frames = 0;
+  for (long long number = 0; number <= INT_MAX; number += settings.FRAME_SKIP) {
+    if (access(laserImageName(static_cast<int>(number)).c_str(), F_OK) != 0) break;
+    ++frames;
+  }
+  return frames;
+}
+
+bool readScanSamples(const ScanSettings& settings, int frames, bool progress, ScanSamples* scan,
+                     std::string* error) {
+  std::vector<std::vector<RowSample>> perFrame(static_cast<size_t>(frames));
+  std::vector<std::string> failures(static_cast<size_t>(frames));
+  std::vector<std::string> messages(static_cast<size_t>(frames));
+  std::atomic<int> next{0}, done{0};
+  std::mutex progressLock;
+  const auto work = [&]() {
+    for (int f = next++; f < frames; f = next++) {
+      const int number = f * settings.FRAME_SKIP;
+      const FrameProfile frame = processRawFrame(
+          laserImageName(number).c_str(), colorImageName(number).c_str(), f, frames, settings);
+      if (frame.outcome != FrameOutcome::COMPLETE) {
+        failures[static_cast<size_t>(f)] =
+            frame.fatalError.empty()
+                ? "frame " + shownName(laserImageName(number)) + " cannot be read"
+                : frame.fatalError;
+      } else if (frame.points.empty()) {
+        failures[static_cast<size_t>(f)] =
+            "laser image " + shownName(laserImageName(number)) + " is not a picture it can read";
+      }
+      messages[static_cast<size_t>(f)] = frame.messages;
+      perFrame[static_cast<size_t>(f)] = frameSamples(frame);
+      const int finished = ++done;
+      if (progress && (finished % 20 == 0 || finished == frames)) {
+        std::lock_guard<std::mutex> hold(progressLock);
+        std::fprintf(stderr, "quorvellintax-mesh: read %d of %d frames\r%s", finished, frames,
+                     finished == frames ? "\n" : "");
+      }
+    }
+  };
+  const unsigned count = std::min<unsigned>(workerCount(), static_cast<unsigned>(frames));
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < count; ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+
+  // The decoders' diagnostics in frame order, up to the first failure.
+  for (int f = 0; f < frames; ++f) {
+    std::fputs(messages[static_cast<size_t>(f)].c_str(), stderr);
+    if (!failures[static_cast<size_t>(f)].empty()) {
+      *error = failures[static_cast<size_t>(f)];
+      return false;
+    }
+  }
+  scan->frames = frames;
+  scan->rows = frames > 0 ? static_cast<int>(perFrame[0].size()) : 0;
+  scan->samples.clear();
+  scan->samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(scan->rows));
+  for (int f = 0; f < frames; ++f) {
+    const std::vector<RowSample>& samples = perFrame[static_cast<size_t>(f)];
+    if (static_cast<int>(samples.size()) != scan->rows) {
+      *error = "frame " + shownName(laserImageName(f * settings.FRAME_SKIP)) + " has " +
+               std::to_string(samples.size()) + " examined rows, frame " +
+               shownName(laserImageName(0)) + " " + std::to_string(scan->rows);
+      return false;
+    }
+    scan->samples.insert(scan->samples.end(), samples.begin(), samples.end());
+  }
+  return true;
+}
