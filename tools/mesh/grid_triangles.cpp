@@ -33,8 +33,13 @@ size_t root(std::vector<size_t>* parent, size_t i) {
 
 bool isJump(const PointGrid& grid, const GridVertex& a, const GridVertex& b, int dColumns,
             int dRows) {
-  const double across = std::max(std::fabs(a.rho), std::fabs(b.rho)) * grid.turnStep;
+  // Across the turn a smooth surface moves by rho times the turn between
+  // columns (more where it faces the laser obliquely); the nearer point's
+  // rho counts, so that a stray point far out does not widen its own bound.
+  // Near the axis, where that goes to 0, the row step sets the scale.
   const double along = grid.rowStep;
+  const double across =
+      std::max(std::min(std::fabs(a.rho), std::fabs(b.rho)) * grid.turnStep, along);
   const double spacing = std::sqrt(dColumns * across * across + dRows * along * along);
   return distance(a, b) > JUMP_FACTOR * spacing;
 }
