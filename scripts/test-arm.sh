@@ -18,17 +18,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-start=$SECONDS
-phase_start=$SECONDS
-timings=()
-phase_done() {
-  timings+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
-  phase_start=$SECONDS
-}
-fail() {
-  echo "test-arm: $*" >&2
-  exit 1
-}
+stage_name=test-arm
+source scripts/stage.sh
 
 # --- 1. Set-up --------------------------------------------------------------
 echo "== ARM: set-up" >&2
@@ -193,6 +184,4 @@ fi
 echo "stripe figures: identical on x86-64 and ARM ($(wc -l < "$scratch/stripes.native") scans)" >&2
 phase_done "x86-64 / ARM comparison"
 
-echo "== ARM stage timings" >&2
-printf '%s\n' "${timings[@]}" >&2
-printf '%-34s %4d s\n' "ARM stage in all" $((SECONDS - start)) >&2
+print_timings "ARM stage"
