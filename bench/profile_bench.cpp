@@ -159,17 +159,22 @@ void BM_LaserColumnRowCopyOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_LaserColumnRowCopyOnly)->Unit(benchmark::kMillisecond);
 
-// A whole frame as the program processes it: two decodes and the profile.
-void BM_ProcessRawFrame(benchmark::State& state) {
+// A whole frame as the program processes it: two decodes and the profile;
+// with stripes, each row's stripe as well, as a tool asks for it.
+void processFrames(benchmark::State& state, const ProfileRequest& request) {
   const ScanSettings settings = defaultScanSettings();
   size_t f = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(processRawFrame(frames().laser[f++ % kFrames].c_str(),
-                                             frames().color.c_str(), 1, 200, settings));
+                                             frames().color.c_str(), 1, 200, settings,
+                                             readFrameFile, request));
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
+void BM_ProcessRawFrame(benchmark::State& state) { processFrames(state, {}); }
 BENCHMARK(BM_ProcessRawFrame)->Unit(benchmark::kMillisecond);
+void BM_ProcessRawFrameWithStripes(benchmark::State& state) { processFrames(state, {true}); }
+BENCHMARK(BM_ProcessRawFrameWithStripes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,14 +1,13 @@
 #include "profile/laser_profile.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "image/message_log.h"
+#include "profile/column_point.h"
 #include "profile/laser_column.h"
-#include "profile/triangle.h"
-#include "scan/degrees.h"
 
 namespace {
 
@@ -32,35 +31,15 @@ std::vector<ProfilePoint> pointsFromHits(const std::vector<LaserHit>& hits, size
   std::vector<ProfilePoint> points(hits.size());
   if (hits.empty()) return points;
   const int rowCount = static_cast<int>(hits.size());
-
-  // The frame's turn angle, degrees: the step 360 / frameCount first, in float.
-  const float stepDeg = 360.0f / static_cast<float>(frameCount);
-  const float thetaDeg = static_cast<float>(frameIndex) * stepDeg;
-  const float thetaRad = thetaDeg * DEG_TO_RAD;
-  const double sinTheta = std::sin(static_cast<double>(thetaRad));
-  const double cosTheta = std::cos(static_cast<double>(thetaRad));
-  const double halfVfov = s.halfVfovAngle;
-  const float width = static_cast<float>(static_cast<int>(laserWidth));
+  const FrameModel frame = frameModel(laserWidth, rowCount, frameIndex, frameCount, s);
 
   for (int r = 0; r < rowCount; ++r) {
     const LaserHit& hit = hits[static_cast<size_t>(r)];
-
-    // Angle at the camera between the axis and the lit point; positive left
-    // of the image centre.
-    const float alphaDeg = (0.5f - static_cast<float>(hit.column) / width) * s.CAMERA_HFOV;
-    float rho = 0;  // signed distance from the axis, CAMERA_DISTANCE's unit
-    ASAtoSAS(alphaDeg, s.CAMERA_DISTANCE, s.LASER_OFFSET, &rho, nullptr, nullptr);
-
-    // Height of the row: 0 at the top row, growing downwards; left to right
-    // in double.
-    const double z = (halfVfov + halfVfov) * static_cast<double>(s.CAMERA_DISTANCE) *
-                     static_cast<double>(static_cast<float>(r)) /
-                     static_cast<double>(static_cast<float>(rowCount));
-
+    const ColumnPoint place = columnPoint(frame, s, static_cast<float>(hit.column), r);
     ProfilePoint& point = points[static_cast<size_t>(r)];
-    point.x = static_cast<float>(static_cast<double>(rho) * sinTheta);
-    point.y = static_cast<float>(static_cast<double>(rho) * cosTheta);
-    point.z = static_cast<float>(z);
+    point.x = place.x;
+    point.y = place.y;
+    point.z = place.z;
     point.red4 = hit.red4;
     point.green4 = hit.green4;
     point.blue4 = hit.blue4;
@@ -107,6 +86,7 @@ class LaserRows : public JPEGRowSink {
   bool wants(size_t y) const override { return examined(y, step, hits.size()); }
   unsigned char* rowBuffer(size_t) override { return row.data(); }
   void rowDone(size_t y) override { hits[y / step].column = laserColumn(row.data(), width); }
+  unsigned char* rowData() { return row.data(); }
 
   const size_t step;
   size_t width = 0, height = 0;
@@ -114,6 +94,24 @@ class LaserRows : public JPEGRowSink {
 
  private:
   RowBuffer row;
+};
+
+// The laser image with each examined row's stripe as well, when asked for.
+class StripeRows : public LaserRows {
+ public:
+  StripeRows(size_t pointSkip, bool findStripes) : LaserRows(pointSkip), wanted(findStripes) {}
+  bool start(size_t w, size_t h, const char* name, std::string* log) override {
+    if (!LaserRows::start(w, h, name, log)) return false;
+    if (wanted) stripes.assign(hits.size(), StripeRow{});
+    return true;
+  }
+  void rowDone(size_t y) override {
+    LaserRows::rowDone(y);
+    if (wanted) stripes[y / step] = findStripe(rowData(), width, hits[y / step].column);
+  }
+
+  const bool wanted;
+  std::vector<StripeRow> stripes;
 };
 
 // The color image, row by row: each examined row gives its hit's colour,
@@ -179,9 +177,10 @@ bool endsFrame(JPEGOutcome outcome, FrameProfile* frame) {
 }
 
 void extract(const char* laserName, const char* colorName, int frameIndex, int frameCount,
-             const ScanSettings& settings, const PictureReader& read, FrameProfile* frame) {
+             const ScanSettings& settings, const PictureReader& read, const ProfileRequest& request,
+             FrameProfile* frame) {
   const size_t step = static_cast<size_t>(settings.POINT_SKIP);
-  LaserRows laser(step);
+  StripeRows laser(step, request.stripes);
   const JPEGOutcome laserOutcome = read(laserName, &laser, &frame->messages, &frame->fatalError);
   if (endsFrame(laserOutcome, frame)) return;
   if (laserOutcome == JPEGOutcome::UNREADABLE) {
@@ -193,6 +192,7 @@ void extract(const char* laserName, const char* colorName, int frameIndex, int f
   if (laserOutcome != JPEGOutcome::LOADED) {
     laser.width = laser.height = 0;
     laser.hits.clear();
+    laser.stripes.clear();
   }
 
   ColorRows color(laser.hits, step);
@@ -213,21 +213,25 @@ void extract(const char* laserName, const char* colorName, int frameIndex, int f
   }
   frame->points = pointsFromHits(colorLoaded ? color.colours : laser.hits, laser.width, frameIndex,
                                  frameCount, settings);
+  frame->stripes = std::move(laser.stripes);
 }
 
 }  // namespace
 
 FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
                              int frameCount, const ScanSettings& settings,
-                             const PictureReader& read) {
+                             const PictureReader& read, const ProfileRequest& request) {
   FrameProfile frame;
   try {
-    extract(laserName, colorName, frameIndex, frameCount, settings, read, &frame);
+    extract(laserName, colorName, frameIndex, frameCount, settings, read, request, &frame);
   } catch (const std::bad_alloc&) {
     frame.outcome = FrameOutcome::SHORT_OF_RESOURCES;
     frame.fatalError =
         std::string("quorvellintax: not enough memory for the frame of ") + laserName;
   }
-  if (frame.outcome != FrameOutcome::COMPLETE) frame.points.clear();
+  if (frame.outcome != FrameOutcome::COMPLETE) {
+    frame.points.clear();
+    frame.stripes.clear();
+  }
   return frame;
 }

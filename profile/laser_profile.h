@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/jpeg.h"
+#include "profile/stripe.h"
 #include "scan/profile_point.h"
 #include "scan/scan_settings.h"
 
@@ -29,8 +30,14 @@ enum class FrameOutcome {
 struct FrameProfile {
   FrameOutcome outcome = FrameOutcome::COMPLETE;
   std::vector<ProfilePoint> points;  // one per examined row; none unless COMPLETE
-  std::string messages;    // the loaders' diagnostics and the colour-size warning, in order
-  std::string fatalError;  // why a frame did not complete, one line without a line feed
+  std::string messages;            // the loaders' diagnostics and the colour-size warning, in order
+  std::string fatalError;          // why a frame did not complete, one line without a line feed
+  std::vector<StripeRow> stripes;  // one per examined row when asked for, else none
+};
+
+// What a caller asks for beyond the points.
+struct ProfileRequest {
+  bool stripes = false;  // each examined row's stripe (findStripe) in FrameProfile::stripes
 };
 
 // Decodes one picture into a sink, as readJPEG does. A run reads frame files
@@ -57,8 +64,12 @@ JPEGOutcome readFrameFile(const char* name, JPEGRowSink* sink, std::string* log,
 // report. A color image that cannot be read gives colour 0, as a missing one
 // does. Running out of memory or file descriptors ends the frame as
 // SHORT_OF_RESOURCES, never as missing points or colours.
+//
+// With request.stripes, each examined row's stripe is found as its row is
+// decoded: stripes has one entry per point (none when there are no points).
 FrameProfile processRawFrame(const char* laserName, const char* colorName, int frameIndex,
                              int frameCount, const ScanSettings& settings,
-                             const PictureReader& read = readFrameFile);
+                             const PictureReader& read = readFrameFile,
+                             const ProfileRequest& request = {});
 
 #endif  // QUORVELLINTAX_PROFILE_LASER_PROFILE_H_

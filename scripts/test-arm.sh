@@ -9,24 +9,17 @@
 #     no fused multiply-add, also when built for a VFPv4 core, which has one;
 #  4. runs the x86-64 and the ARM binaries on the same scans (written by the
 #     x86-64 quorvellintax-synth) with many settings and requires identical
-#     standard output, standard error and exit status.
+#     standard output, standard error and exit status; and requires the same
+#     stripe figures (lit rows, centre errors) from both builds'
+#     stripe_scan_test.
 # The installation and the packages of both builds are scripts/test-packages.sh.
 # Prints how long each part took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-start=$SECONDS
-phase_start=$SECONDS
-timings=()
-phase_done() {
-  timings+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
-  phase_start=$SECONDS
-}
-fail() {
-  echo "test-arm: $*" >&2
-  exit 1
-}
+stage_name=test-arm
+source scripts/stage.sh
 
 # --- 1. Set-up --------------------------------------------------------------
 echo "== ARM: set-up" >&2
@@ -35,7 +28,7 @@ phase_done "set-up (packages)"
 
 # --- 2. Builds and the tests under qemu ------------------------------------
 echo "== ARM: builds" >&2
-build_tree build -- quorvellintax quorvellintax-synth
+build_tree build -- quorvellintax quorvellintax-synth stripe_scan_test
 build_tree build-armhf "$armhf_toolchain"
 # The same program for a VFPv4 core (Cortex-A7, A9 with VFPv4, A53 in 32-bit
 # mode), whose floating-point unit has fused multiply-add.
@@ -158,6 +151,15 @@ compare_scan() {
   done
 }
 
+# The stripe figures of both builds, beside the scans.
+stripe_figures() {
+  "$@" | grep ' seen rows lit ' || true
+}
+stripe_figures build/tests/stripe_scan_test > "$scratch/stripes.native" &
+stripe_native_pid=$!
+stripe_figures "${qemu[@]}" build-armhf/tests/stripe_scan_test > "$scratch/stripes.arm" &
+stripe_arm_pid=$!
+
 # The scans run side by side, each in its own job; their reports follow in
 # order.
 pids=()
@@ -173,8 +175,13 @@ done
 [ "$failed" -eq 0 ] || fail "the x86-64 and the ARM program disagree (above)"
 echo "$((${#scans[@]} * ${#settings[@]})) runs, each on x86-64, ARM VFPv3-D16 and ARM VFPv4:" \
   "byte-identical output, standard error and status" >&2
+wait "$stripe_native_pid" "$stripe_arm_pid"
+[ -s "$scratch/stripes.native" ] || fail "stripe_scan_test printed no figures"
+if ! cmp -s "$scratch/stripes.native" "$scratch/stripes.arm"; then
+  diff "$scratch/stripes.native" "$scratch/stripes.arm" >&2 || true
+  fail "the x86-64 and the ARM stripe figures differ (above)"
+fi
+echo "stripe figures: identical on x86-64 and ARM ($(wc -l < "$scratch/stripes.native") scans)" >&2
 phase_done "x86-64 / ARM comparison"
 
-echo "== ARM stage timings" >&2
-printf '%s\n' "${timings[@]}" >&2
-printf '%-34s %4d s\n' "ARM stage in all" $((SECONDS - start)) >&2
+print_timings "ARM stage"

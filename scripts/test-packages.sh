@@ -19,17 +19,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-start=$SECONDS
-phase_start=$SECONDS
-timings=()
-phase_done() {
-  timings+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
-  phase_start=$SECONDS
-}
-fail() {
-  echo "test-packages: $*" >&2
-  exit 1
-}
+stage_name=test-packages
+source scripts/stage.sh
 
 # --- 1. Set-up and builds ---------------------------------------------------
 echo "== packages: set-up and builds" >&2
@@ -164,9 +155,7 @@ for arch in amd64 armhf; do
 done
 phase_done "unpacked programs (amd64, armhf)"
 
-echo "== packages stage timings" >&2
-printf '%s\n' "${timings[@]}" >&2
-printf '%-34s %4d s\n' "packages stage in all" $((SECONDS - start)) >&2
+print_timings "packages stage"
 echo "Packages:"
 echo "  $root/$amd64_deb"
 echo "  $root/$armhf_deb"

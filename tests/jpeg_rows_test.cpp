@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -254,7 +255,7 @@ TEST(ReadJPEGRows, OutcomesOfFilesAndOfTheMachine) {
     EXPECT_EQ(log, c.log) << c.name;
     EXPECT_EQ(fatal, c.fatal) << c.name;
   }
-  EXPECT_EXIT(std::exit(shortOfDescriptors(good) ? 0 : 1), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(_exit(shortOfDescriptors(good) ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 // A progressive file asks for its whole-image buffer before the decoder

@@ -113,8 +113,8 @@ void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions
       const SceneView scene =
           sceneView(shape, section, g, options.wallDistance, cx, cy, rayX[x], rayY[x], stripe.z);
       double glow = 0;
-      const double d = (x - stripe.column) / STRIPE_SIGMA;
-      if (stripe.seen && std::fabs(d) < 8) glow = STRIPE_PEAK * std::exp(-d * d / 2);
+      const double d = (x - stripe.column) / options.stripeSigma;
+      if (stripe.seen && std::fabs(d) < 8) glow = options.stripePeak * std::exp(-d * d / 2);
       const size_t at = (static_cast<size_t>(y) * width + x) * 3;
       double noise[3];
       pixelNoise(key, 0, x, y, noise);

@@ -15,15 +15,21 @@
 #include "tools/synth/shapes.h"
 
 // The stripe's profile across the row: peak exp(-d^2 / (2 sigma^2)), d the
-// distance in pixels from its centre column.
+// distance in pixels from its centre column, out to 8 sigma; a peak above
+// 255 saturates the stripe's top. The defaults; PictureOptions may change
+// them.
 constexpr double STRIPE_SIGMA = 1.0;
 constexpr double STRIPE_PEAK = 200;  // red at the centre; green and blue a quarter of it
-constexpr double AMBIENT = 0.06;     // share of the scene's colour in the laser image
-constexpr double NOISE = 3;          // sensor noise: triangular, below this many levels
+// A Gaussian's full width at half maximum in sigmas: 2 sqrt(2 ln 2).
+constexpr double STRIPE_FWHM_PER_SIGMA = 2.3548200450309493;
+constexpr double AMBIENT = 0.06;  // share of the scene's colour in the laser image
+constexpr double NOISE = 3;       // sensor noise: triangular, below this many levels
 
 struct PictureOptions {
   uint64_t seed = 1;
   double wallDistance = 0;  // a back wall this far behind the axis; 0 for none
+  double stripeSigma = STRIPE_SIGMA;
+  double stripePeak = STRIPE_PEAK;
   JpegOptions jpeg = {90, 420};
 };
 

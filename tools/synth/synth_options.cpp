@@ -12,7 +12,7 @@
 const char SYNTH_USAGE[] =
     "[--object cylinder|vase|sphere|box] [--radius R] [--height H]\n"
     "  [--frames N] [--size WxH] [--quality Q] [--subsampling 420|422|444]\n"
-    "  [--seed S] [--wall D] [--out DIR]\n"
+    "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--out DIR]\n"
     "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 namespace {
@@ -77,6 +77,13 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
       options->picture.seed = static_cast<uint64_t>(number);
     } else if (name == "--wall") {
       good = positiveNumber(value, &options->picture.wallDistance);
+    } else if (name == "--stripe-width") {
+      double fwhm = 0;
+      good = positiveNumber(value, &fwhm) && fwhm >= 0.5 && fwhm <= 10;
+      options->picture.stripeSigma = fwhm / STRIPE_FWHM_PER_SIGMA;
+    } else if (name == "--stripe-peak") {
+      good = positiveNumber(value, &options->picture.stripePeak) &&
+             options->picture.stripePeak >= 1 && options->picture.stripePeak <= 10000;
     } else if (name == "--out") {
       options->outDir = value;
     } else {

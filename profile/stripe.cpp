@@ -1,0 +1,123 @@
+#include "profile/stripe.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "profile/laser_column.h"
+
+namespace {
+
+// A row in which neither flank lies is at most this wide; its own pixels are
+// the background.
+constexpr size_t kMaxOwnPixels = 2 * STRIPE_WINDOW + 1;
+constexpr size_t kMaxLevels = 2 * STRIPE_FLANK > kMaxOwnPixels ? 2 * STRIPE_FLANK : kMaxOwnPixels;
+// The median absolute deviation of normal noise times this is its standard
+// deviation.
+constexpr double kMadToSigma = 1.4826;
+
+int channelSum(const unsigned char* row, size_t x) {
+  const unsigned char* p = row + x * LASER_PIXEL_BYTES;
+  return p[0] + p[1] + p[2];
+}
+
+// The median of count levels (count >= 1), which it sorts.
+double median(int* levels, size_t count) {
+  std::sort(levels, levels + count);
+  return (levels[(count - 1) / 2] + levels[count / 2]) / 2.0;
+}
+
+// The channel sums of pixels first .. last (inclusive) into levels; their
+// count.
+size_t gather(const unsigned char* row, size_t first, size_t last, int* levels) {
+  size_t n = 0;
+  for (size_t x = first; x <= last; ++x) levels[n++] = channelSum(row, x);
+  return n;
+}
+
+// The median of a flank and the absolute deviations of its levels from it,
+// appended to deviations.
+double flankLevel(int* levels, size_t count, double* deviations, size_t* deviationCount) {
+  const double level = median(levels, count);
+  for (size_t i = 0; i < count; ++i) {
+    deviations[(*deviationCount)++] = std::fabs(levels[i] - level);
+  }
+  return level;
+}
+
+// One side of the stripe from the column outwards (direction -1 or +1), at
+// most STRIPE_WINDOW pixels and while they stand more than `threshold` above
+// `level`: adds their heights above level + threshold to *weight and those
+// times their column to *moment.
+void walk(const unsigned char* row, size_t width, size_t column, int direction, double level,
+          double threshold, double* weight, double* moment, int* pixels) {
+  for (size_t step = 1; step <= static_cast<size_t>(STRIPE_WINDOW); ++step) {
+    if (direction < 0 ? step > column : column + step >= width) return;
+    const size_t x = direction < 0 ? column - step : column + step;
+    const double height = channelSum(row, x) - level;
+    if (!(height > threshold)) return;
+    *weight += height - threshold;
+    *moment += (height - threshold) * static_cast<double>(x);
+    ++*pixels;
+  }
+}
+
+}  // namespace
+
+StripeRow findStripe(const unsigned char* row, size_t width, int column) {
+  StripeRow stripe;
+  if (column < 0 || static_cast<size_t>(column) >= width) return stripe;
+  const size_t c = static_cast<size_t>(column);
+  stripe.column = column;
+  stripe.peak = channelSum(row, c);
+
+  // The flanks: pixels STRIPE_WINDOW + 1 .. STRIPE_WINDOW + STRIPE_FLANK away.
+  const size_t gap = static_cast<size_t>(STRIPE_WINDOW) + 1;
+  const size_t reach = static_cast<size_t>(STRIPE_WINDOW + STRIPE_FLANK);
+  int levels[kMaxLevels];
+  double deviations[kMaxLevels];
+  size_t deviationCount = 0;
+  bool flanked = false;
+  if (c >= gap) {
+    const size_t first = c >= reach ? c - reach : 0;
+    stripe.background =
+        flankLevel(levels, gather(row, first, c - gap, levels), deviations, &deviationCount);
+    flanked = true;
+  }
+  if (width - 1 - c >= gap) {
+    const size_t last = width - 1 - c >= reach ? c + reach : width - 1;
+    const double right =
+        flankLevel(levels, gather(row, c + gap, last, levels), deviations, &deviationCount);
+    stripe.background = flanked ? std::max(stripe.background, right) : right;
+    flanked = true;
+  }
+  if (!flanked) {
+    // Neither flank is in the row (it is under 2 STRIPE_WINDOW + 2 pixels wide).
+    stripe.background =
+        flankLevel(levels, gather(row, 0, width - 1, levels), deviations, &deviationCount);
+  }
+  std::sort(deviations, deviations + deviationCount);
+  const double mad = (deviations[(deviationCount - 1) / 2] + deviations[deviationCount / 2]) / 2;
+  stripe.noise = std::max(kMadToSigma * mad, STRIPE_MIN_NOISE);
+  stripe.contrast = stripe.peak - stripe.background;
+
+  // The centre: the thresholded centroid of the column and the stripe
+  // pixels on each side.
+  const double noiseThreshold = STRIPE_PIXEL_NOISE * stripe.noise;
+  const double threshold = std::max(noiseThreshold, STRIPE_CUT * stripe.contrast);
+  double weight = std::max(stripe.contrast - threshold, 0.0);
+  double moment = weight * static_cast<double>(c);
+  int pixels = 1;
+  walk(row, width, c, -1, stripe.background, threshold, &weight, &moment, &pixels);
+  walk(row, width, c, +1, stripe.background, threshold, &weight, &moment, &pixels);
+  stripe.pixels = pixels;
+  stripe.centre = weight > 0 ? moment / weight : static_cast<double>(c);
+
+  // Lit: the peak far enough above the background, and not alone.
+  const int leftNeighbour = c > 0 ? channelSum(row, c - 1) : 0;
+  const int rightNeighbour = c + 1 < width ? channelSum(row, c + 1) : 0;
+  const bool supported = leftNeighbour - stripe.background > noiseThreshold ||
+                         rightNeighbour - stripe.background > noiseThreshold;
+  stripe.lit =
+      supported && stripe.contrast >= std::max(STRIPE_LIT_NOISE * stripe.noise, STRIPE_LIT_MARGIN);
+  return stripe;
+}
