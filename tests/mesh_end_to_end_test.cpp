@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/frame_names.h"
 #include "tests/test_support.h"
 #include "tools/ply/ply_reader.h"
 #include "tools/synth/render.h"
@@ -81,7 +82,7 @@ TEST(MeshEndToEnd, WritesTheMeshInEveryFormat) {
 TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
   struct Case {
     const char* what;
-    int frames;  // of a synthesised cylinder; 0 for none
+    int frames;  // of a synthesised cylinder; 0 for none, -1 for 24 dark frames
     std::vector<std::string> args;
     const char* message;
     int status;
@@ -117,6 +118,13 @@ TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
   for (const Case& c : cases) {
     TempDir dir;
     if (c.frames > 0) writeSmallScan(dir, ShapeKind::kCylinder, c.frames);
+    for (int f = 0; c.frames < 0 && f < 24; ++f) {
+      // A dim scene without the laser: every row's brightest
+      // pixel is background.
+      const std::vector<unsigned char> dark = solidRaster(160, 120, 12, 10, 9);
+      writeFrame(dir.file(laserImageName(f)), 160, 120, dark);
+      writeFrame(dir.file(colorImageName(f)), 160, 120, dark);
+    }
     const RunResult run = runMesh(dir.path(), c.args);
     EXPECT_EQ(run.exitStatus, c.status) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;

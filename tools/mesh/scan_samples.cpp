@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "profile/column_point.h"
 #include "profile/laser_profile.h"
 #include "scan/frame_names.h"
 #include "scan/message_text.h"
@@ -27,16 +28,48 @@ unsigned workerCount() {
   return hardware > 0 ? hardware : 1;
 }
 
-// The samples of one frame's profile.
-std::vector<RowSample> frameSamples(const FrameProfile& frame) {
+// A sink that hands every row on to another and keeps the picture's width:
+// the laser image's, which places the stripe's fractional centre.
+class WidthProbe : public JPEGRowSink {
+ public:
+  explicit WidthProbe(JPEGRowSink* rows) : inner(rows) {}
+  bool start(size_t w, size_t h, const char* fileName, std::string* log) override {
+    width = w;
+    return inner->start(w, h, fileName, log);
+  }
+  size_t pixelBytes() const override { return inner->pixelBytes(); }
+  bool wants(size_t y) const override { return inner->wants(y); }
+  unsigned char* rowBuffer(size_t y) override { return inner->rowBuffer(y); }
+  void rowDone(size_t y) override { inner->rowDone(y); }
+
+  size_t width = 0;
+
+ private:
+  JPEGRowSink* inner;
+};
+
+// The samples of one frame's profile: lit as its stripe test says, placed
+// at the stripe's centre with the program's model; the colour is the
+// program's, at the whole column.
+std::vector<RowSample> frameSamples(const FrameProfile& frame, size_t laserWidth, int frameIndex,
+                                    int frameCount, const ScanSettings& settings) {
   std::vector<RowSample> samples(frame.points.size());
-  for (size_t r = 0; r < frame.points.size(); ++r) {
-    const ProfilePoint& p = frame.points[r];
-    RowSample& s = samples[r];
-    s.lit = true;
+  const int rows = static_cast<int>(frame.points.size());
+  const FrameModel model = frameModel(laserWidth, rows, frameIndex, frameCount, settings);
+  for (int r = 0; r < rows; ++r) {
+    const ProfilePoint& p = frame.points[static_cast<size_t>(r)];
+    const StripeRow& stripe = frame.stripes[static_cast<size_t>(r)];
+    RowSample& s = samples[static_cast<size_t>(r)];
+    s.lit = stripe.lit;
     s.x = p.x;
     s.y = p.y;
     s.z = p.z;
+    if (stripe.lit) {
+      const ColumnPoint centre = columnPoint(model, settings, static_cast<float>(stripe.centre), r);
+      s.x = centre.x;
+      s.y = centre.y;
+      s.z = centre.z;
+    }
     s.red = p.red4 * 4;
     s.green = p.green4 * 4;
     s.blue = p.blue4 * 4;
@@ -65,8 +98,19 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   const auto work = [&]() {
     for (int f = next++; f < frames; f = next++) {
       const int number = f * settings.FRAME_SKIP;
-      const FrameProfile frame = processRawFrame(
-          laserImageName(number).c_str(), colorImageName(number).c_str(), f, frames, settings);
+      const std::string laserName = laserImageName(number);
+      size_t laserWidth = 0;
+      const PictureReader read = [&](const char* name, JPEGRowSink* sink, std::string* log,
+                                     std::string* fatalError) {
+        WidthProbe probe(sink);
+        const JPEGOutcome outcome = readFrameFile(name, &probe, log, fatalError);
+        if (laserName == name) laserWidth = probe.width;
+        return outcome;
+      };
+      ProfileRequest request;
+      request.stripes = true;
+      const FrameProfile frame = processRawFrame(laserName.c_str(), colorImageName(number).c_str(),
+                                                 f, frames, settings, read, request);
       if (frame.outcome != FrameOutcome::COMPLETE) {
         failures[static_cast<size_t>(f)] =
             frame.fatalError.empty()
@@ -77,7 +121,9 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
             "laser image " + shownName(laserImageName(number)) + " is not a picture it can read";
       }
       messages[static_cast<size_t>(f)] = frame.messages;
-      perFrame[static_cast<size_t>(f)] = frameSamples(frame);
+      if (frame.stripes.size() == frame.points.size()) {
+        perFrame[static_cast<size_t>(f)] = frameSamples(frame, laserWidth, f, frames, settings);
+      }
       const int finished = ++done;
       if (progress && (finished % 20 == 0 || finished == frames)) {
         std::lock_guard<std::mutex> hold(progressLock);

@@ -1,6 +1,8 @@
 // Reading a scan for the mesh: every frame's examined rows through the
-// program's own profile extraction (processRawFrame), on worker threads, one
-// per CPU the process may run on, into the samples the grid is made of.
+// program's own profile extraction (processRawFrame) with each row's stripe,
+// on worker threads, one per CPU the process may run on, into the samples the
+// grid is made of: the rows that the stripe test finds lit, each placed at
+// the stripe's centre between pixels by the program's model (columnPoint).
 #ifndef QUORVELLINTAX_TOOLS_MESH_SCAN_SAMPLES_H_
 #define QUORVELLINTAX_TOOLS_MESH_SCAN_SAMPLES_H_
 
