@@ -114,13 +114,15 @@ TEST(MeshFromSamples, VerticesKeepTheirColoursAndAreNotMirrored) {
   ASSERT_TRUE(meshFromSamples(cylinderScan(frames, rows), kSingle, &mesh, &report, &error))
       << error;
   ASSERT_EQ(mesh.vertices.size(), static_cast<size_t>(frames * rows));
+  EXPECT_NEAR(mesh.base, 0.003, 1e-9);
   for (const MeshVertex& v : mesh.vertices) {
     // Frame f at turn 2 pi f / frames: x = r sin, and y turned with z.
     const double turn = std::atan2(v.x, -v.y);
     const int frame =
         static_cast<int>(std::lround((turn < 0 ? turn + 2 * M_PI : turn) * frames / (2 * M_PI))) %
         frames;
-    const int row = static_cast<int>(std::lround((0.003 - v.z) / 0.001));
+    // The program's z is base - z: row r's, r * 0.001.
+    const int row = static_cast<int>(std::lround((mesh.base - v.z) / 0.001));
     EXPECT_EQ(v.red, frame * 10);
     EXPECT_EQ(v.green, row * 10);
     EXPECT_EQ(v.blue, 7);

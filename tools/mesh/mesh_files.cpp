@@ -44,11 +44,12 @@ class Bytes {
 bool writePly(const TriangleMesh& mesh, bool ascii, bool pointsOnly, std::FILE* file) {
   std::fprintf(file,
                "ply\nformat %s 1.0\ncomment made by quorvellintax-mesh\n"
+               "comment the program's cloud: x, -y, %.9g - z\n"
                "element vertex %zu\n"
                "property float x\nproperty float y\nproperty float z\n"
                "property float nx\nproperty float ny\nproperty float nz\n"
                "property uchar red\nproperty uchar green\nproperty uchar blue\n",
-               ascii ? "ascii" : "binary_little_endian", mesh.vertices.size());
+               ascii ? "ascii" : "binary_little_endian", mesh.base, mesh.vertices.size());
   if (!pointsOnly) {
     std::fprintf(file, "element face %zu\nproperty list uchar int vertex_indices\n",
                  mesh.faces.size());
@@ -119,7 +120,8 @@ bool writeStl(const TriangleMesh& mesh, std::FILE* file) {
 }
 
 bool writeObj(const TriangleMesh& mesh, std::FILE* file) {
-  std::fputs("# made by quorvellintax-mesh\n", file);
+  std::fprintf(file, "# made by quorvellintax-mesh\n# the program's cloud: x, -y, %.9g - z\n",
+               mesh.base);
   for (const MeshVertex& v : mesh.vertices) {
     std::fprintf(file, "v %.7g %.7g %.7g %.4f %.4f %.4f\n", v.x, v.y, v.z, v.red / 255.0,
                  v.green / 255.0, v.blue / 255.0);

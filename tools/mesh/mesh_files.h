@@ -2,7 +2,8 @@
 // vertex position, unit normal and colour and the faces; binary STL (facet
 // normals, no colour); Wavefront OBJ with the colour after each vertex's
 // position (0..1) and the vertex normals. And the clean cloud alone, as a PLY
-// of the vertices.
+// of the vertices. PLY and OBJ say in a comment how the mesh maps onto the
+// program's cloud (TriangleMesh::base).
 #ifndef QUORVELLINTAX_TOOLS_MESH_MESH_FILES_H_
 #define QUORVELLINTAX_TOOLS_MESH_MESH_FILES_H_
 

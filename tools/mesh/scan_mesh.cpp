@@ -68,6 +68,7 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
     return false;
   }
   if (!closeSurface(input, mesh, &report->closing, error)) return false;
+  mesh->base = -static_cast<double>(lowest);
 
   return true;
 }

@@ -17,6 +17,9 @@ struct MeshVertex {
 struct TriangleMesh {
   std::vector<MeshVertex> vertices;
   std::vector<std::array<uint32_t, 3>> faces;
+  // Where the program's cloud lies: its point (x, y, z) is the mesh's
+  // (x, -y, base - z).
+  double base = 0;
 };
 
 #endif  // QUORVELLINTAX_TOOLS_MESH_TRIANGLE_MESH_H_
