@@ -56,10 +56,11 @@ TEST(MeshEndToEnd, WritesTheMeshInEveryFormat) {
     std::vector<std::string> args;
     const char* file;
     const char* start;
-  } cases[] = {{{"-o", "m.ply"}, "m.ply", "ply\nformat binary_little_endian"},
-               {{"-o", "m.txt", "--format", "ply-ascii"}, "m.txt", "ply\nformat ascii"},
-               {{"--output", "m.stl"}, "m.stl", "quorvellintax-mesh"},
-               {{"-o", "m.obj"}, "m.obj", "# made by quorvellintax-mesh\n# the program's cloud: x, -y, "}};
+  } cases[] = {
+      {{"-o", "m.ply"}, "m.ply", "ply\nformat binary_little_endian"},
+      {{"-o", "m.txt", "--format", "ply-ascii"}, "m.txt", "ply\nformat ascii"},
+      {{"--output", "m.stl"}, "m.stl", "quorvellintax-mesh"},
+      {{"-o", "m.obj"}, "m.obj", "# made by quorvellintax-mesh\n# the program's cloud: x, -y, "}};
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), kDefaults.begin(), kDefaults.end());
