@@ -4,7 +4,9 @@
 # the default settings, 1 x 1 windows and the turned camera, and the vase
 # with wider and saturated stripes; makes each scan's mesh and prints its
 # distance from the true surface (bench/mesh_accuracy.cpp) beside the
-# program's own cloud's (quorvellintax-accuracy), and whether Open3D finds
+# program's own cloud's (quorvellintax-accuracy, with the count of its points
+# on the object, for the mesh's vertex count to be set against), and whether
+# Open3D finds
 # the mesh watertight (at 640 x 480, where its all-pairs self-intersection
 # test takes seconds). Then times quorvellintax and quorvellintax-mesh side
 # by side on one CPU on the demo's scan (the vase, 200 frames of 640 x 480).
@@ -35,7 +37,7 @@ one_case() {
     echo "== $object $size ${settings[*]:-(defaults)} $*"
     (cd "$dir" && "$root/build/app/quorvellintax" "${settings[@]}" 2>/dev/null > cloud.ply)
     echo "cloud: $("$root/build/tools/synth/quorvellintax-accuracy" "${synth[@]}" --out "$dir" \
-      "${settings[@]}" < "$dir/cloud.ply" | grep '^distance')"
+      "${settings[@]}" < "$dir/cloud.ply" | grep -E '^(points|distance)' | paste -sd ';')"
     (cd "$dir" && "$root/build/tools/mesh/quorvellintax-mesh" -o mesh.ply "${settings[@]}" 2>&1 |
       tail -n 1)
     "$root/build/bench/mesh-accuracy" "${synth[@]}" --out "$dir" "${settings[@]}" < "$dir/mesh.ply"
