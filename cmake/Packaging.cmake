@@ -43,7 +43,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 # The runtime dependencies (libjpeg62-turbo, libpng16-16 for the preview,
-# libgmp10 and libmpfr6 for the mesh tool,
+# libgmp10 for the mesh tool,
 # libc6, libstdc++6, libgcc-s1) come from dpkg-shlibdeps, which reads them off
 # the binaries; for the cross build it finds the armhf libraries through
 # multiarch. A cross build names

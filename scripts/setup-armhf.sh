@@ -15,7 +15,7 @@ if ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"; then
 fi
 # libpng-dev:armhf and libcgal-dev:armhf are multiarch: they come in the
 # version of the build machine's package, which apt-get brings up to the
-# same version. CGAL is header-only; the mesh tool links GMP and MPFR.
+# same version. CGAL is header-only; the mesh tool builds on GMP and MPFR.
 require_packages g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user dpkg-dev \
   libc6:armhf libstdc++6:armhf libjpeg62-turbo-dev:armhf libpng-dev:armhf libgtest-dev:armhf \
   libcgal-dev:armhf libgmp-dev:armhf libmpfr-dev:armhf

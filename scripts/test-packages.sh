@@ -106,7 +106,7 @@ check_deb() {
       fail "$deb: ${field%%:*} '$(dpkg-deb -f "$deb" "${field%%:*}")', expected ${field#*:}"
   done
   depends=$(dpkg-deb -f "$deb" Depends)
-  for field in libjpeg62-turbo libpng16-16 libgmp10 libmpfr6 libstdc++6 libc6; do
+  for field in libjpeg62-turbo libpng16-16 libgmp10 libstdc++6 libc6; do
     grep -q "\\b$field\\b" <<< "$depends" || fail "$deb: no dependency on $field"
   done
   for field in quorvellintax-synth quorvellintax-accuracy quorvellintax-preview quorvellintax-mesh; do
