@@ -83,7 +83,7 @@ TEST(MeshEndToEnd, WritesTheMeshInEveryFormat) {
 TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
   struct Case {
     const char* what;
-    int frames;  // of a synthesised cylinder; 0 for none, -1 for 24 dark frames
+    int frames;  // of a synthesised cylinder; 0 none; -1 24 dark frames; -2 frame 5 not a JPEG
     std::vector<std::string> args;
     const char* message;
     int status;
@@ -104,6 +104,16 @@ TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
        {"-o", "mesh.ply"},
        "quorvellintax-mesh: 5 frames make 2 groups of HORIZ_AVG = 2; a mesh needs at least 3\n",
        1},
+      {"all rows unlit",
+       -1,
+       {"-o", "mesh.ply"},
+       "quorvellintax-mesh: no row of the 24 frames saw the laser\n",
+       1},
+      {"a frame that is no picture",
+       -2,
+       {"-o", "mesh.ply"},
+       "quorvellintax-mesh: readJPEG: 00000005.jpg: Not a JPEG file: starts with 0x6e 0x6f\n",
+       1},
       {"no such directory",
        24,
        {"-o", "missing/mesh.ply"},
@@ -119,7 +129,11 @@ TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
   for (const Case& c : cases) {
     TempDir dir;
     if (c.frames > 0) writeSmallScan(dir, ShapeKind::kCylinder, c.frames);
-    for (int f = 0; c.frames < 0 && f < 24; ++f) {
+    if (c.frames == -2) {
+      writeSmallScan(dir, ShapeKind::kCylinder);
+      writeText(dir.file(laserImageName(5)), "not a JPEG file\n");
+    }
+    for (int f = 0; c.frames == -1 && f < 24; ++f) {
       // A dim scene without the laser: every row's brightest
       // pixel is background.
       const std::vector<unsigned char> dark = solidRaster(160, 120, 12, 10, 9);

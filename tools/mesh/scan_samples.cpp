@@ -28,6 +28,13 @@ unsigned workerCount() {
   return hardware > 0 ? hardware : 1;
 }
 
+// The profile extraction's reason without its "quorvellintax: " in front,
+// which this tool's own name replaces.
+std::string withoutProgramName(const std::string& reason) {
+  const std::string name = "quorvellintax: ";
+  return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
+}
+
 // A sink that hands every row on to another and keeps the picture's width:
 // the laser image's, which places the stripe's fractional centre.
 class WidthProbe : public JPEGRowSink {
@@ -115,7 +122,7 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
         failures[static_cast<size_t>(f)] =
             frame.fatalError.empty()
                 ? "frame " + shownName(laserImageName(number)) + " cannot be read"
-                : frame.fatalError;
+                : withoutProgramName(frame.fatalError);
       } else if (frame.points.empty()) {
         failures[static_cast<size_t>(f)] =
             "laser image " + shownName(laserImageName(number)) + " is not a picture it can read";
