@@ -3,8 +3,9 @@
 # build and for armhf from the cross build (cmake/arm-linux-gnueabihf.cmake).
 # It holds what `cmake --install` puts under /usr: the programs in bin/
 # (quorvellintax, quorvellintax-synth, quorvellintax-accuracy and, where
-# libpng is found, quorvellintax-preview, and where Eigen is found,
-# quorvellintax-calibrate), their manual pages in
+# libpng is found, quorvellintax-preview, where CGAL is found,
+# quorvellintax-mesh, and where Eigen is found, quorvellintax-calibrate),
+# their manual pages in
 # share/man/man1 and the licence as share/doc/quorvellintax/copyright.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvellintax)
@@ -31,6 +32,11 @@ if(TARGET quorvellintax-preview)
          "\nquorvellintax-preview draws a PLY cloud as a PNG picture of its front, side\n"
          "and top views.")
 endif()
+if(TARGET quorvellintax-mesh)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+         "\nquorvellintax-mesh makes a watertight, coloured triangle mesh of a scan (PLY,\n"
+         "STL or OBJ); it links CGAL and is under the GPL, version 3 or later.")
+endif()
 set(QUORVELLINTAX_MAINTAINER "Quorvellintax developers <quorvellintax@localhost>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${QUORVELLINTAX_MAINTAINER})
@@ -43,6 +49,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 # The runtime dependencies (libjpeg62-turbo, libpng16-16 for the preview,
+# libgmp10 for the mesh tool,
 # libc6, libstdc++6, libgcc-s1) come from dpkg-shlibdeps, which reads them off
 # the binaries; for the cross build it finds the armhf libraries through
 # multiarch. A cross build names

@@ -49,7 +49,8 @@ function(groff_head head result)
     foreach(word IN LISTS words)
       groff_text("${word}" escaped)
       if(first AND word MATCHES "^-")
-        # Every hyphen of an option's name is a minus sign: --box-centre.
+        # Every hyphen of an option's name is a minus sign, so that it can be
+        # typed as it reads (--stripe-width).
         string(REPLACE "-" "\\-" escaped "${word}")
         list(APPEND formatted "\\fB${escaped}\\fR")
       else()

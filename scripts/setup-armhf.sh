@@ -13,9 +13,11 @@ if ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"; then
   "${sudo[@]}" dpkg --add-architecture armhf
   apt_updated=""  # the armhf package lists come with the next update
 fi
-# libpng-dev:armhf is multiarch: it comes in the version of libpng-dev for
-# the build machine, which apt-get brings up to the same version.
+# libpng-dev:armhf and libcgal-dev:armhf are multiarch: they come in the
+# version of the build machine's package, which apt-get brings up to the
+# same version. CGAL is header-only; the mesh tool builds on GMP and MPFR.
 require_packages g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user dpkg-dev \
-  libc6:armhf libstdc++6:armhf libjpeg62-turbo-dev:armhf libpng-dev:armhf libgtest-dev:armhf
+  libc6:armhf libstdc++6:armhf libjpeg62-turbo-dev:armhf libpng-dev:armhf libgtest-dev:armhf \
+  libcgal-dev:armhf libgmp-dev:armhf libmpfr-dev:armhf
 
 armhf_toolchain=-DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake

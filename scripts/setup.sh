@@ -64,7 +64,8 @@ apt_failed() {
   exit 1
 }
 
-require_packages cmake g++ make libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev libeigen3-dev
+require_packages cmake g++ make libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev libcgal-dev \
+  libeigen3-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -11,24 +11,15 @@
 #     x86-64 quorvellintax-synth) with many settings and requires identical
 #     standard output, standard error and exit status; and requires the same
 #     stripe figures (lit rows, centre errors) from both builds'
-#     stripe_scan_test.
+#     stripe_scan_test, and the same meshes from both builds' quorvellintax-mesh.
 # The installation and the packages of both builds are scripts/test-packages.sh.
 # Prints how long each part took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-start=$SECONDS
-phase_start=$SECONDS
-timings=()
-phase_done() {
-  timings+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
-  phase_start=$SECONDS
-}
-fail() {
-  echo "test-arm: $*" >&2
-  exit 1
-}
+stage_name=test-arm
+source scripts/stage.sh
 
 # --- 1. Set-up --------------------------------------------------------------
 echo "== ARM: set-up" >&2
@@ -37,7 +28,7 @@ phase_done "set-up (packages)"
 
 # --- 2. Builds and the tests under qemu ------------------------------------
 echo "== ARM: builds" >&2
-build_tree build -- quorvellintax quorvellintax-synth stripe_scan_test
+build_tree build -- quorvellintax quorvellintax-synth stripe_scan_test quorvellintax-mesh
 build_tree build-armhf "$armhf_toolchain"
 # The same program for a VFPv4 core (Cortex-A7, A9 with VFPv4, A53 in 32-bit
 # mode), whose floating-point unit has fused multiply-add.
@@ -191,8 +182,24 @@ if ! cmp -s "$scratch/stripes.native" "$scratch/stripes.arm"; then
   fail "the x86-64 and the ARM stripe figures differ (above)"
 fi
 echo "stripe figures: identical on x86-64 and ARM ($(wc -l < "$scratch/stripes.native") scans)" >&2
+
+# The mesh tool's meshes of two of the scans: the same bytes on x86-64 and
+# ARM VFPv3-D16 (CGAL's steps are IEEE double, without fused operations).
+for name in vase odd; do
+  for setting in "" "50 0.3 45 1 1 1 1 0"; do
+    eval "args=($setting)"
+    base="$scratch/$name.mesh"
+    run_in "$scratch/$name" "$base.native" "$root/build/tools/mesh/quorvellintax-mesh" "${args[@]}"
+    run_in "$scratch/$name" "$base.arm" "${qemu[@]}" "$root/build-armhf/tools/mesh/quorvellintax-mesh" \
+      "${args[@]}"
+    for part in out err status; do
+      cmp -s "$base.native.$part" "$base.arm.$part" ||
+        fail "mesh of scan $name, settings '$setting': x86-64 and ARM differ in standard $part"
+    done
+    echo "identical mesh: $name, settings '$setting': status $(cat "$base.native.status")," \
+      "$(wc -c < "$base.native.out") bytes" >&2
+  done
+done
 phase_done "x86-64 / ARM comparison"
 
-echo "== ARM stage timings" >&2
-printf '%s\n' "${timings[@]}" >&2
-printf '%-34s %4d s\n' "ARM stage in all" $((SECONDS - start)) >&2
+print_timings "ARM stage"

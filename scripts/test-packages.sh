@@ -13,23 +13,14 @@
 #     the armhf ones under qemu-arm: its synthesiser writes a scan, its
 #     program turns that into the same cloud as the build tree's synthesiser
 #     and program make, its accuracy check accepts the cloud and its preview
-#     draws it.
+#     draws it, and its mesh tool makes a mesh of the scan.
 # Prints how long each part took and the packages' paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-start=$SECONDS
-phase_start=$SECONDS
-timings=()
-phase_done() {
-  timings+=("$(printf '%-34s %4d s' "$1" $((SECONDS - phase_start)))")
-  phase_start=$SECONDS
-}
-fail() {
-  echo "test-packages: $*" >&2
-  exit 1
-}
+stage_name=test-packages
+source scripts/stage.sh
 
 # --- 1. Set-up and builds ---------------------------------------------------
 echo "== packages: set-up and builds" >&2
@@ -47,7 +38,8 @@ version=$(sed -n 's/^project(quorvellintax VERSION \([0-9.]*\) .*/\1/p' CMakeLis
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
 # Every program and its manual page, and the licence, as paths under /usr.
-tools=(quorvellintax quorvellintax-synth quorvellintax-accuracy quorvellintax-preview quorvellintax-calibrate)
+tools=(quorvellintax quorvellintax-synth quorvellintax-accuracy quorvellintax-preview quorvellintax-mesh
+  quorvellintax-calibrate)
 expected="$scratch/expected"
 {
   for tool in "${tools[@]}"; do
@@ -121,10 +113,10 @@ check_deb() {
       fail "$deb: ${field%%:*} '$(dpkg-deb -f "$deb" "${field%%:*}")', expected ${field#*:}"
   done
   depends=$(dpkg-deb -f "$deb" Depends)
-  for field in libjpeg62-turbo libpng16-16 libstdc++6 libc6; do
+  for field in libjpeg62-turbo libpng16-16 libgmp10 libstdc++6 libc6; do
     grep -q "\\b$field\\b" <<< "$depends" || fail "$deb: no dependency on $field"
   done
-  for field in quorvellintax-synth quorvellintax-accuracy quorvellintax-preview; do
+  for field in quorvellintax-synth quorvellintax-accuracy quorvellintax-preview quorvellintax-mesh; do
     grep -q "$field" <<< "$(dpkg-deb -f "$deb" Description)" || fail "$deb: the description lacks $field"
   done
   unpacked="$scratch/root-$arch"
@@ -165,6 +157,9 @@ for arch in amd64 armhf; do
   "${runner[@]}" "$bin/quorvellintax-preview" --size 100 "$scan/cloud.ply" "$scan/cloud.png" ||
     fail "$arch: quorvellintax-preview failed"
   [ "$(od -An -tx1 -N8 "$scan/cloud.png" | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$arch: the preview is not a PNG"
+  (cd "$scan" && "${runner[@]}" "$bin/quorvellintax-mesh" -o mesh.stl 2> /dev/null) ||
+    fail "$arch: quorvellintax-mesh failed"
+  [ "$(stat -c %s "$scan/mesh.stl")" -gt 84 ] || fail "$arch: the mesh has no faces"
   "${runner[@]}" "$bin/quorvellintax-calibrate" --help | cmp -s - "$calibrate_help" ||
     fail "$arch: quorvellintax-calibrate --help differs from the build tree's"
   box="$scratch/box-$arch"
@@ -175,13 +170,12 @@ for arch in amd64 armhf; do
   [[ "$line" =~ ^quorvellintax\ 5[01]\.[0-9]{3}\ 0\.(29|30)[0-9]*\ 4[45]\.[0-9]{3}\ 2\ 2\ 1\ 1\ 0$ ]] ||
     fail "$arch: quorvellintax-calibrate printed '$line'"
   echo "$arch: the unpacked synthesiser and program made the build tree's cloud;" \
-    "the accuracy check accepts it, the preview draws it, the calibration measures the box" >&2
+    "the accuracy check accepts it, the preview draws it, the mesh tool meshes it," \
+    "the calibration measures the box" >&2
 done
 phase_done "unpacked programs (amd64, armhf)"
 
-echo "== packages stage timings" >&2
-printf '%s\n' "${timings[@]}" >&2
-printf '%-34s %4d s\n' "packages stage in all" $((SECONDS - start)) >&2
+print_timings "packages stage"
 echo "Packages:"
 echo "  $root/$amd64_deb"
 echo "  $root/$armhf_deb"

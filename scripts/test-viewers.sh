@@ -2,15 +2,17 @@
 # Real point-cloud software opens the program's PLY: synthesises a scan,
 # turns it into clouds with the default and with other settings, and checks
 # with Open3D (python3-open3d) and PCL (pcl-tools) that every vertex comes
-# through with its position, normal and colour. Headless: nothing opens a
-# window. Installs what it needs.
+# through with its position, normal and colour; then makes meshes of
+# synthesised scans with quorvellintax-mesh in every format and checks with
+# Open3D that they are watertight. Headless: nothing opens a window.
+# Installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 require_packages python3 python3-numpy python3-open3d pcl-tools
 
 echo "== viewers: Open3D and PCL read the program's PLY" >&2
-build_tree build -- quorvellintax quorvellintax-synth
+build_tree build -- quorvellintax quorvellintax-synth quorvellintax-mesh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,3 +28,31 @@ program=$(pwd)/build/app/quorvellintax
 # compiled modules are left in tests/viewers/.
 env -u DISPLAY PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/viewers/test_viewers.py \
   "$work/default.ply" "$work/single.ply"
+
+echo "== viewers: Open3D finds quorvellintax-mesh's meshes watertight" >&2
+mesh_tool=$(pwd)/build/tools/mesh/quorvellintax-mesh
+mesh_dirs=()
+# make_meshes NAME SYNTH-OPTIONS... -- SETTINGS...: a scan and its meshes.
+make_meshes() {
+  local name=$1 synth=() settings=()
+  shift
+  while [ "$1" != -- ]; do synth+=("$1"); shift; done
+  shift
+  settings=("$@")
+  ./build/tools/synth/quorvellintax-synth "${synth[@]}" --out "$work/$name" "${settings[@]}" 2>/dev/null
+  (
+    cd "$work/$name"
+    "$mesh_tool" -o mesh.ply "${settings[@]}" 2>/dev/null
+    "$mesh_tool" -o mesh-ascii.ply --format ply-ascii "${settings[@]}" 2>/dev/null
+    "$mesh_tool" -o mesh.stl "${settings[@]}" 2>/dev/null
+    "$mesh_tool" "${settings[@]}" 2>/dev/null > mesh.obj --format obj
+    "$mesh_tool" --points "${settings[@]}" 2>/dev/null > points.ply
+  )
+  mesh_dirs+=("$work/$name")
+}
+make_meshes vase --object vase --frames 60 --size 320x240 --
+make_meshes box --object box --frames 60 --size 320x240 -- 50 0.3 45 1 1 1 1 0
+make_meshes sphere --object sphere --frames 48 --size 320x240 --stripe-width 4 --stripe-peak 400 \
+  -- 50 0.3 45 1 2 1 1 90
+make_meshes cylinder --object cylinder --frames 40 --size 160x120 -- 50 0.3 45 1 1 1 1 0
+env -u DISPLAY PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/viewers/test_mesh.py "${mesh_dirs[@]}"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -371,6 +372,45 @@ TEST(PlyReader, RefusesFilesThatAreNotWhatTheySay) {
     EXPECT_FALSE(parsePly(c.bytes, "cloud.ply", &cloud, &error));
     EXPECT_EQ(error, std::string("cloud.ply: ") + c.message);
     EXPECT_TRUE(cloud.points.empty());
+  }
+}
+
+TEST(PlyReader, ReadsTheFacesOfAMesh) {
+  // Triangles and a quad (split into a fan), in ASCII and in binary with the
+  // corner list of another name and types; a polygon of two corners is
+  // passed over.
+  const std::string header =
+      "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+      "property float z\nelement face 3\nproperty uchar flags\n"
+      "property list uchar int vertex_indices\nend_header\n";
+  const std::string vertices = "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+  const PointCloud ascii = parseOk(header + vertices + "7 3 0 1 2\n7 4 0 1 2 3\n7 2 0 1\n");
+  ASSERT_EQ(ascii.points.size(), 4u);
+  EXPECT_EQ(ascii.triangles, (std::vector<std::array<size_t, 3>>{{0, 1, 2}, {0, 1, 2}, {0, 2, 3}}));
+
+  std::string binary =
+      "ply\nformat binary_big_endian 1.0\nelement vertex 3\nproperty uchar x\nproperty uchar y\n"
+      "property uchar z\nelement face 1\nproperty list ushort uint vertex_index\nend_header\n";
+  binary += std::string("\0\0\0\1\0\0\0\1\0", 9);
+  binary += std::string("\0\3\0\0\0\2\0\0\0\1\0\0\0\0", 14);
+  EXPECT_EQ(parseOk(binary).triangles, (std::vector<std::array<size_t, 3>>{{2, 1, 0}}));
+
+  // A corner that is no vertex's index.
+  struct Case {
+    const char* face;
+    const char* message;
+  } cases[] = {{"3 0 1 4", "4"}, {"3 0 -1 2", "-1"}, {"3 0 1.5 2", "1.5"}};
+  const std::string floatHeader =
+      "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+      "property float z\nelement face 1\nproperty list uchar float vertex_indices\nend_header\n";
+  for (const Case& c : cases) {
+    PointCloud cloud;
+    std::string error;
+    EXPECT_FALSE(parsePly(floatHeader + vertices + c.face + "\n", "mesh.ply", &cloud, &error));
+    EXPECT_EQ(error, std::string("mesh.ply: face 0 (line 14): vertex_indices holds ") + c.message +
+                         ", which is not the index of a vertex")
+        << c.face;
+    EXPECT_TRUE(cloud.triangles.empty());
   }
 }
 

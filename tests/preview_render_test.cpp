@@ -3,6 +3,7 @@
 // point wins a pixel, and what the picture holds besides the points.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,34 @@ TEST(Renderer, NearestPointWinsWhateverTheOrder) {
     const PanelPoint at = projectPoint(framing, View::kFront, a);
     EXPECT_TRUE(pixel(picture, at.column, at.row) == near);
   }
+}
+
+TEST(Renderer, MeshIsDrawnAsShadedFaces) {
+  // Two squares of two triangles each, z up: a red one facing the front view
+  // (in the plane y = -1) and a blue one in the plane y = 1 behind it,
+  // seen edge-on from the side. Front: the red face's own colour in the
+  // middle, hiding the blue one; side and top see both faces edge-on.
+  const Rgb red{200, 20, 20}, blue{20, 20, 200};
+  PointCloud mesh = cloudOf({point(-1, -1, -1, red), point(1, -1, -1, red), point(1, -1, 1, red),
+                             point(-1, -1, 1, red), point(-1, 1, -1, blue), point(1, 1, -1, blue),
+                             point(1, 1, 1, blue), point(-1, 1, 1, blue)});
+  mesh.triangles = {{4, 5, 6}, {4, 6, 7}, {0, 1, 2}, {0, 2, 3}};
+  PreviewOptions options;
+  options.panelSize = 100;
+  options.zUp = true;
+  const Raster picture = renderPreview(mesh, options);
+  EXPECT_TRUE(pixel(picture, 50, 50) == red);
+  EXPECT_TRUE(pixel(picture, 30, 70) == red);
+  // Outside the squares, the background.
+  EXPECT_TRUE(pixel(picture, 50, 5) == kBackground);
+  // A face seen at a slant is darker than face-on, never darker than edge-on.
+  PointCloud slanted = cloudOf(
+      {point(-1, -1, -1, red), point(1, 1, -1, red), point(1, 1, 1, red), point(-1, -1, 1, red)});
+  slanted.triangles = {{0, 1, 2}, {0, 2, 3}};
+  const Rgb seen = pixel(renderPreview(slanted, options), 50, 50);
+  EXPECT_LT(seen.red, red.red);
+  EXPECT_GE(seen.red, static_cast<int>(red.red * kEdgeOnShade));
+  EXPECT_NEAR(seen.red, red.red * (kEdgeOnShade + (1 - kEdgeOnShade) * std::sqrt(0.5)), 1);
 }
 
 TEST(Renderer, SplatsAreCutAtThePanelEdges) {

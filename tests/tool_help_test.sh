@@ -6,13 +6,16 @@
 # option of their usage line, and their parser knows every option the help
 # describes.
 #
-# Usage: tool_help_test.sh EMULATOR SYNTH ACCURACY [PREVIEW]
+# Usage: tool_help_test.sh EMULATOR SYNTH ACCURACY [PREVIEW [MESH]]
 #   EMULATOR: the shell words that run a target binary, '' for a native build.
+#   PREVIEW or MESH '-': that tool is not built.
 set -u
 emulator=$1
 synth=$2
 accuracy=$3
 preview=${4:-}
+[ "$preview" = - ] && preview=""
+mesh=${5:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,6 +41,10 @@ $accuracy quorvellintax-accuracy 2 --help|-h|--object box --help|--help --frames
 if [ -n "$preview" ]; then
   cases="$cases
 $preview quorvellintax-preview 1 --help|-h|--size 100 --help|--help a.ply"
+fi
+if [ -n "$mesh" ]; then
+  cases="$cases
+$mesh quorvellintax-mesh 1 --help|-h|-o mesh.ply --help|--help --format vrml|--points -h 50 0.3 45 2 2 1 1 0"
 fi
 
 while read -r tool name write_failure lines; do

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "tools/ply/ply_face.h"
 #include "tools/ply/ply_text.h"
 
 namespace {
@@ -19,8 +20,9 @@ PlyFault readValue(std::string_view line, size_t* pos, const ScalarType& type, d
 }
 
 // Reads one item's line: its properties' values, those of the vertex roles
-// into *vertex.
-PlyError readItem(const PlyElement& element, std::string_view line, VertexValues* vertex) {
+// into *vertex, a face's corners into *corners.
+PlyError readItem(const PlyElement& element, std::string_view line, VertexValues* vertex,
+                  std::vector<double>* corners) {
   size_t pos = 0;
   for (const PlyProperty& property : element.properties) {
     std::string_view word;
@@ -33,8 +35,10 @@ PlyError readItem(const PlyElement& element, std::string_view line, VertexValues
       // the line or ends the loop with a fault.
       const size_t length = fault == PlyFault::kNone ? static_cast<size_t>(value) : 0;
       type = property.type;
-      for (size_t i = 0; i < length && fault == PlyFault::kNone; ++i)
+      for (size_t i = 0; i < length && fault == PlyFault::kNone; ++i) {
         fault = readValue(line, &pos, *type, &value, &word);
+        if (property.faceCorners) corners->push_back(value);
+      }
     }
     if (fault != PlyFault::kNone) {
       PlyError error;
@@ -54,8 +58,9 @@ PlyError readItem(const PlyElement& element, std::string_view line, VertexValues
 
 }  // namespace
 
-bool readAsciiData(const PlyHeader& header, std::string_view data, std::vector<CloudPoint>* points,
+bool readAsciiData(const PlyHeader& header, std::string_view data, PointCloud* cloud,
                    PlyError* error) {
+  const size_t vertexCount = header.elements[header.vertexElement].count;
   size_t pos = 0;
   size_t lineNumber = header.dataStartLine - 1;
   for (size_t e = 0; e < header.elements.size(); ++e) {
@@ -73,9 +78,17 @@ bool readAsciiData(const PlyHeader& header, std::string_view data, std::vector<C
         ++lineNumber;
       } while (countWords(line) == 0);
       VertexValues vertex;
-      PlyError fault = readItem(element, line, &vertex);
+      std::vector<double> corners;
+      PlyError fault = readItem(element, line, &vertex, &corners);
       if (fault.fault == PlyFault::kNone && e == header.vertexElement)
-        fault.fault = addCloudPoint(header.vertex, vertex, points, &fault.property);
+        fault.fault = addCloudPoint(header.vertex, vertex, &cloud->points, &fault.property);
+      if (fault.fault == PlyFault::kNone && !corners.empty()) {
+        fault.property = "vertex_indices";
+        for (const PlyProperty& p : element.properties) {
+          if (p.faceCorners) fault.property = p.name;
+        }
+        fault.fault = addFace(corners, vertexCount, &cloud->triangles, &fault.word);
+      }
       if (fault.fault != PlyFault::kNone) {
         *error = fault;
         error->element = element.name;

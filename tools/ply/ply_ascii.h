@@ -11,9 +11,10 @@
 #include "tools/ply/ply_header.h"
 #include "tools/ply/point_cloud.h"
 
-// Reads `data`, the bytes after `header`, appending each vertex to *points;
-// false with the fault in *error.
-bool readAsciiData(const PlyHeader& header, std::string_view data, std::vector<CloudPoint>* points,
+// Reads `data`, the bytes after `header`, appending each vertex to
+// cloud->points and each face's triangles to cloud->triangles; false with
+// the fault in *error.
+bool readAsciiData(const PlyHeader& header, std::string_view data, PointCloud* cloud,
                    PlyError* error);
 
 #endif  // QUORVELLINTAX_TOOLS_PLY_PLY_ASCII_H_

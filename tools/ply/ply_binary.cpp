@@ -1,5 +1,7 @@
 #include "tools/ply/ply_binary.h"
 
+#include "tools/ply/ply_face.h"
+
 namespace {
 
 // The bytes of the data and the place of the next value in them.
@@ -21,9 +23,9 @@ struct ByteCursor {
 };
 
 // Reads one item: its properties' values, those of the vertex roles into
-// *vertex, lists passed over whole.
+// *vertex, a face's corners into *corners, other lists passed over whole.
 PlyFault readItem(const PlyElement& element, ByteCursor* cursor, VertexValues* vertex,
-                  std::string* property) {
+                  std::vector<double>* corners, std::string* property) {
   for (const PlyProperty& p : element.properties) {
     double value = 0;
     if (p.countType == nullptr) {
@@ -39,7 +41,15 @@ PlyFault readItem(const PlyElement& element, ByteCursor* cursor, VertexValues* v
     // A count of an integer type fits a size.
     const size_t length = static_cast<size_t>(value);
     if (length > cursor->left() / p.type->size) return PlyFault::kDataEndsInItem;
-    cursor->pos += length * p.type->size;
+    if (!p.faceCorners) {
+      cursor->pos += length * p.type->size;
+      continue;
+    }
+    *property = p.name;
+    for (size_t i = 0; i < length; ++i) {
+      cursor->read(*p.type, &value);
+      corners->push_back(value);
+    }
   }
   return PlyFault::kNone;
 }
@@ -47,7 +57,8 @@ PlyFault readItem(const PlyElement& element, ByteCursor* cursor, VertexValues* v
 }  // namespace
 
 bool readBinaryData(const PlyHeader& header, std::string_view data, bool bigEndian,
-                    std::vector<CloudPoint>* points, PlyError* error) {
+                    PointCloud* cloud, PlyError* error) {
+  const size_t vertexCount = header.elements[header.vertexElement].count;
   ByteCursor cursor{data, 0, bigEndian};
   for (size_t e = 0; e < header.elements.size(); ++e) {
     const PlyElement& element = header.elements[e];
@@ -57,13 +68,16 @@ bool readBinaryData(const PlyHeader& header, std::string_view data, bool bigEndi
     for (size_t item = 0; item < element.count; ++item) {
       PlyError fault = itemFault(PlyFault::kNone, element.name, element.count, item, 0);
       VertexValues vertex;
+      std::vector<double> corners;
       if (cursor.left() == 0) {
         fault.fault = PlyFault::kDataEndsEarly;
       } else {
-        fault.fault = readItem(element, &cursor, &vertex, &fault.property);
+        fault.fault = readItem(element, &cursor, &vertex, &corners, &fault.property);
       }
       if (fault.fault == PlyFault::kNone && e == header.vertexElement)
-        fault.fault = addCloudPoint(header.vertex, vertex, points, &fault.property);
+        fault.fault = addCloudPoint(header.vertex, vertex, &cloud->points, &fault.property);
+      if (fault.fault == PlyFault::kNone && !corners.empty())
+        fault.fault = addFace(corners, vertexCount, &cloud->triangles, &fault.word);
       if (fault.fault != PlyFault::kNone) {
         *error = fault;
         return false;

@@ -12,9 +12,10 @@
 #include "tools/ply/point_cloud.h"
 
 // Reads `data`, the bytes after `header`, with the most significant byte of
-// each value first when `bigEndian`, appending each vertex to *points; false
-// with the fault in *error.
+// each value first when `bigEndian`, appending each vertex to cloud->points
+// and each face's triangles to cloud->triangles; false with the fault in
+// *error.
 bool readBinaryData(const PlyHeader& header, std::string_view data, bool bigEndian,
-                    std::vector<CloudPoint>* points, PlyError* error);
+                    PointCloud* cloud, PlyError* error);
 
 #endif  // QUORVELLINTAX_TOOLS_PLY_PLY_BINARY_H_

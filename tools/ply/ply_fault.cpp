@@ -105,6 +105,8 @@ std::string plyErrorMessage(const std::string& name, const PlyError& error) {
       return item + e.property + ": a negative list length";
     case PlyFault::kNotFinite:
       return item + e.property + " is not a finite number";
+    case PlyFault::kBadFaceCorner:
+      return item + e.property + " holds " + e.word + ", which is not the index of a vertex";
     case PlyFault::kDataAfterEnd:
       return file + "the data goes on after the " + countText(e.element, e.declared) +
              " the header declares";

@@ -37,6 +37,7 @@ enum class PlyFault {
   kNegativeListLength,  // a list count below 0
   kNotFinite,           // a coordinate that is NaN or infinite
   kDataAfterEnd,        // data after the last item the header declares
+  kBadFaceCorner,       // a face corner that is not the index of a vertex
 };
 
 // A fault and where it is. Each fault sets the fields its message names.

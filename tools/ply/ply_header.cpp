@@ -53,6 +53,8 @@ PlyError parseProperty(const std::string_view* words, size_t count, size_t line,
   }
   if (property.type == nullptr) return headerFault(PlyFault::kUnknownPropertyType, line);
   if (element->name == "vertex") property.role = vertexRoleOf(property.name);
+  property.faceCorners = element->name == "face" && property.countType != nullptr &&
+                         (property.name == "vertex_indices" || property.name == "vertex_index");
   if (property.role != VertexRole::kNone && property.countType != nullptr) {
     PlyError error = headerFault(PlyFault::kVertexPropertyIsList, line);
     error.property = property.name;

@@ -21,6 +21,7 @@ struct PlyProperty {
   const ScalarType* type = nullptr;       // a list's item type
   const ScalarType* countType = nullptr;  // a list's count type, null for a scalar
   VertexRole role = VertexRole::kNone;    // kNone outside the vertex element
+  bool faceCorners = false;  // the face element's list vertex_indices (or vertex_index)
 };
 
 struct PlyElement {

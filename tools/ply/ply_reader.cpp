@@ -9,15 +9,14 @@
 
 namespace {
 
-bool readData(const PlyHeader& header, std::string_view data, std::vector<CloudPoint>* points,
-              PlyError* error) {
+bool readData(const PlyHeader& header, std::string_view data, PointCloud* cloud, PlyError* error) {
   switch (header.format) {
     case PlyFormat::kAscii:
-      return readAsciiData(header, data, points, error);
+      return readAsciiData(header, data, cloud, error);
     case PlyFormat::kBinaryLittleEndian:
-      return readBinaryData(header, data, false, points, error);
+      return readBinaryData(header, data, false, cloud, error);
     case PlyFormat::kBinaryBigEndian:
-      return readBinaryData(header, data, true, points, error);
+      return readBinaryData(header, data, true, cloud, error);
   }
   return false;
 }
@@ -44,7 +43,7 @@ bool parsePly(std::string_view bytes, PointCloud* cloud, PlyError* error) {
   *cloud = PointCloud();
   PlyHeader header;
   if (parsePlyHeader(bytes, &header, error) &&
-      readData(header, bytes.substr(header.dataStart), &cloud->points, error))
+      readData(header, bytes.substr(header.dataStart), cloud, error))
     return true;
   *cloud = PointCloud();
   return false;

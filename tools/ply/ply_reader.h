@@ -1,7 +1,8 @@
 // The tools' PLY reader (the preview and the accuracy check): reads a point
 // cloud from an ASCII or a binary (little- or big-endian) PLY file. The vertex
 // element's properties are found by name (x y z, optional red green blue);
-// other properties and other elements are read past. The file must be what
+// a face element's corner list (vertex_indices or vertex_index) gives the
+// mesh's triangles; other properties and other elements are read past. The file must be what
 // its header says: every declared element present, nothing after the last one.
 #ifndef QUORVELLINTAX_TOOLS_PLY_PLY_READER_H_
 #define QUORVELLINTAX_TOOLS_PLY_PLY_READER_H_

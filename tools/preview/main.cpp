@@ -34,7 +34,8 @@ void printUsage(std::FILE* out) {
                "  --point-size N  side of a point's square, 1..%d pixels (default 3)\n"
                "  --z-up          the cloud's z grows upwards (quorvellintax's grows downwards)\n"
                "  --help, -h      prints this help on standard output\n"
-               "  INPUT.ply '-'   reads the cloud from standard input\n",
+               "  INPUT.ply '-'   reads the cloud from standard input\n"
+               "A PLY with faces (a mesh) is drawn as its shaded faces.\n",
                kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize);
 }
 

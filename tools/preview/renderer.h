@@ -3,7 +3,10 @@
 // square of its colour, the nearest point winning every pixel (a depth
 // buffer; of equally near points the first in the file wins), on a neutral
 // grey background, with each view's name and the vertex count written in
-// the built-in font.
+// the built-in font. A mesh (a cloud with triangles) is drawn as its faces
+// instead, each pixel in the colours of its corners blended across the face
+// and shaded by how squarely the face looks at the viewer, with the vertex
+// and face counts.
 #ifndef QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_
 #define QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_
 
@@ -28,6 +31,10 @@ constexpr Rgb kPanelEdge = {104, 104, 104};
 
 // The margin kept free on every side of a panel for its labels.
 int panelMargin(int panelSize);
+
+// The share of a face's colour it keeps when seen edge-on; face-on it keeps
+// all of it.
+constexpr double kEdgeOnShade = 0.3;
 
 // Renders `cloud` (at least one point, finite coordinates) with the options,
 // whose sizes lie in kMinPanelSize..kMaxPanelSize and 1..kMaxPointSize.

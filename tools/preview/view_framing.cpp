@@ -73,5 +73,7 @@ PanelPoint projectPoint(const Framing& framing, View view, const CloudPoint& poi
   out.column = pixelIndex(right, framing.panelSize);
   out.row = pixelIndex(down, framing.panelSize);
   out.depth = depth;
+  out.x = framing.panelSize / 2.0 + right;
+  out.y = framing.panelSize / 2.0 + down;
   return out;
 }

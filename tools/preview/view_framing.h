@@ -21,6 +21,7 @@ struct PanelPoint {
   int column = 0;
   int row = 0;
   double depth = 0;
+  double x = 0, y = 0;  // the place before it is taken to a pixel: column x, row y
 };
 
 struct Framing {

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The mesh tool against known answers: synthesises the vase, the sphere, the
+# box (off the axis) and a cylinder at 640 x 480 and 1280 x 960, each with
+# the default settings, 1 x 1 windows and the turned camera, and the vase
+# with wider and saturated stripes; makes each scan's mesh and prints its
+# distance from the true surface (bench/mesh_accuracy.cpp) beside the
+# program's own cloud's (quorvellintax-accuracy, with the count of its points
+# on the object, for the mesh's vertex count to be set against), and whether
+# Open3D finds
+# the mesh watertight (at 640 x 480, where its all-pairs self-intersection
+# test takes seconds). Then times quorvellintax and quorvellintax-mesh side
+# by side on one CPU on the demo's scan (the vase, 200 frames of 640 x 480).
+#
+# Usage: bench/mesh.sh [--quick]   (--quick: 640 x 480 only)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+require_packages python3-open3d
+build_tree build -DQUORVELLINTAX_BENCH=ON -- quorvellintax quorvellintax-synth \
+  quorvellintax-accuracy quorvellintax-mesh mesh-accuracy >/dev/null
+
+sizes=(640x480 1280x960)
+[ "${1:-}" = --quick ] && sizes=(640x480)
+root=$(pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# one_case NAME SIZE OBJECT "SETTINGS" [SYNTH OPTIONS...]: the figures of one
+# scan, into $work/NAME.txt.
+one_case() {
+  local name=$1 size=$2 object=$3 settings=() dir=$work/$1
+  read -r -a settings <<< "$4"
+  shift 4
+  local synth=(--object "$object" --size "$size" "$@")
+  "$root/build/tools/synth/quorvellintax-synth" "${synth[@]}" --out "$dir" "${settings[@]}" 2>/dev/null
+  {
+    echo "== $object $size ${settings[*]:-(defaults)} $*"
+    (cd "$dir" && "$root/build/app/quorvellintax" "${settings[@]}" 2>/dev/null > cloud.ply)
+    echo "cloud: $("$root/build/tools/synth/quorvellintax-accuracy" "${synth[@]}" --out "$dir" \
+      "${settings[@]}" < "$dir/cloud.ply" | grep -E '^(points|distance)' | paste -sd ';')"
+    (cd "$dir" && "$root/build/tools/mesh/quorvellintax-mesh" -o mesh.ply "${settings[@]}" 2>&1 |
+      tail -n 1)
+    "$root/build/bench/mesh-accuracy" "${synth[@]}" --out "$dir" "${settings[@]}" < "$dir/mesh.ply"
+    if [ "$size" = 640x480 ]; then
+      /usr/bin/python3 - "$dir/mesh.ply" <<'PYTHON'
+import sys, open3d as o3d
+m = o3d.io.read_triangle_mesh(sys.argv[1])
+clusters, _, _ = m.cluster_connected_triangles()
+print(f"Open3D: watertight {m.is_watertight()}, edge-manifold {m.is_edge_manifold(False)}, "
+      f"vertex-manifold {m.is_vertex_manifold()}, self-intersecting {m.is_self_intersecting()}, "
+      f"pieces {len(set(clusters))}")
+PYTHON
+    fi
+  } > "$work/$name.txt" 2>&1
+  rm -rf "$dir"
+}
+
+cases=()
+for size in "${sizes[@]}"; do
+  for object in vase sphere box cylinder; do
+    for settings in "" "50 0.3 45 1 1 1 1 0" "50 0.3 45 3 3 2 2 90"; do
+      cases+=("$size|$object|$settings|")
+    done
+  done
+  cases+=("$size|vase||--stripe-width 4" "$size|vase||--stripe-peak 400"
+    "$size|vase||--stripe-width 4 --stripe-peak 400")
+done
+jobs_running=0
+for i in "${!cases[@]}"; do
+  IFS='|' read -r size object settings extra <<< "${cases[i]}"
+  read -r -a extra_words <<< "$extra"
+  one_case "case$i" "$size" "$object" "$settings" "${extra_words[@]}" &
+  jobs_running=$((jobs_running + 1))
+  if [ "$jobs_running" -ge "$jobs" ]; then
+    wait -n
+    jobs_running=$((jobs_running - 1))
+  fi
+done
+wait
+for i in "${!cases[@]}"; do cat "$work/case$i.txt"; done
+
+echo "== time on one CPU: the demo's scan (vase, 200 frames of 640 x 480)"
+"$root/build/tools/synth/quorvellintax-synth" --out "$work/demo" 2>/dev/null
+cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
+best() {
+  local best=999999 t start end
+  for _ in 1 2 3; do
+    start=$(date +%s%N)
+    (cd "$work/demo" && taskset -c "$cpu" "$@" > /dev/null 2>&1)
+    end=$(date +%s%N)
+    t=$(((end - start) / 1000000))
+    [ "$t" -lt "$best" ] && best=$t
+  done
+  echo "$best"
+}
+program_ms=$(best "$root/build/app/quorvellintax")
+mesh_ms=$(best "$root/build/tools/mesh/quorvellintax-mesh")
+echo "quorvellintax       ${program_ms} ms (best of 3)"
+echo "quorvellintax-mesh  ${mesh_ms} ms (best of 3), $(awk "BEGIN {printf \"%.2f\", $mesh_ms / $program_ms}") x the program's"
