@@ -214,6 +214,8 @@ void extract(const char* laserName, const char* colorName, int frameIndex, int f
   frame->points = pointsFromHits(colorLoaded ? color.colours : laser.hits, laser.width, frameIndex,
                                  frameCount, settings);
   frame->stripes = std::move(laser.stripes);
+  frame->laserWidth = laser.width;
+  frame->laserHeight = laser.height;
 }
 
 }  // namespace
@@ -232,6 +234,7 @@ FrameProfile processRawFrame(const char* laserName, const char* colorName, int f
   if (frame.outcome != FrameOutcome::COMPLETE) {
     frame.points.clear();
     frame.stripes.clear();
+    frame.laserWidth = frame.laserHeight = 0;
   }
   return frame;
 }

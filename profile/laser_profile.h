@@ -33,6 +33,7 @@ struct FrameProfile {
   std::string messages;            // the loaders' diagnostics and the colour-size warning, in order
   std::string fatalError;          // why a frame did not complete, one line without a line feed
   std::vector<StripeRow> stripes;  // one per examined row when asked for, else none
+  size_t laserWidth = 0, laserHeight = 0;  // the laser image's size; 0 if it did not load
 };
 
 // What a caller asks for beyond the points.

@@ -35,34 +35,14 @@ std::string withoutProgramName(const std::string& reason) {
   return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
 }
 
-// A sink that hands every row on to another and keeps the picture's width:
-// the laser image's, which places the stripe's fractional centre.
-class WidthProbe : public JPEGRowSink {
- public:
-  explicit WidthProbe(JPEGRowSink* rows) : inner(rows) {}
-  bool start(size_t w, size_t h, const char* fileName, std::string* log) override {
-    width = w;
-    return inner->start(w, h, fileName, log);
-  }
-  size_t pixelBytes() const override { return inner->pixelBytes(); }
-  bool wants(size_t y) const override { return inner->wants(y); }
-  unsigned char* rowBuffer(size_t y) override { return inner->rowBuffer(y); }
-  void rowDone(size_t y) override { inner->rowDone(y); }
-
-  size_t width = 0;
-
- private:
-  JPEGRowSink* inner;
-};
-
 // The samples of one frame's profile: lit as its stripe test says, placed
 // at the stripe's centre with the program's model; the colour is the
 // program's, at the whole column.
-std::vector<RowSample> frameSamples(const FrameProfile& frame, size_t laserWidth, int frameIndex,
-                                    int frameCount, const ScanSettings& settings) {
+std::vector<RowSample> frameSamples(const FrameProfile& frame, int frameIndex, int frameCount,
+                                    const ScanSettings& settings) {
   std::vector<RowSample> samples(frame.points.size());
   const int rows = static_cast<int>(frame.points.size());
-  const FrameModel model = frameModel(laserWidth, rows, frameIndex, frameCount, settings);
+  const FrameModel model = frameModel(frame.laserWidth, rows, frameIndex, frameCount, settings);
   for (int r = 0; r < rows; ++r) {
     const ProfilePoint& p = frame.points[static_cast<size_t>(r)];
     const StripeRow& stripe = frame.stripes[static_cast<size_t>(r)];
@@ -106,18 +86,10 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
     for (int f = next++; f < frames; f = next++) {
       const int number = f * settings.FRAME_SKIP;
       const std::string laserName = laserImageName(number);
-      size_t laserWidth = 0;
-      const PictureReader read = [&](const char* name, JPEGRowSink* sink, std::string* log,
-                                     std::string* fatalError) {
-        WidthProbe probe(sink);
-        const JPEGOutcome outcome = readFrameFile(name, &probe, log, fatalError);
-        if (laserName == name) laserWidth = probe.width;
-        return outcome;
-      };
       ProfileRequest request;
       request.stripes = true;
       const FrameProfile frame = processRawFrame(laserName.c_str(), colorImageName(number).c_str(),
-                                                 f, frames, settings, read, request);
+                                                 f, frames, settings, readFrameFile, request);
       if (frame.outcome != FrameOutcome::COMPLETE) {
         failures[static_cast<size_t>(f)] =
             frame.fatalError.empty()
@@ -129,7 +101,7 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
       }
       messages[static_cast<size_t>(f)] = frame.messages;
       if (frame.stripes.size() == frame.points.size()) {
-        perFrame[static_cast<size_t>(f)] = frameSamples(frame, laserWidth, f, frames, settings);
+        perFrame[static_cast<size_t>(f)] = frameSamples(frame, f, frames, settings);
       }
       const int finished = ++done;
       if (progress && (finished % 20 == 0 || finished == frames)) {
