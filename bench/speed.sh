@@ -6,6 +6,9 @@
 # bench/camera_frames.cpp) and measures, side by side in one run:
 #   1. the decode floor: decode-floor decoding the scan's JPEG files with
 #      libjpeg at its default parameters, on one thread, in one process;
+#   1a. the entropy-only floor: the same files only entropy-decoded into
+#      their coefficients (decode-floor --entropy-only), which no reader can
+#      leave out;
 #   2. quorvellintax pinned to one CPU;
 #   3. quorvellintax on 2, 4 and 8 CPUs (as many as the process may use) and
 #      on all of them, beside the machine's own speed-up on as many CPUs:
@@ -70,7 +73,7 @@ for p in 2 4 8; do
   if [ "$p" -lt "$total" ]; then counts+=("$p"); fi
 done
 counts+=("$total")
-configs=("floor" "1" "${counts[@]}")
+configs=("floor" "entropy" "1" "${counts[@]}")
 if [ -n "$other" ]; then configs+=("other"); fi
 for p in "${counts[@]}"; do configs+=("machine$p"); done
 
@@ -81,6 +84,10 @@ run() {  # run CONFIG: one timed run, wall seconds and peak KB into $out/CONFIG.
     cpus=$(first 1)
     /usr/bin/time -f '%e %M' -o "$out/time" taskset -c "$cpus" ./build/bench/decode-floor \
       "${files[@]}" >/dev/null
+  elif [ "$config" = entropy ]; then
+    cpus=$(first 1)
+    /usr/bin/time -f '%e %M' -o "$out/time" taskset -c "$cpus" ./build/bench/decode-floor \
+      --entropy-only "${files[@]}" >/dev/null
   elif [[ "$config" == machine* ]]; then
     local p=${config#machine} k share pids=()
     for ((k = 0; k < p; k++)); do
@@ -126,6 +133,9 @@ echo "best of $repeat runs each; $total CPUs allowed ($(first "$total"))"
 printf '%-24s %9s %14s %9s %16s\n' "run" "seconds" "ratio" "peak KB" "machine speed-up"
 printf '%-24s %9.3f %14s %9s\n' "decode floor, 1 CPU" "${best[floor]}" "1.00 x floor" \
   "${memory[floor]}"
+printf '%-24s %9.3f %14s %9s\n' "entropy only, 1 CPU" "${best[entropy]}" \
+  "$(awk "BEGIN { printf \"%.3f x floor\", ${best[entropy]} / ${best[floor]} }")" \
+  "${memory[entropy]}"
 printf '%-24s %9.3f %14s %9s\n' "quorvellintax, 1 CPU" "${best[1]}" \
   "$(awk "BEGIN { printf \"%.3f x floor\", ${best[1]} / ${best[floor]} }")" "${memory[1]}"
 if [ -n "$other" ]; then
