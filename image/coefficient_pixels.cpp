@@ -216,11 +216,10 @@ bool CoefficientPixels::supports(const jpeg_decompress_struct& cinfo) {
   if (c[1].h_samp_factor != c[2].h_samp_factor || c[1].v_samp_factor != c[2].v_samp_factor) {
     return false;
   }
-  const int h = c[1].h_samp_factor, v = c[1].v_samp_factor;
-  if (h < 1 || v < 1 || cinfo.max_h_samp_factor % h != 0 || cinfo.max_v_samp_factor % v != 0) {
-    return false;
-  }
-  return ratioSupported(cinfo.max_h_samp_factor / h, cinfo.max_v_samp_factor / v);
+  // The chroma components at 1 x 1, as cameras and libjpeg write them; the
+  // tests prove these.
+  if (c[1].h_samp_factor != 1 || c[1].v_samp_factor != 1) return false;
+  return ratioSupported(cinfo.max_h_samp_factor, cinfo.max_v_samp_factor);
 }
 
 bool CoefficientPixels::exact(const jpeg_decompress_struct& cinfo) {

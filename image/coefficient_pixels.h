@@ -28,9 +28,9 @@ class CoefficientPixels {
  public:
   // Whether a picture whose header jpeg_read_header has read, with the
   // default decompression parameters, is one whose pixels this computes:
-  // 8-bit YCbCr with three components decoded to RGB, a luma component at
-  // the full sampling and chroma components at 4:4:4, 4:2:2, 4:2:0, 4:4:0 or
-  // 4:1:1.
+  // 8-bit YCbCr with three components decoded to RGB, chroma components of
+  // sampling 1 x 1 and a luma component of 1 x 1, 2 x 1, 2 x 2, 1 x 2 or
+  // 4 x 1 (4:4:4, 4:2:2, 4:2:0, 4:4:0, 4:1:1).
   static bool supports(const jpeg_decompress_struct& cinfo);
 
   // After jpeg_read_coefficients: false when the library would not output

@@ -324,3 +324,124 @@ TEST(CoefficientPixels, DamagedFilesEqualTheFullDecode) {
   EXPECT_GT(tally.fellBack, 0u);
   EXPECT_GT(tally.tookPixels, 0u);
 }
+
+namespace {
+
+// Sets the sampling factors (h << 4 | v) of the three components in the
+// baseline frame header of the file at `path`; the data stays as it was.
+void patchSampling(const std::string& path, int luma, int chroma) {
+  std::string bytes = readText(path);
+  const size_t sof = bytes.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos) << path;
+  ASSERT_LT(sof + 17, bytes.size()) << path;
+  bytes[sof + 11] = static_cast<char>(luma);
+  bytes[sof + 14] = static_cast<char>(chroma);
+  bytes[sof + 17] = static_cast<char>(chroma);
+  writeText(path, bytes);
+}
+
+struct Fallback {
+  const char* name;
+  int width, height, subsampling;
+  int luma = 0, chroma = 0;  // sampling factors patched in, 0 for the writer's
+  int components = 3;
+};
+
+}  // namespace
+
+// Pictures the pixels are not computed for are decoded row by row, and give
+// what the full decode gives: the same pixels, messages and refusals.
+TEST(CoefficientPixels, OtherPicturesAreDecodedRowByRow) {
+  const Fallback kFallbacks[] = {
+      // 2000 x 1500 at 4:4:4 is 18 MB of coefficients.
+      {"coefficients beyond 16 MB", 2000, 1500, 444},
+      {"luma 3 x 1, chroma 1 x 1", 48, 16, 444, 0x31, 0x11},
+      {"luma 1 x 1, chroma 2 x 2", 32, 32, 444, 0x11, 0x22},
+      {"luma 2 x 2, chroma 1 x 2", 32, 32, 420, 0x22, 0x12},
+      {"grayscale", 20, 10, 444, 0, 0, 1},
+      {"CMYK", 20, 10, 444, 0, 0, 4},
+  };
+  TempDir dir;
+  for (const Fallback& f : kFallbacks) {
+    const std::string path = dir.file("color.jpg");
+    JpegOptions o;
+    o.subsampling = f.subsampling;
+    o.quality = 80;
+    std::vector<unsigned char> samples = photoRaster(f.width, f.height, 3);
+    if (f.components != 3) {
+      samples.assign(static_cast<size_t>(f.width) * f.height * f.components, 77);
+    }
+    writeFrame(path, f.width, f.height, samples, f.components, o);
+    if (f.luma != 0) patchSampling(path, f.luma, f.chroma);
+    JPEG full;
+    std::string fullLog;
+    full.setLog(&fullLog);
+    const bool loaded = full.load(path.c_str());
+    OnePixelSink sink(4, 0, randomColumn, 1);
+    std::string log, fatal;
+    const JPEGOutcome outcome = readJPEG(path.c_str(), &sink, JPEG::MAX_PIXELS, &log, &fatal);
+    EXPECT_EQ(log, fullLog) << f.name;
+    EXPECT_EQ(fatal, full.getFatalError()) << f.name;
+    if (!loaded) {
+      EXPECT_NE(outcome, JPEGOutcome::LOADED) << f.name;
+      continue;
+    }
+    ASSERT_EQ(outcome, JPEGOutcome::LOADED) << f.name;
+    EXPECT_TRUE(sink.wholeRows) << f.name;
+    for (size_t y = 0; y < sink.height; ++y) {
+      const size_t x = sink.wantedColumn(y);
+      ASSERT_EQ(sink.pixels[y].size(), 3u) << f.name;
+      ASSERT_EQ(std::memcmp(sink.pixels[y].data(), full.getRow(static_cast<int>(y)) + x * 3, 3), 0)
+          << f.name << ": pixel (" << x << ", " << y << ")";
+    }
+  }
+}
+
+// A picture read for its pixels asks for its coefficient buffer before the
+// decoder allocates it and gives it back at the end; a refusal cancels the
+// read. A picture decoded row by row asks for nothing.
+TEST(CoefficientPixels, CoefficientBufferPassesTheMemoryGate) {
+  TempDir dir;
+  const std::string path = dir.file("color.jpg");
+  JpegOptions o;
+  o.subsampling = 420;
+  writeFrame(path, 100, 40, photoRaster(100, 40, 5), 3, o);
+  for (const bool granted : {true, false}) {
+    for (const bool onePixel : {true, false}) {
+      size_t reserved = 0, released = 0;
+      JPEGReadControl control;
+      control.reserveMemory = [&](size_t bytes) {
+        reserved += bytes;
+        return granted;
+      };
+      control.releaseMemory = [&](size_t bytes) { released += bytes; };
+      OnePixelSink pixels(4, 0, randomColumn, 1);
+      struct WholeRows : JPEGRowSink {
+        std::vector<unsigned char> row;
+        bool start(size_t w, size_t, const char*, std::string*) override {
+          row.resize(w * 3);
+          return true;
+        }
+        unsigned char* rowBuffer(size_t) override { return row.data(); }
+        void rowDone(size_t) override {}
+      } whole;
+      std::string log, fatal;
+      const JPEGOutcome outcome =
+          readJPEG(path.c_str(), onePixel ? static_cast<JPEGRowSink*>(&pixels) : &whole, control,
+                   &log, &fatal);
+      if (!onePixel) {
+        EXPECT_EQ(outcome, JPEGOutcome::LOADED);
+        EXPECT_EQ(reserved, 0u);
+        continue;
+      }
+      EXPECT_EQ(outcome, granted ? JPEGOutcome::LOADED : JPEGOutcome::CANCELLED);
+      // 4:2:0 in whole MCUs of 16 x 16: luma 14 x 6 blocks, chroma 7 x 3
+      // each, 64 coefficients of 2 bytes.
+      EXPECT_EQ(reserved, (14u * 6 + 2 * 7 * 3) * 64 * 2);
+      EXPECT_EQ(released, granted ? reserved : 0u);
+      if (granted) {
+        EXPECT_FALSE(pixels.wholeRows);
+      }
+    }
+  }
+}
