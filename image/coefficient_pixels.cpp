@@ -320,3 +320,86 @@ void CoefficientPixels::pixel(size_t x, size_t y, unsigned char rgb[3]) {
       clampSample(luma + ((-CB_GREEN * cb + ONE_HALF - CR_GREEN * cr) >> 16)));
   rgb[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cb + ONE_HALF) >> 16)));
 }
+
+// The range of the samples one block's inverse DCT can give. The transform
+// scales the DC coefficient by 1/8 and each AC one by at most 1/4; the
+// library's fixed-point steps add a few units of rounding at most, covered by
+// the margin. Where the range reaches beyond what the range-limit table maps
+// monotonically (a damaged file's large coefficients wrap around), it is
+// 0 .. 255.
+void CoefficientPixels::blockRange(int component, size_t blockRow, size_t blockColumn, int* low,
+                                   int* high) {
+  JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
+      reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
+      static_cast<JDIMENSION>(blockRow), 1, FALSE);
+  const JCOEF* c = rows[0][blockColumn];
+  const int16_t* q = components[component].quant;
+  const int64_t dc = static_cast<int64_t>(c[0]) * q[0];
+  int64_t ac = 0;
+  for (int k = 1; k < DCTSIZE2; ++k) {
+    const int64_t term = static_cast<int64_t>(c[k]) * q[k];
+    ac += term < 0 ? -term : term;
+  }
+  if (ac == 0) {
+    // The inverse DCT's own steps for a block of one flat value.
+    *low = *high = rangeLimit(descale(low32(dc * (int64_t{1} << PASS1_BITS)), PASS1_BITS + 3));
+    return;
+  }
+  const int64_t margin = 4 + ac / 256;
+  const int64_t floorDC = dc >= 0 ? dc / 8 : -((-dc + 7) / 8);
+  const int64_t lowest = floorDC - (ac + 3) / 4 - margin;
+  const int64_t highest = floorDC + 1 + (ac + 3) / 4 + margin;
+  if (lowest < -512 || highest > 511) {
+    *low = 0;
+    *high = 255;
+    return;
+  }
+  *low = clampSample(static_cast<int>(lowest) + 128);
+  *high = clampSample(static_cast<int>(highest) + 128);
+}
+
+// The range of the samples of a rectangle of one component (rows and
+// columns inclusive), from the ranges of the blocks it covers.
+void CoefficientPixels::sampleRange(int component, size_t firstRow, size_t lastRow,
+                                    size_t firstColumn, size_t lastColumn, int* low, int* high) {
+  *low = 255;
+  *high = 0;
+  for (size_t r = firstRow / DCTSIZE; r <= lastRow / DCTSIZE; ++r) {
+    for (size_t c = firstColumn / DCTSIZE; c <= lastColumn / DCTSIZE; ++c) {
+      int blockLow = 0, blockHigh = 0;
+      blockRange(component, r, c, &blockLow, &blockHigh);
+      if (blockLow < *low) *low = blockLow;
+      if (blockHigh > *high) *high = blockHigh;
+    }
+  }
+}
+
+void CoefficientPixels::channelBounds(size_t x0, size_t x1, size_t y, unsigned char high[3]) {
+  int lows[3], highs[3];
+  for (int component = 0; component < 3; ++component) {
+    const Component& k = components[component];
+    size_t firstRow = y / k.vRatio, lastRow = firstRow;
+    size_t firstColumn = x0 / k.hRatio, lastColumn = (x1 - 1) / k.hRatio;
+    // The smooth upsampler's results lie between the samples it weighs: the
+    // nearer ones and their neighbours in each direction it halves.
+    if (k.smooth && k.vRatio == 2) {
+      if (y % 2 == 0 && firstRow > 0) --firstRow;
+      if (y % 2 == 1 && lastRow + 1 < k.height) ++lastRow;
+    }
+    if (k.smooth && k.hRatio == 2) {
+      if (firstColumn > 0) --firstColumn;
+      if (lastColumn + 1 < k.width) ++lastColumn;
+    }
+    sampleRange(component, firstRow, lastRow, firstColumn, lastColumn, &lows[component],
+                &highs[component]);
+  }
+  // Red and blue grow with luma and with Cr and Cb; green grows with luma
+  // and falls with both.
+  const int luma = highs[0];
+  const int cbHigh = highs[1] - 128, crHigh = highs[2] - 128;
+  const int cbLow = lows[1] - 128, crLow = lows[2] - 128;
+  high[0] = static_cast<unsigned char>(clampSample(luma + ((CR_RED * crHigh + ONE_HALF) >> 16)));
+  high[1] = static_cast<unsigned char>(
+      clampSample(luma + ((-CB_GREEN * cbLow + ONE_HALF - CR_GREEN * crLow) >> 16)));
+  high[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cbHigh + ONE_HALF) >> 16)));
+}

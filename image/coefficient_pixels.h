@@ -47,6 +47,14 @@ class CoefficientPixels {
   // width and y below its height.
   void pixel(size_t x, size_t y, unsigned char rgb[3]);
 
+  // Upper bounds of the red, green and blue of pixels x0 .. x1 - 1 of row y
+  // (x0 < x1, x1 at most the width), from bounds of the samples of every
+  // block those pixels are computed from: a block with only a DC
+  // coefficient is its one value, another one lies within its DC value and
+  // the sum of its AC coefficients' magnitudes. Cheaper than the pixels, for
+  // a search that only needs those whose bound can reach a maximum.
+  void channelBounds(size_t x0, size_t x1, size_t y, unsigned char high[3]);
+
  private:
   // How one component's samples become the picture's: the ratio of the
   // sampling factors and whether the smooth upsampler applies in each
@@ -66,6 +74,9 @@ class CoefficientPixels {
   static constexpr size_t CACHE_BLOCKS = 8;
 
   int sample(int component, size_t row, size_t column);
+  void blockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
+  void sampleRange(int component, size_t firstRow, size_t lastRow, size_t firstColumn,
+                   size_t lastColumn, int* low, int* high);
   int upsampled(int component, size_t x, size_t y);
 
   j_decompress_ptr cinfo = nullptr;
