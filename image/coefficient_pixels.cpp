@@ -261,6 +261,7 @@ void CoefficientPixels::attach(j_decompress_ptr decompressor, jvirt_barray_ptr* 
     }
     for (CachedBlock& block : cache[c]) block.row = block.column = SIZE_MAX;
     nextSlot[c] = 0;
+    ranges[c].clear();
   }
 }
 
@@ -329,6 +330,20 @@ void CoefficientPixels::pixel(size_t x, size_t y, unsigned char rgb[3]) {
 // 0 .. 255.
 void CoefficientPixels::blockRange(int component, size_t blockRow, size_t blockColumn, int* low,
                                    int* high) {
+  const Component& k = components[component];
+  std::vector<int32_t>& known = ranges[component];
+  if (known.empty()) known.assign(k.widthInBlocks * k.heightInBlocks, -1);
+  int32_t& range = known[blockRow * k.widthInBlocks + blockColumn];
+  if (range < 0) {
+    computeBlockRange(component, blockRow, blockColumn, low, high);
+    range = *low | *high << 8;
+  }
+  *low = range & 0xff;
+  *high = range >> 8;
+}
+
+void CoefficientPixels::computeBlockRange(int component, size_t blockRow, size_t blockColumn,
+                                          int* low, int* high) {
   JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
       reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
       static_cast<JDIMENSION>(blockRow), 1, FALSE);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // After the headers that declare size_t and FILE, which it needs.
 // clang-format off
@@ -40,7 +41,7 @@ class CoefficientPixels {
 
   // For a picture that supports() and exact() accept, with the coefficients
   // jpeg_read_coefficients returned. Holds no memory of its own beyond the
-  // object; cinfo must outlive it.
+  // object (channelBounds keeps the blocks' ranges); cinfo must outlive it.
   void attach(j_decompress_ptr cinfo, jvirt_barray_ptr* coefficients);
 
   // The red, green and blue of pixel (x, y) of the picture, x below its
@@ -75,6 +76,8 @@ class CoefficientPixels {
 
   int sample(int component, size_t row, size_t column);
   void blockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
+  void computeBlockRange(int component, size_t blockRow, size_t blockColumn, int* low,
+                         int* high);
   void sampleRange(int component, size_t firstRow, size_t lastRow, size_t firstColumn,
                    size_t lastColumn, int* low, int* high);
   int upsampled(int component, size_t x, size_t y);
@@ -84,6 +87,9 @@ class CoefficientPixels {
   Component components[3];
   CachedBlock cache[3][CACHE_BLOCKS];
   size_t nextSlot[3] = {0, 0, 0};
+  // Each block's sample range once channelBounds has computed it: low |
+  // high << 8, or -1 before.
+  std::vector<int32_t> ranges[3];
 };
 
 #endif  // QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_

@@ -166,5 +166,4 @@ TEST(LaserBlocks, ColumnsEqualTheFullDecodesForEveryEncoding) {
   }
   EXPECT_EQ(differing, 0u) << "of " << rows << " rows";
   EXPECT_GT(pictures, 200u);
-  std::printf("%zu pictures, %zu rows\n", pictures, rows);
 }
