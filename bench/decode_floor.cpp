@@ -3,10 +3,16 @@
 // command line with libjpeg at its default parameters, one after the other,
 // on one thread, into a row buffer that is used again for every file. Prints
 // the number of files and pixels decoded; exits 1 if a file cannot be read.
+// With --entropy-only, each file is only entropy-decoded into its DCT
+// coefficients (jpeg_read_coefficients): the part of a decode that no reader
+// of a JPEG file can leave out.
 //
-// Usage: decode-floor FILE...
+// Usage: decode-floor [--entropy-only] FILE...
+#include <malloc.h>
+
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 // After the headers that declare size_t and FILE, which it needs.
@@ -15,10 +21,15 @@
 // clang-format on
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: decode-floor FILE...\n", stderr);
+  const bool entropyOnly = argc > 1 && std::strcmp(argv[1], "--entropy-only") == 0;
+  const int first = entropyOnly ? 2 : 1;
+  if (argc <= first) {
+    std::fputs("usage: decode-floor [--entropy-only] FILE...\n", stderr);
     return 2;
   }
+  // Freed buffers kept for the next file, as quorvellintax keeps them.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);  // a bad file ends the run: this is a benchmark
@@ -26,7 +37,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> buffer;
   unsigned long long pixels = 0;
   unsigned checksum = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     FILE* file = std::fopen(argv[i], "rb");
     if (file == nullptr) {
       std::perror(argv[i]);
@@ -34,6 +45,16 @@ int main(int argc, char** argv) {
     }
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
+    if (entropyOnly) {
+      jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&cinfo);
+      JBLOCKARRAY rows = (*cinfo.mem->access_virt_barray)(
+          reinterpret_cast<j_common_ptr>(&cinfo), coefficients[0], 0, 1, FALSE);
+      checksum += static_cast<unsigned>(rows[0][0][0]);
+      jpeg_finish_decompress(&cinfo);
+      pixels += static_cast<unsigned long long>(cinfo.image_width) * cinfo.image_height;
+      std::fclose(file);
+      continue;
+    }
     jpeg_start_decompress(&cinfo);
     const size_t rowLength = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
     const int rowsPerCall = cinfo.rec_outbuf_height;
@@ -49,6 +70,6 @@ int main(int argc, char** argv) {
     std::fclose(file);
   }
   jpeg_destroy_decompress(&cinfo);
-  std::printf("decoded %d files, %llu pixels (checksum %u)\n", argc - 1, pixels, checksum);
+  std::printf("decoded %d files, %llu pixels (checksum %u)\n", argc - first, pixels, checksum);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <new>
 #include <string>
 
+#include "image/coefficient_pixels.h"
 #include "image/message_log.h"
 
 #ifndef JCS_EXTENSIONS
@@ -30,6 +31,13 @@ namespace {
 // dozen. More than this many scans is refused, which bounds the decoding time
 // of a file of any length.
 constexpr int MAX_SCANS = 1000;
+
+// The most bytes of coefficients a picture of one scan is read into whole, so
+// that only the pixels a sink looks at are computed from them: 16 MB, a 4:4:4
+// picture of 2.7 megapixels. A larger one is decoded row by row, as are the
+// pictures CoefficientPixels does not take. (A progressive picture is
+// buffered whole either way.)
+constexpr size_t MAX_COEFFICIENT_BYTES = size_t{16} << 20;
 
 // Why decode() jumped back to its setjmp.
 enum class Jump { ERROR, TOO_MANY_SCANS, CANCELLED };
@@ -56,6 +64,7 @@ struct Decoder {
   JumpingErrorManager err{};
   jpeg_progress_mgr progress{};
   size_t reserved = 0;  // bytes reserved for the whole-image buffer
+  CoefficientPixels pixels;
 };
 
 JumpingErrorManager* errorManager(j_common_ptr cinfo) {
@@ -144,12 +153,76 @@ void release(Decoder* d, const JPEGReadControl& control) {
   d->reserved = 0;
 }
 
+// Tells the sink the picture's size: LOADED if it takes the picture,
+// REFUSED if it does not (it wrote why), SHORT_OF_RESOURCES if it had no
+// memory for it.
+JPEGOutcome startSink(JPEGRowSink* sink, size_t width, size_t height, const char* fileName,
+                      std::string* log) {
+  try {
+    return sink->start(width, height, fileName, log) ? JPEGOutcome::LOADED : JPEGOutcome::REFUSED;
+  } catch (const std::bad_alloc&) {
+    return JPEGOutcome::SHORT_OF_RESOURCES;
+  }
+}
+
+// The rest of decode() for a sink that looks at one pixel per row, after the
+// header: the coefficients of the whole file, then the pixels the sink looks
+// at. The sink's start comes where a row-by-row decode has it, before the
+// data of a file of one scan and after all the scans of one of several, so
+// that it comes at the same place among the decoder's warnings. When the
+// coefficients turn out to be ones the library would not output as they are
+// (a progressive file cut short), *fellBack is set before the sink has heard
+// of the picture, for the caller to decode it again row by row. Called from
+// decode(), whose setjmp catches the decoder's errors.
+JPEGOutcome decodePixels(const char* fileName, const JPEGReadControl& control, JPEGRowSink* sink,
+                         std::string* log, Decoder* d, bool* fellBack) {
+  const bool multipleScans = jpeg_has_multiple_scans(&d->cinfo);
+  const size_t width = d->cinfo.image_width;
+  const size_t height = d->cinfo.image_height;
+  if (!multipleScans) {
+    const JPEGOutcome started = startSink(sink, width, height, fileName, log);
+    if (started != JPEGOutcome::LOADED) {
+      release(d, control);
+      return started;
+    }
+  }
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d->cinfo);
+  if (!CoefficientPixels::exact(d->cinfo)) {
+    release(d, control);
+    *fellBack = true;
+    return JPEGOutcome::LOADED;
+  }
+  if (multipleScans) {
+    const JPEGOutcome started = startSink(sink, width, height, fileName, log);
+    if (started != JPEGOutcome::LOADED) {
+      release(d, control);
+      return started;
+    }
+  }
+  d->pixels.attach(&d->cinfo, coefficients);
+  const size_t pixelBytes = sink->pixelBytes();
+  for (size_t y = 0; y < height; ++y) {
+    if (!sink->wants(y)) continue;
+    const size_t x = sink->wantedColumn(y);
+    unsigned char* row = sink->rowBuffer(y);
+    if (x < width) {
+      unsigned char* pixel = row + x * pixelBytes;
+      d->pixels.pixel(x, y, pixel);
+      if (pixelBytes == 4) pixel[3] = 0xff;
+    }
+    sink->rowDone(y);
+  }
+  jpeg_finish_decompress(&d->cinfo);
+  return JPEGOutcome::LOADED;
+}
+
 // Decodes the open file into the sink. The one function with a setjmp: it
 // owns no C++ objects, and the jump target frees what the decoder holds. The
 // sink's calls all return before the next libjpeg call, so no jump passes
 // through them.
 JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& control,
-                   JPEGRowSink* sink, std::string* log, Decoder* d) {
+                   JPEGRowSink* sink, std::string* log, Decoder* d, bool tryCoefficients,
+                   bool* fellBack) {
   d->cinfo.err = jpeg_std_error(&d->err.pub);
   d->err.pub.error_exit = jumpOnError;
   d->err.pub.output_message = logWarning;
@@ -199,14 +272,23 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
   const bool padded = sink->pixelBytes() == 4 && d->cinfo.out_color_space == JCS_RGB;
   if (padded) d->cinfo.out_color_space = JCS_EXT_RGBX;
 
+  // A sink that looks at one pixel per row gets just those pixels, computed
+  // from the coefficients of the whole picture, where that is exact.
+  const bool multipleScans = jpeg_has_multiple_scans(&d->cinfo);
+  const bool fromCoefficients =
+      tryCoefficients && CoefficientPixels::supports(d->cinfo) &&
+      (multipleScans || coefficientBufferBytes(d->cinfo) <= MAX_COEFFICIENT_BYTES);
+
   // A progressive file is decoded into a buffer of the whole image's
-  // coefficients, which jpeg_start_decompress allocates: the caller may
-  // hold it back until there is memory for it.
-  if (jpeg_has_multiple_scans(&d->cinfo) && control.reserveMemory) {
+  // coefficients, which jpeg_start_decompress allocates, and so is every
+  // file read for its pixels: the caller may hold it back until there is
+  // memory for it.
+  if ((multipleScans || fromCoefficients) && control.reserveMemory) {
     const size_t bytes = coefficientBufferBytes(d->cinfo);
     if (!control.reserveMemory(bytes)) jumpCancelled(&d->err);
     d->reserved = bytes;
   }
+  if (fromCoefficients) return decodePixels(fileName, control, sink, log, d, fellBack);
 
   jpeg_start_decompress(&d->cinfo);
 
@@ -216,16 +298,10 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
     return JPEGOutcome::REFUSED;
   }
   const size_t height = d->cinfo.output_height;
-  bool started = false;
-  bool allocated = true;
-  try {
-    started = sink->start(d->cinfo.output_width, height, fileName, log);
-  } catch (const std::bad_alloc&) {
-    allocated = false;
-  }
-  if (!started) {
+  const JPEGOutcome started = startSink(sink, d->cinfo.output_width, height, fileName, log);
+  if (started != JPEGOutcome::LOADED) {
     release(d, control);
-    return allocated ? JPEGOutcome::REFUSED : JPEGOutcome::SHORT_OF_RESOURCES;
+    return started;
   }
 
   // Rows the sink does not want are skipped with jpeg_skip_scanlines where
@@ -331,8 +407,10 @@ JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, const JPEGReadCont
   const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info;
   bool tooLarge = false;
+  bool regular = false;
   if (fd >= 0) {
     const bool known = fstat(fd, &info) == 0;
+    regular = known && S_ISREG(info.st_mode);
     if (known && S_ISDIR(info.st_mode)) {
       // A directory opens like a file on Linux and then reads as nothing.
       errno = EISDIR;
@@ -367,10 +445,32 @@ JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, const JPEGReadCont
     return error == ENOENT ? JPEGOutcome::REFUSED : JPEGOutcome::UNREADABLE;
   }
 
-  Decoder decoder;
-  JPEGOutcome outcome = decode(file, fileName, control, sink, log, &decoder);
+  // A sink that looks at one pixel per row may get its pixels from the
+  // coefficients (a regular file only, which can be read again from the
+  // start). The decoder's messages are held back meanwhile, and dropped if
+  // the file has to be decoded again row by row, which writes them itself.
+  const bool tryCoefficients = sink->onePixelPerRow() && regular;
+  std::string heldBack;
+  bool fellBack = false;
+  Decoder first;
+  Decoder* decoder = &first;
+  JPEGOutcome outcome = decode(file, fileName, control, sink, tryCoefficients ? &heldBack : log,
+                               decoder, tryCoefficients, &fellBack);
+  Decoder again;
+  if (fellBack) {
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) == 0) {
+      decoder = &again;
+      outcome = decode(file, fileName, control, sink, log, decoder, false, &fellBack);
+    } else {
+      logMessage(log, "readJPEG: %s: %s\n", fileName, errorText(errno).c_str());
+      outcome = JPEGOutcome::UNREADABLE;
+    }
+  } else if (!heldBack.empty()) {
+    logMessage(log, "%s", heldBack.c_str());
+  }
   if (outcome == JPEGOutcome::LOADED) {
-    release(&decoder, control);
+    release(decoder, control);
     // A read error ends the data early, as a cut file does: the picture came
     // out, but the file is not what the disk holds.
     if (std::ferror(file)) {
@@ -378,7 +478,7 @@ JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, const JPEGReadCont
       outcome = JPEGOutcome::UNREADABLE;
     }
   } else if (outcome == JPEGOutcome::FATAL) {
-    *fatalError = std::string("readJPEG: ") + fileName + ": " + decoder.err.message;
+    *fatalError = std::string("readJPEG: ") + fileName + ": " + decoder->err.message;
   } else if (outcome == JPEGOutcome::SHORT_OF_RESOURCES) {
     *fatalError = std::string("readJPEG: ") + fileName + ": not enough memory to decode it";
   }

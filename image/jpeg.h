@@ -42,6 +42,17 @@ class JPEGRowSink {
   virtual unsigned char* rowBuffer(size_t y) = 0;
   // Row y is in rowBuffer(y); called for the wanted rows only.
   virtual void rowDone(size_t y) = 0;
+  // Whether the sink looks at one pixel of each wanted row only, the one at
+  // wantedColumn(y). The decoder may then compute just that pixel of a row,
+  // exactly as a full decode gives it, and leave the rest of rowBuffer(y) as
+  // it was.
+  virtual bool onePixelPerRow() const { return false; }
+  // With onePixelPerRow(), after start: the column of wanted row y that the
+  // sink looks at, or one at or beyond the width for none.
+  virtual size_t wantedColumn(size_t y) const {
+    (void)y;
+    return 0;
+  }
 };
 
 class JPEG : public Image {

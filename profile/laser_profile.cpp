@@ -136,6 +136,12 @@ class ColorRows : public JPEGRowSink {
       setHitColour(row.data() + static_cast<size_t>(hit.column) * LASER_PIXEL_BYTES, &hit);
     }
   }
+  // Only the pixel at the row's laser column counts.
+  bool onePixelPerRow() const override { return true; }
+  size_t wantedColumn(size_t y) const override {
+    const int column = colours[y / step].column;
+    return column >= 0 ? static_cast<size_t>(column) : SIZE_MAX;
+  }
 
   const size_t step;
   size_t width = 0, height = 0;

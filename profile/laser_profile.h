@@ -5,7 +5,8 @@
 //
 // Both pictures are looked at row by row as they are decoded, so neither is
 // held in memory whole: the laser image's examined rows go straight into the
-// column search, and the color image gives each row's colour at its column.
+// column search, and the color image gives each row's colour at its column
+// (readJPEG computes just those pixels from its coefficients where it can).
 #ifndef QUORVELLINTAX_PROFILE_LASER_PROFILE_H_
 #define QUORVELLINTAX_PROFILE_LASER_PROFILE_H_
 

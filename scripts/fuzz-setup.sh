@@ -3,12 +3,12 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 require_packages clang libclang-rt-14-dev
 build_tree build-fuzz -DQUORVELLINTAX_FUZZ=ON -DQUORVELLINTAX_TESTS=OFF \
-  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -- jpeg_fuzzer settings_fuzzer
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -- jpeg_fuzzer settings_fuzzer coefficient_fuzzer
 
 # corpus_of TARGET: the seed corpus directory of a fuzz target.
 corpus_of() {
   case "$1" in
-    jpeg_fuzzer) echo tests/corpus/jpeg ;;
+    jpeg_fuzzer | coefficient_fuzzer) echo tests/corpus/jpeg ;;
     settings_fuzzer) echo tests/corpus/settings ;;
     *) echo "unknown fuzz target $1" >&2; return 1 ;;
   esac

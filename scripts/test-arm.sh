@@ -8,7 +8,8 @@
 #  3. checks that the ARM objects are built with -ffp-contract=off and contain
 #     no fused multiply-add, also when built for a VFPv4 core, which has one;
 #  4. runs the x86-64 and the ARM binaries on the same scans (written by the
-#     x86-64 quorvellintax-synth) with many settings and requires identical
+#     x86-64 quorvellintax-synth; one with damaged colour images of every
+#     coding) with many settings and requires identical
 #     standard output, standard error and exit status; and requires the same
 #     stripe figures (lit rows, centre errors) from both builds'
 #     stripe_scan_test, and the same meshes from both builds' quorvellintax-mesh.
@@ -78,6 +79,7 @@ phase_done "floating-point flags"
 
 # --- 4. The same output on x86-64 and ARM ----------------------------------
 echo "== ARM: x86-64 and ARM outputs compared" >&2
+require_packages libjpeg-turbo-progs  # jpegtran, for the damaged scan
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -87,6 +89,7 @@ scans=(
   "small --object cylinder --frames 9 --size 64x48 --subsampling 444"
   "odd --object box --frames 37 --size 97x75 --subsampling 422 --quality 75"
   "large --object sphere --frames 24 --size 640x480 --wall 0.1 --seed 7"
+  "damaged --object vase --frames 24 --size 320x240 --wall 0.1"
 )
 # Settings, one run each, as shell words ("" for no arguments).
 settings=(
@@ -124,6 +127,39 @@ run_in() {
 
 root=$(pwd)
 
+# damage_colour_images DIR: the colour images of the scan in DIR recoded in
+# turn as baseline, progressive, arithmetic and with restart markers
+# (jpegtran, which keeps the coefficients), then cut or garbled. A damaged
+# file's out-of-range coefficients are where the library's x86-64 SIMD code
+# and its ARM code can disagree; the colour pixels computed from the
+# coefficients must not. Progressive files are cut, not garbled: in garbled
+# progressive data the library's own entropy decoder can stop at another byte
+# on ARM than on x86-64, so that its warning counts other extraneous bytes.
+damage_colour_images() {
+  local dir=$1 i=0 file coding size damage
+  for file in "$dir"/a*.jpg; do
+    case $((i % 4)) in
+      0) coding=() ;;
+      1) coding=(-progressive) ;;
+      2) coding=(-arithmetic) ;;
+      3) coding=(-restart 1) ;;
+    esac
+    jpegtran "${coding[@]}" -outfile "$file.new" "$file"
+    size=$(stat -c %s "$file.new")
+    damage=$((i / 4 % 3))
+    if [ $((i % 4)) -eq 1 ] && [ "$damage" -eq 2 ]; then damage=1; fi
+    case $damage in
+      0) head -c $((size * 4 / 10)) "$file.new" > "$file" ;;
+      1) head -c $((size * 7 / 10)) "$file.new" > "$file" ;;
+      2) cp "$file.new" "$file"
+         printf '\x13\x74\xd5\x36\x97\xf8\x59\xba\x1b\x7c\xdd\x3e\x9f' |
+           dd of="$file" bs=1 seek=$((size / 2)) conv=notrunc status=none ;;
+    esac
+    rm -f "$file.new"
+    i=$((i + 1))
+  done
+}
+
 # compare_scan "NAME OPTIONS...": writes the scan and runs every setting on
 # it with the three programs; fails at the first difference.
 compare_scan() {
@@ -131,6 +167,7 @@ compare_scan() {
   read -r name options <<< "$1"
   # shellcheck disable=SC2086 # the options are words
   build/tools/synth/quorvellintax-synth $options --out "$scratch/$name" 2> /dev/null
+  if [ "$name" = damaged ]; then damage_colour_images "$scratch/$name"; fi
   base="$scratch/$name.run"
   for setting in "${settings[@]}"; do
     eval "args=($setting)"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Replays the seed corpus (tests/corpus/) and every crash regression
-# (tests/fuzz/regressions/) through both libFuzzer targets: a regression run
+# (tests/fuzz/regressions/) through the libFuzzer targets: a regression run
 # of a few seconds, failing on any crash, leak or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/fuzz-setup.sh
 
 echo "== fuzz targets: corpus replay" >&2
-for target in jpeg_fuzzer settings_fuzzer; do
+for target in jpeg_fuzzer coefficient_fuzzer settings_fuzzer; do
   inputs=("$(corpus_of "$target")"/*)
   regressions="tests/fuzz/regressions/$target"
   if [ -d "$regressions" ]; then inputs+=("$regressions"/*); fi

@@ -308,3 +308,51 @@ TEST(ProcessRawFrame, EqualsTheProfileOfTheLoadedImages) {
     }
   }
 }
+
+// The laser image is read in whole rows, for its column search; of the
+// colour image only the pixel at each examined row's laser column is asked
+// for, so that the reader can compute just those from the coefficients.
+TEST(ProcessRawFrame, AsksForOnePixelPerRowOfTheColourImage) {
+  TempDir dir;
+  const int width = 40, height = 12;
+  std::vector<int> columns;
+  for (int y = 0; y < height; ++y) columns.push_back(y < 8 ? -1 : (y * 7) % width);
+  // Black rows (an 8-row block of them stays black through JPEG), then a stripe.
+  writeFrame(dir.file("l.jpg"), width, height, stripeRaster(width, columns));
+  writeFrame(dir.file("c.jpg"), width, height, solidRaster(width, height, 200, 100, 50));
+  std::vector<std::string> onePixel;
+  std::vector<size_t> asked;  // the colour image's wanted column of each row
+  const PictureReader read = [&](const char* name, JPEGRowSink* sink, std::string* log,
+                                 std::string* fatalError) {
+    onePixel.push_back(std::string(name) + (sink->onePixelPerRow() ? " one pixel" : " rows"));
+    const JPEGOutcome outcome = readFrameFile(name, sink, log, fatalError);
+    if (sink->onePixelPerRow()) {
+      for (size_t y = 0; y < static_cast<size_t>(height); ++y) asked.push_back(sink->wantedColumn(y));
+    }
+    return outcome;
+  };
+  const FrameProfile frame = processRawFrame(dir.file("l.jpg").c_str(), dir.file("c.jpg").c_str(),
+                                             0, 1, makeScanSettings(50, 0.3f, 45, 2, 2, 1, 1, false),
+                                             read);
+  ASSERT_EQ(frame.outcome, FrameOutcome::COMPLETE);
+  EXPECT_EQ(onePixel, (std::vector<std::string>{dir.file("l.jpg") + " rows",
+                                                dir.file("c.jpg") + " one pixel"}));
+  ASSERT_EQ(asked.size(), static_cast<size_t>(height));
+  JPEG laser;
+  ASSERT_TRUE(laser.load(dir.file("l.jpg").c_str()));
+  int dark = 0, lit = 0;
+  for (int y = 0; y < height; ++y) {
+    std::vector<unsigned char> row(static_cast<size_t>(width) * LASER_PIXEL_BYTES);
+    for (int x = 0; x < width; ++x) std::memcpy(&row[x * 4], laser.getRow(y) + x * 3, 3);
+    const int column = laserColumn(row.data(), width);
+    ++(column < 0 ? dark : lit);
+    // A row with nothing brighter than black asks for no pixel.
+    if (column < 0) {
+      EXPECT_GE(asked[y], static_cast<size_t>(width)) << "row " << y;
+    } else {
+      EXPECT_EQ(asked[y], static_cast<size_t>(column)) << "row " << y;
+    }
+  }
+  EXPECT_GT(dark, 0);
+  EXPECT_GT(lit, 0);
+}

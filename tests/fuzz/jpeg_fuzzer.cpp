@@ -5,17 +5,13 @@
 // image as it was, a loaded image is within the pixel limit, a fatal error
 // has a message; and the extraction's: one point per row of a loaded laser
 // image, none otherwise.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "image/jpeg.h"
 #include "profile/laser_profile.h"
+#include "tests/fuzz/frame_file.h"
 
 namespace {
 
@@ -23,34 +19,7 @@ namespace {
 // any size, and small rasters keep the fuzzer fast.
 constexpr size_t FUZZ_MAX_PIXELS = size_t{1} << 22;
 
-// The frame file: an in-memory file, rewritten for every input and opened by
-// name as the program opens its frames.
-const std::string& framePath() {
-  static const std::string path = [] {
-    const int fd = memfd_create("frame.jpg", 0);
-    if (fd < 0) {
-      std::perror("memfd_create");
-      std::abort();
-    }
-    return "/proc/self/fd/" + std::to_string(fd);
-  }();
-  return path;
-}
-
-void writeFrameFile(const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(framePath().c_str(), "wb");
-  if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
-    std::perror(framePath().c_str());
-    std::abort();
-  }
-}
-
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "jpeg_fuzzer: %s\n", what);
-    std::abort();
-  }
-}
+void check(bool condition, const char* what) { ::check(condition, "jpeg_fuzzer", what); }
 
 }  // namespace
 

@@ -1,0 +1,420 @@
+// The inverse DCT, the upsampling and the colour conversion below follow the
+// algorithms of the Independent JPEG Group's software (jidctint.c, jdsample.c,
+// jdcolor.c, jdmaster.c; copyright (C) 1991-1998 Thomas G. Lane, and
+// Guido Vollbeding) as libjpeg-turbo (copyright (C) the libjpeg-turbo Project
+// contributors) has them, so that the pixels come out the same. This software
+// is based in part on the work of the Independent JPEG Group. See LICENSE.
+#include "image/coefficient_pixels.h"
+
+#include <cstdint>
+
+namespace {
+
+// The accurate integer inverse DCT's fixed-point constants: FIX(x) = x * 2^13
+// rounded, with 2 more bits kept between the two passes.
+constexpr int CONST_BITS = 13;
+constexpr int PASS1_BITS = 2;
+constexpr int64_t FIX_0_298631336 = 2446;
+constexpr int64_t FIX_0_390180644 = 3196;
+constexpr int64_t FIX_0_541196100 = 4433;
+constexpr int64_t FIX_0_765366865 = 6270;
+constexpr int64_t FIX_0_899976223 = 7373;
+constexpr int64_t FIX_1_175875602 = 9633;
+constexpr int64_t FIX_1_501321110 = 12299;
+constexpr int64_t FIX_1_847759065 = 15137;
+constexpr int64_t FIX_1_961570560 = 16069;
+constexpr int64_t FIX_2_053119869 = 16819;
+constexpr int64_t FIX_2_562915447 = 20995;
+constexpr int64_t FIX_3_072711026 = 25172;
+
+// The low 32 bits of v as a signed number: what the library's C code keeps of
+// a 64-bit intermediate result when it stores it into an int. Written out, so
+// that it does not depend on how the compiler converts an out-of-range value.
+int32_t low32(int64_t v) {
+  const uint32_t bits = static_cast<uint32_t>(static_cast<uint64_t>(v));
+  if (bits <= static_cast<uint32_t>(INT32_MAX)) return static_cast<int32_t>(bits);
+  return static_cast<int32_t>(bits - 2147483648u) - INT32_MAX - 1;
+}
+
+// x / 2^n rounded to nearest (halves up). The values stay far inside 64 bits
+// (coefficients of 16 bits times quantisers of 16 bits, then a few sums and
+// products with 15-bit constants); the shift of a negative number is the
+// arithmetic shift, as for the library.
+int64_t descale(int64_t x, int n) { return (x + (int64_t{1} << (n - 1))) >> n; }
+
+// The library's table after the inverse DCT, indexed by the low 10 bits of
+// the result: a sample of -128 .. 127 (plus the wrap-around of larger values
+// in 10 bits) becomes 0 .. 255, clamped.
+unsigned char rangeLimit(int64_t v) {
+  const unsigned index = static_cast<unsigned>(static_cast<uint64_t>(v) & 1023u);
+  if (index < 128) return static_cast<unsigned char>(index + 128);
+  if (index < 512) return 255;
+  if (index < 896) return 0;
+  return static_cast<unsigned char>(index - 896);
+}
+
+// The inverse DCT of one block, dequantisation included (a coefficient of
+// 16 bits times the quantiser, which the library holds as a 16-bit signed
+// number), into 64 samples row by row. Columns first, then rows, each with
+// the library's shortcut for all-zero AC terms (which gives the same values as
+// the full computation).
+void inverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
+  int32_t workspace[DCTSIZE2];
+  for (int column = 0; column < DCTSIZE; ++column) {
+    const JCOEF* c = in + column;
+    const int16_t* q = quant + column;
+    int32_t* w = workspace + column;
+    auto dequantised = [&](int row) {
+      return static_cast<int64_t>(c[DCTSIZE * row]) * static_cast<int64_t>(q[DCTSIZE * row]);
+    };
+    if (c[DCTSIZE * 1] == 0 && c[DCTSIZE * 2] == 0 && c[DCTSIZE * 3] == 0 &&
+        c[DCTSIZE * 4] == 0 && c[DCTSIZE * 5] == 0 && c[DCTSIZE * 6] == 0 &&
+        c[DCTSIZE * 7] == 0) {
+      const int32_t dc = low32(dequantised(0) * (int64_t{1} << PASS1_BITS));
+      for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = dc;
+      continue;
+    }
+    // Even part.
+    int64_t z2 = dequantised(2);
+    int64_t z3 = dequantised(6);
+    int64_t z1 = (z2 + z3) * FIX_0_541196100;
+    int64_t tmp2 = z1 + z3 * -FIX_1_847759065;
+    int64_t tmp3 = z1 + z2 * FIX_0_765366865;
+    z2 = dequantised(0);
+    z3 = dequantised(4);
+    int64_t tmp0 = (z2 + z3) * (int64_t{1} << CONST_BITS);
+    int64_t tmp1 = (z2 - z3) * (int64_t{1} << CONST_BITS);
+    const int64_t tmp10 = tmp0 + tmp3;
+    const int64_t tmp13 = tmp0 - tmp3;
+    const int64_t tmp11 = tmp1 + tmp2;
+    const int64_t tmp12 = tmp1 - tmp2;
+    // Odd part.
+    tmp0 = dequantised(7);
+    tmp1 = dequantised(5);
+    tmp2 = dequantised(3);
+    tmp3 = dequantised(1);
+    z1 = tmp0 + tmp3;
+    z2 = tmp1 + tmp2;
+    z3 = tmp0 + tmp2;
+    int64_t z4 = tmp1 + tmp3;
+    const int64_t z5 = (z3 + z4) * FIX_1_175875602;
+    tmp0 = tmp0 * FIX_0_298631336;
+    tmp1 = tmp1 * FIX_2_053119869;
+    tmp2 = tmp2 * FIX_3_072711026;
+    tmp3 = tmp3 * FIX_1_501321110;
+    z1 = z1 * -FIX_0_899976223;
+    z2 = z2 * -FIX_2_562915447;
+    z3 = z3 * -FIX_1_961570560;
+    z4 = z4 * -FIX_0_390180644;
+    z3 += z5;
+    z4 += z5;
+    tmp0 += z1 + z3;
+    tmp1 += z2 + z4;
+    tmp2 += z2 + z3;
+    tmp3 += z1 + z4;
+    constexpr int shift = CONST_BITS - PASS1_BITS;
+    w[DCTSIZE * 0] = low32(descale(tmp10 + tmp3, shift));
+    w[DCTSIZE * 7] = low32(descale(tmp10 - tmp3, shift));
+    w[DCTSIZE * 1] = low32(descale(tmp11 + tmp2, shift));
+    w[DCTSIZE * 6] = low32(descale(tmp11 - tmp2, shift));
+    w[DCTSIZE * 2] = low32(descale(tmp12 + tmp1, shift));
+    w[DCTSIZE * 5] = low32(descale(tmp12 - tmp1, shift));
+    w[DCTSIZE * 3] = low32(descale(tmp13 + tmp0, shift));
+    w[DCTSIZE * 4] = low32(descale(tmp13 - tmp0, shift));
+  }
+
+  constexpr int shift = CONST_BITS + PASS1_BITS + 3;
+  for (int row = 0; row < DCTSIZE; ++row) {
+    const int32_t* w = workspace + DCTSIZE * row;
+    unsigned char* o = out + DCTSIZE * row;
+    if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 &&
+        w[7] == 0) {
+      const unsigned char value = rangeLimit(descale(w[0], PASS1_BITS + 3));
+      for (int column = 0; column < DCTSIZE; ++column) o[column] = value;
+      continue;
+    }
+    // Even part.
+    int64_t z2 = w[2];
+    int64_t z3 = w[6];
+    int64_t z1 = (z2 + z3) * FIX_0_541196100;
+    int64_t tmp2 = z1 + z3 * -FIX_1_847759065;
+    int64_t tmp3 = z1 + z2 * FIX_0_765366865;
+    int64_t tmp0 = (int64_t{w[0]} + int64_t{w[4]}) * (int64_t{1} << CONST_BITS);
+    int64_t tmp1 = (int64_t{w[0]} - int64_t{w[4]}) * (int64_t{1} << CONST_BITS);
+    const int64_t tmp10 = tmp0 + tmp3;
+    const int64_t tmp13 = tmp0 - tmp3;
+    const int64_t tmp11 = tmp1 + tmp2;
+    const int64_t tmp12 = tmp1 - tmp2;
+    // Odd part.
+    tmp0 = w[7];
+    tmp1 = w[5];
+    tmp2 = w[3];
+    tmp3 = w[1];
+    z1 = tmp0 + tmp3;
+    z2 = tmp1 + tmp2;
+    z3 = tmp0 + tmp2;
+    int64_t z4 = tmp1 + tmp3;
+    const int64_t z5 = (z3 + z4) * FIX_1_175875602;
+    tmp0 = tmp0 * FIX_0_298631336;
+    tmp1 = tmp1 * FIX_2_053119869;
+    tmp2 = tmp2 * FIX_3_072711026;
+    tmp3 = tmp3 * FIX_1_501321110;
+    z1 = z1 * -FIX_0_899976223;
+    z2 = z2 * -FIX_2_562915447;
+    z3 = z3 * -FIX_1_961570560;
+    z4 = z4 * -FIX_0_390180644;
+    z3 += z5;
+    z4 += z5;
+    tmp0 += z1 + z3;
+    tmp1 += z2 + z4;
+    tmp2 += z2 + z3;
+    tmp3 += z1 + z4;
+    o[0] = rangeLimit(descale(tmp10 + tmp3, shift));
+    o[7] = rangeLimit(descale(tmp10 - tmp3, shift));
+    o[1] = rangeLimit(descale(tmp11 + tmp2, shift));
+    o[6] = rangeLimit(descale(tmp11 - tmp2, shift));
+    o[2] = rangeLimit(descale(tmp12 + tmp1, shift));
+    o[5] = rangeLimit(descale(tmp12 - tmp1, shift));
+    o[3] = rangeLimit(descale(tmp13 + tmp0, shift));
+    o[4] = rangeLimit(descale(tmp13 - tmp0, shift));
+  }
+}
+
+// 0 .. 255 from a colour sum.
+int clampSample(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// The YCbCr to RGB conversion's fixed-point factors, FIX(x) = x * 2^16
+// rounded, and its rounding half.
+constexpr int32_t CR_RED = 91881;     // 1.40200
+constexpr int32_t CB_BLUE = 116130;   // 1.77200
+constexpr int32_t CR_GREEN = 46802;   // 0.71414
+constexpr int32_t CB_GREEN = 22554;   // 0.34414
+constexpr int32_t ONE_HALF = 1 << 15;
+
+bool ratioSupported(int h, int v) {
+  return (h == 1 && v == 1) || (h == 2 && v == 1) || (h == 2 && v == 2) || (h == 1 && v == 2) ||
+         (h == 4 && v == 1);
+}
+
+}  // namespace
+
+bool CoefficientPixels::supports(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.num_components != 3 || cinfo.jpeg_color_space != JCS_YCbCr ||
+      cinfo.data_precision != 8) {
+    return false;
+  }
+  if (cinfo.out_color_space != JCS_RGB && cinfo.out_color_space != JCS_EXT_RGBX) return false;
+  if (!cinfo.do_fancy_upsampling || cinfo.dct_method != JDCT_ISLOW || cinfo.quantize_colors ||
+      cinfo.CCIR601_sampling || cinfo.scale_num != cinfo.scale_denom) {
+    return false;
+  }
+  const jpeg_component_info* c = cinfo.comp_info;
+  if (c[0].h_samp_factor != cinfo.max_h_samp_factor ||
+      c[0].v_samp_factor != cinfo.max_v_samp_factor) {
+    return false;
+  }
+  if (c[1].h_samp_factor != c[2].h_samp_factor || c[1].v_samp_factor != c[2].v_samp_factor) {
+    return false;
+  }
+  // The chroma components at 1 x 1, as cameras and libjpeg write them; the
+  // tests prove these.
+  if (c[1].h_samp_factor != 1 || c[1].v_samp_factor != 1) return false;
+  return ratioSupported(cinfo.max_h_samp_factor, cinfo.max_v_samp_factor);
+}
+
+bool CoefficientPixels::exact(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode) return true;
+  if (cinfo.coef_bits == nullptr) return false;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    for (int k = 0; k < DCTSIZE2; ++k) {
+      if (cinfo.coef_bits[c][k] != 0) return false;
+    }
+  }
+  return true;
+}
+
+void CoefficientPixels::attach(j_decompress_ptr decompressor, jvirt_barray_ptr* arrays) {
+  cinfo = decompressor;
+  coefficients = arrays;
+  for (int c = 0; c < 3; ++c) {
+    const jpeg_component_info& info = cinfo->comp_info[c];
+    Component& k = components[c];
+    k.widthInBlocks = info.width_in_blocks;
+    k.heightInBlocks = info.height_in_blocks;
+    k.width = info.downsampled_width;
+    k.height = info.downsampled_height;
+    k.hRatio = static_cast<size_t>(cinfo->max_h_samp_factor / info.h_samp_factor);
+    k.vRatio = static_cast<size_t>(cinfo->max_v_samp_factor / info.v_samp_factor);
+    // The library's smooth upsampler takes a ratio of 2 in either direction
+    // or both, except for a component of at most 2 columns with half the
+    // columns, which it replicates instead.
+    const bool halfColumns = k.hRatio == 2 && (k.vRatio == 1 || k.vRatio == 2);
+    const bool halfRows = k.vRatio == 2 && k.hRatio == 1;
+    k.smooth = halfRows || (halfColumns && k.width > 2);
+    // A component without a scan of its own (a cut file) has no table yet:
+    // the library's multipliers stay 0 then.
+    const JQUANT_TBL* table = info.quant_table;
+    for (int i = 0; i < DCTSIZE2; ++i) {
+      const unsigned value = table != nullptr ? table->quantval[i] : 0;
+      k.quant[i] = static_cast<int16_t>(value < 32768 ? static_cast<int>(value)
+                                                      : static_cast<int>(value) - 65536);
+    }
+    for (CachedBlock& block : cache[c]) block.row = block.column = SIZE_MAX;
+    nextSlot[c] = 0;
+    ranges[c].clear();
+  }
+}
+
+// Sample (row, column) of a component as the inverse DCT writes it, row and
+// column within its blocks.
+int CoefficientPixels::sample(int component, size_t row, size_t column) {
+  const size_t blockRow = row / DCTSIZE, blockColumn = column / DCTSIZE;
+  const size_t at = (row % DCTSIZE) * DCTSIZE + column % DCTSIZE;
+  CachedBlock* slots = cache[component];
+  for (size_t i = 0; i < CACHE_BLOCKS; ++i) {
+    if (slots[i].row == blockRow && slots[i].column == blockColumn) return slots[i].samples[at];
+  }
+  CachedBlock& slot = slots[nextSlot[component]];
+  nextSlot[component] = (nextSlot[component] + 1) % CACHE_BLOCKS;
+  JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
+      reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
+      static_cast<JDIMENSION>(blockRow), 1, FALSE);
+  inverseDCT(rows[0][blockColumn], components[component].quant, slot.samples);
+  slot.row = blockRow;
+  slot.column = blockColumn;
+  return slot.samples[at];
+}
+
+// The component's value at picture pixel (x, y) after upsampling: the
+// library's smooth upsampler (3/4 of the nearer sample and 1/4 of the next
+// one in each direction it halves, the edge samples standing in for their
+// missing neighbours), or the plain replication.
+int CoefficientPixels::upsampled(int component, size_t x, size_t y) {
+  const Component& k = components[component];
+  if (k.hRatio == 1 && k.vRatio == 1) return sample(component, y, x);
+  if (!k.smooth) return sample(component, y / k.vRatio, x / k.hRatio);
+  const bool leftHalf = x % 2 == 0, upperHalf = y % 2 == 0;
+  if (k.vRatio == 1) {
+    const size_t j = x / 2;
+    const size_t other = leftHalf ? (j > 0 ? j - 1 : j) : (j + 1 < k.width ? j + 1 : j);
+    return (3 * sample(component, y, j) + sample(component, y, other) + (leftHalf ? 1 : 2)) >> 2;
+  }
+  const size_t r = y / 2;
+  const size_t otherRow = upperHalf ? (r > 0 ? r - 1 : r) : (r + 1 < k.height ? r + 1 : r);
+  if (k.hRatio == 1) {
+    return (3 * sample(component, r, x) + sample(component, otherRow, x) + (upperHalf ? 1 : 2)) >>
+           2;
+  }
+  const size_t j = x / 2;
+  const size_t other = leftHalf ? (j > 0 ? j - 1 : j) : (j + 1 < k.width ? j + 1 : j);
+  const int near = 3 * sample(component, r, j) + sample(component, otherRow, j);
+  const int far = 3 * sample(component, r, other) + sample(component, otherRow, other);
+  return (3 * near + far + (leftHalf ? 8 : 7)) >> 4;
+}
+
+void CoefficientPixels::pixel(size_t x, size_t y, unsigned char rgb[3]) {
+  const int luma = upsampled(0, x, y);
+  const int cb = upsampled(1, x, y) - 128;
+  const int cr = upsampled(2, x, y) - 128;
+  rgb[0] = static_cast<unsigned char>(clampSample(luma + ((CR_RED * cr + ONE_HALF) >> 16)));
+  rgb[1] = static_cast<unsigned char>(
+      clampSample(luma + ((-CB_GREEN * cb + ONE_HALF - CR_GREEN * cr) >> 16)));
+  rgb[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cb + ONE_HALF) >> 16)));
+}
+
+// The range of the samples one block's inverse DCT can give. The transform
+// scales the DC coefficient by 1/8 and each AC one by at most 1/4; the
+// library's fixed-point steps add a few units of rounding at most, covered by
+// the margin. Where the range reaches beyond what the range-limit table maps
+// monotonically (a damaged file's large coefficients wrap around), it is
+// 0 .. 255.
+void CoefficientPixels::blockRange(int component, size_t blockRow, size_t blockColumn, int* low,
+                                   int* high) {
+  const Component& k = components[component];
+  std::vector<int32_t>& known = ranges[component];
+  if (known.empty()) known.assign(k.widthInBlocks * k.heightInBlocks, -1);
+  int32_t& range = known[blockRow * k.widthInBlocks + blockColumn];
+  if (range < 0) {
+    computeBlockRange(component, blockRow, blockColumn, low, high);
+    range = *low | *high << 8;
+  }
+  *low = range & 0xff;
+  *high = range >> 8;
+}
+
+void CoefficientPixels::computeBlockRange(int component, size_t blockRow, size_t blockColumn,
+                                          int* low, int* high) {
+  JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
+      reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
+      static_cast<JDIMENSION>(blockRow), 1, FALSE);
+  const JCOEF* c = rows[0][blockColumn];
+  const int16_t* q = components[component].quant;
+  const int64_t dc = static_cast<int64_t>(c[0]) * q[0];
+  int64_t ac = 0;
+  for (int k = 1; k < DCTSIZE2; ++k) {
+    const int64_t term = static_cast<int64_t>(c[k]) * q[k];
+    ac += term < 0 ? -term : term;
+  }
+  if (ac == 0) {
+    // The inverse DCT's own steps for a block of one flat value.
+    *low = *high = rangeLimit(descale(low32(dc * (int64_t{1} << PASS1_BITS)), PASS1_BITS + 3));
+    return;
+  }
+  const int64_t margin = 4 + ac / 256;
+  const int64_t floorDC = dc >= 0 ? dc / 8 : -((-dc + 7) / 8);
+  const int64_t lowest = floorDC - (ac + 3) / 4 - margin;
+  const int64_t highest = floorDC + 1 + (ac + 3) / 4 + margin;
+  if (lowest < -512 || highest > 511) {
+    *low = 0;
+    *high = 255;
+    return;
+  }
+  *low = clampSample(static_cast<int>(lowest) + 128);
+  *high = clampSample(static_cast<int>(highest) + 128);
+}
+
+// The range of the samples of a rectangle of one component (rows and
+// columns inclusive), from the ranges of the blocks it covers.
+void CoefficientPixels::sampleRange(int component, size_t firstRow, size_t lastRow,
+                                    size_t firstColumn, size_t lastColumn, int* low, int* high) {
+  *low = 255;
+  *high = 0;
+  for (size_t r = firstRow / DCTSIZE; r <= lastRow / DCTSIZE; ++r) {
+    for (size_t c = firstColumn / DCTSIZE; c <= lastColumn / DCTSIZE; ++c) {
+      int blockLow = 0, blockHigh = 0;
+      blockRange(component, r, c, &blockLow, &blockHigh);
+      if (blockLow < *low) *low = blockLow;
+      if (blockHigh > *high) *high = blockHigh;
+    }
+  }
+}
+
+void CoefficientPixels::channelBounds(size_t x0, size_t x1, size_t y, unsigned char high[3]) {
+  int lows[3], highs[3];
+  for (int component = 0; component < 3; ++component) {
+    const Component& k = components[component];
+    size_t firstRow = y / k.vRatio, lastRow = firstRow;
+    size_t firstColumn = x0 / k.hRatio, lastColumn = (x1 - 1) / k.hRatio;
+    // The smooth upsampler's results lie between the samples it weighs: the
+    // nearer ones and their neighbours in each direction it halves.
+    if (k.smooth && k.vRatio == 2) {
+      if (y % 2 == 0 && firstRow > 0) --firstRow;
+      if (y % 2 == 1 && lastRow + 1 < k.height) ++lastRow;
+    }
+    if (k.smooth && k.hRatio == 2) {
+      if (firstColumn > 0) --firstColumn;
+      if (lastColumn + 1 < k.width) ++lastColumn;
+    }
+    sampleRange(component, firstRow, lastRow, firstColumn, lastColumn, &lows[component],
+                &highs[component]);
+  }
+  // Red and blue grow with luma and with Cr and Cb; green grows with luma
+  // and falls with both.
+  const int luma = highs[0];
+  const int cbHigh = highs[1] - 128, crHigh = highs[2] - 128;
+  const int cbLow = lows[1] - 128, crLow = lows[2] - 128;
+  high[0] = static_cast<unsigned char>(clampSample(luma + ((CR_RED * crHigh + ONE_HALF) >> 16)));
+  high[1] = static_cast<unsigned char>(
+      clampSample(luma + ((-CB_GREEN * cbLow + ONE_HALF - CR_GREEN * crLow) >> 16)));
+  high[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cbHigh + ONE_HALF) >> 16)));
+}

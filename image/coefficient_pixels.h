@@ -1,0 +1,95 @@
+// Single pixels of a colour JPEG computed from its DCT coefficients, byte for
+// byte as libjpeg-turbo's default decompression gives them: its accurate
+// integer inverse DCT, its upsampling of the chroma components (the smooth one
+// where it takes it, the plain one elsewhere), its YCbCr to RGB tables and its
+// range limiting. A reader that needs one pixel per row entropy-decodes the
+// file (jpeg_read_coefficients) and asks for those pixels only, which is much
+// less work than decoding every pixel.
+//
+// Only the pictures this is proven exact for are taken (see supports() and
+// exact()); the reader decodes the others in full. The arithmetic of the
+// inverse DCT is the library's C code on a 64-bit machine, which stores its
+// intermediate results in 32-bit ints: here 64-bit integers, cut to 32 bits
+// where the library's C code stores into an int, so that a damaged file's
+// out-of-range coefficients give the same bytes on every machine.
+#ifndef QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_
+#define QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// After the headers that declare size_t and FILE, which it needs.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+class CoefficientPixels {
+ public:
+  // Whether a picture whose header jpeg_read_header has read, with the
+  // default decompression parameters, is one whose pixels this computes:
+  // 8-bit YCbCr with three components decoded to RGB, chroma components of
+  // sampling 1 x 1 and a luma component of 1 x 1, 2 x 1, 2 x 2, 1 x 2 or
+  // 4 x 1 (4:4:4, 4:2:2, 4:2:0, 4:4:0, 4:1:1).
+  static bool supports(const jpeg_decompress_struct& cinfo);
+
+  // After jpeg_read_coefficients: false when the library would not output
+  // the coefficients as they are (a progressive file whose scans left some
+  // coefficient incomplete, whose blocks the library smooths).
+  static bool exact(const jpeg_decompress_struct& cinfo);
+
+  // For a picture that supports() and exact() accept, with the coefficients
+  // jpeg_read_coefficients returned. Holds no memory of its own beyond the
+  // object (channelBounds keeps the blocks' ranges); cinfo must outlive it.
+  void attach(j_decompress_ptr cinfo, jvirt_barray_ptr* coefficients);
+
+  // The red, green and blue of pixel (x, y) of the picture, x below its
+  // width and y below its height.
+  void pixel(size_t x, size_t y, unsigned char rgb[3]);
+
+  // Upper bounds of the red, green and blue of pixels x0 .. x1 - 1 of row y
+  // (x0 < x1, x1 at most the width), from bounds of the samples of every
+  // block those pixels are computed from: a block with only a DC
+  // coefficient is its one value, another one lies within its DC value and
+  // the sum of its AC coefficients' magnitudes. Cheaper than the pixels, for
+  // a search that only needs those whose bound can reach a maximum.
+  void channelBounds(size_t x0, size_t x1, size_t y, unsigned char high[3]);
+
+ private:
+  // How one component's samples become the picture's: the ratio of the
+  // sampling factors and whether the smooth upsampler applies in each
+  // direction.
+  struct Component {
+    size_t widthInBlocks = 0, heightInBlocks = 0;
+    size_t width = 0, height = 0;  // samples: the component's downsampled size
+    size_t hRatio = 1, vRatio = 1;
+    bool smooth = false;  // the smooth upsampler for a ratio of 2
+    int16_t quant[DCTSIZE2] = {};
+  };
+  // One inverse-transformed block, kept for the next pixels.
+  struct CachedBlock {
+    size_t row = SIZE_MAX, column = SIZE_MAX;
+    unsigned char samples[DCTSIZE2];
+  };
+  static constexpr size_t CACHE_BLOCKS = 8;
+
+  int sample(int component, size_t row, size_t column);
+  void blockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
+  void computeBlockRange(int component, size_t blockRow, size_t blockColumn, int* low,
+                         int* high);
+  void sampleRange(int component, size_t firstRow, size_t lastRow, size_t firstColumn,
+                   size_t lastColumn, int* low, int* high);
+  int upsampled(int component, size_t x, size_t y);
+
+  j_decompress_ptr cinfo = nullptr;
+  jvirt_barray_ptr* coefficients = nullptr;
+  Component components[3];
+  CachedBlock cache[3][CACHE_BLOCKS];
+  size_t nextSlot[3] = {0, 0, 0};
+  // Each block's sample range once channelBounds has computed it: low |
+  // high << 8, or -1 before.
+  std::vector<int32_t> ranges[3];
+};
+
+#endif  // QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_
