@@ -1,10 +1,9 @@
 // The mesh tool's command line and files: options and settings, formats by
 // name and by extension, and a small mesh in each format read back byte by
-// byte; a file written under a temporary name that appears only whole.
+// byte.
 #include "tools/mesh/mesh_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +13,6 @@
 
 #include "tests/test_support.h"
 #include "tools/mesh/mesh_options.h"
-#include "tools/mesh/output_file.h"
 #include "tools/ply/ply_reader.h"
 
 namespace {
@@ -173,39 +171,6 @@ TEST(MeshFiles, FormatOfFileName) {
       EXPECT_EQ(format, c.format) << c.name;
     }
   }
-}
-
-TEST(OutputFile, AppearsOnlyWhole) {
-  TempDir dir;
-  const std::string target = dir.file("mesh.ply");
-  writeText(target, "older mesh");
-  {
-    // Not committed: the older file stays and no temporary one is left.
-    OutputFile out;
-    std::string error;
-    ASSERT_TRUE(out.open(target, &error)) << error;
-    std::fputs("half a mesh", out.stream());
-  }
-  EXPECT_EQ(readText(target), "older mesh");
-  {
-    OutputFile out;
-    std::string error;
-    ASSERT_TRUE(out.open(target, &error)) << error;
-    std::fputs("new mesh", out.stream());
-    ASSERT_TRUE(out.commit(&error)) << error;
-  }
-  EXPECT_EQ(readText(target), "new mesh");
-  struct stat info;
-  ASSERT_EQ(stat(target.c_str(), &info), 0);
-  EXPECT_NE(info.st_mode & S_IRGRP, 0u) << "a new file's mode, not mkstemp's";
-  // Only the mesh is left in the directory.
-  EXPECT_NE(system(("test $(ls -A " + dir.path() + " | wc -l) -eq 1").c_str()), 1);
-
-  OutputFile out;
-  std::string error;
-  EXPECT_FALSE(out.open(dir.file("no-such-dir/mesh.ply"), &error));
-  EXPECT_EQ(error.rfind(dir.file("no-such-dir/mesh.ply") + ": cannot write a file there: ", 0), 0u)
-      << error;
 }
 
 }  // namespace

@@ -49,14 +49,6 @@ int countColour(const Picture& picture, int from, int to, int red, int green, in
   return count;
 }
 
-std::vector<std::string> filesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A cloud as the program writes it: a red, a green and a blue point on a
 // tilted line, so that no two land on one pixel in any view.
 const std::string kCloud = plyHeader(3) +
@@ -136,15 +128,14 @@ TEST(PreviewTool, UnwritablePictureLeavesNothing) {
   const RunResult run = runBinary(previewBinary(), dir.path(), {"scan.ply", "none/scan.png"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err,
-            "quorvellintax-preview: none/scan.png: cannot create a file there: "
+            "quorvellintax-preview: none/scan.png: cannot write a file there: "
             "No such file or directory\n");
-  // A directory in the picture's place: written in full beside it, then the
-  // rename fails and the temporary file goes.
+  // A directory in the picture's place: refused before anything is written.
   std::filesystem::create_directory(dir.file("taken.png"));
   const RunResult taken = runBinary(previewBinary(), dir.path(), {"scan.ply", "taken.png"});
   EXPECT_EQ(taken.exitStatus, 1);
   EXPECT_EQ(taken.err,
-            "quorvellintax-preview: taken.png: cannot write the picture: Is a directory\n");
+            "quorvellintax-preview: taken.png: cannot write a file there: Is a directory\n");
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"scan.ply", "taken.png"}));
 }
 

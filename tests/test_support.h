@@ -60,6 +60,8 @@ std::string plyHeader(long long vertices);
 
 void writeText(const std::string& path, const std::string& text);
 std::string readText(const std::string& path);
+// The names of the entries of a directory, sorted.
+std::vector<std::string> filesIn(const std::string& dir);
 
 struct RunResult {
   int exitStatus = -1;  // -1 unless the program exited normally

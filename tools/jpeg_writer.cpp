@@ -8,29 +8,24 @@
 #include <cstring>
 
 #include "scan/message_text.h"
+#include "tools/output_file.h"
 
 namespace {
 
-// Writes the bytes to `path` through a temporary file beside it, renamed into
-// place once whole: a failed write leaves neither a cut file nor the
-// temporary one. False, with "path: reason" on standard error, on failure.
+// Writes the bytes to `path` so that a failed write leaves neither a cut file
+// nor a temporary one (see OutputFile). False, with "path: reason" on
+// standard error, on failure.
 bool writeWhole(const std::string& path, const unsigned char* bytes, size_t size) {
-  const std::string temporary = path + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", shownName(path).c_str(), std::strerror(errno));
-    return false;
+  OutputFile output;
+  std::string error;
+  bool ok = output.open(path, &error);
+  if (ok && std::fwrite(bytes, 1, size, output.stream()) != size) {
+    error = shownName(path) + ": " + std::strerror(errno);
+    ok = false;
   }
-  int error = 0;
-  if (std::fwrite(bytes, 1, size, file) != size || std::fflush(file) != 0) error = errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    std::remove(temporary.c_str());
-    std::fprintf(stderr, "%s: %s\n", shownName(path).c_str(), std::strerror(error));
-    return false;
-  }
-  return true;
+  if (ok) ok = output.commit(&error, "the picture");
+  if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+  return ok;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "tools/mesh/mesh_files.h"
 #include "tools/mesh/mesh_options.h"
 #include "tools/mesh/mesh_options_help.h"  // generated: MESH_OPTIONS_HELP
-#include "tools/mesh/output_file.h"
+#include "tools/output_file.h"
 #include "tools/mesh/scan_mesh.h"
 #include "tools/mesh/scan_samples.h"
 
@@ -82,6 +82,6 @@ int main(int argc, char** argv) {
     return fail((options.output.empty() ? std::string("standard output") : options.output) +
                 ": cannot write the mesh");
   }
-  if (!output.commit(&error)) return fail(error);
+  if (!output.commit(&error, "the mesh")) return fail(error);
   return 0;
 }

@@ -1,8 +1,6 @@
 #include "tools/preview/png_file.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "scan/message_text.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -59,50 +58,15 @@ bool encodeRows(FILE* file, int width, int height, png_bytep* rows, PngErrorStat
 }  // namespace
 
 bool writePng(const std::string& path, const Raster& raster, std::string* error) {
-  std::vector<char> temporary(path.begin(), path.end());
-  const char suffix[] = ".tmp-XXXXXX";
-  temporary.insert(temporary.end(), suffix, suffix + sizeof suffix);  // with its '\0'
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    *error = shownName(path) + ": cannot create a file there: " + std::strerror(errno);
-    return false;
-  }
-  FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    *error = shownName(path) + ": " + std::strerror(errno);
-    close(fd);
-    unlink(temporary.data());
-    return false;
-  }
-
+  OutputFile output;
+  if (!output.open(path, error)) return false;
   std::vector<png_bytep> rows(static_cast<size_t>(raster.height));
   for (int y = 0; y < raster.height; ++y)
     rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&raster.rgb[raster.offset(0, y)]);
   PngErrorState state{};
-  bool ok = encodeRows(file, raster.width, raster.height, rows.data(), &state);
-  std::string why = ok ? "" : state.message;
-  if (ok && (std::fflush(file) != 0 || std::ferror(file) != 0)) {
-    ok = false;
-    why = std::strerror(errno);
+  if (!encodeRows(output.stream(), raster.width, raster.height, rows.data(), &state)) {
+    *error = shownName(path) + ": cannot write the picture: " + state.message;
+    return false;
   }
-  // mkstemp makes the file private; give it the permissions a new file gets.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (ok && fchmod(fileno(file), 0666 & ~mask) != 0) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  if (ok && std::rename(temporary.data(), path.c_str()) != 0) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  if (!ok) {
-    unlink(temporary.data());
-    *error = shownName(path) + ": cannot write the picture: " + why;
-  }
-  return ok;
+  return output.commit(error, "the picture");
 }

@@ -1,4 +1,4 @@
-#include "tools/mesh/output_file.h"
+#include "tools/output_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,10 @@
 
 #include "scan/message_text.h"
 
-OutputFile::~OutputFile() { discard(); }
+OutputFile::~OutputFile() {
+  discard();
+  if (direct && file != nullptr && file != stdout) std::fclose(file);
+}
 
 void OutputFile::discard() {
   if (temporary.empty()) return;
@@ -23,7 +26,22 @@ void OutputFile::discard() {
 bool OutputFile::open(const std::string& name, std::string* error) {
   target = name;
   if (name.empty()) {
+    direct = true;
     file = stdout;
+    return true;
+  }
+  struct stat existing;
+  if (stat(name.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (S_ISDIR(existing.st_mode)) {
+      *error = shownName(name) + ": cannot write a file there: " + std::strerror(EISDIR);
+      return false;
+    }
+    direct = true;
+    file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) {
+      *error = shownName(name) + ": " + std::strerror(errno);
+      return false;
+    }
     return true;
   }
   std::string pattern = name + ".XXXXXX";
@@ -35,8 +53,8 @@ bool OutputFile::open(const std::string& name, std::string* error) {
     return false;
   }
   temporary = buffer.data();
-  // mkstemp makes the file for its owner alone; the mesh gets the mode a new
-  // file of the user's gets.
+  // mkstemp makes the file for its owner alone; the result gets the mode a
+  // new file of the user's gets.
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(descriptor, 0666 & ~mask);
@@ -50,11 +68,17 @@ bool OutputFile::open(const std::string& name, std::string* error) {
   return true;
 }
 
-bool OutputFile::commit(std::string* error) {
+bool OutputFile::commit(std::string* error, const char* what) {
   const std::string shown = target.empty() ? "standard output" : shownName(target);
-  if (target.empty()) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-      *error = shown + ": cannot write the mesh";
+  if (direct) {
+    const bool written = std::fflush(file) == 0 && !std::ferror(file);
+    const int writeErrno = errno;
+    bool closed = true;
+    if (file != stdout) closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (!written || !closed) {
+      *error = shown + ": cannot write " + what + ": " +
+               std::strerror(written ? errno : writeErrno);
       return false;
     }
     return true;
@@ -64,12 +88,12 @@ bool OutputFile::commit(std::string* error) {
   const bool closed = std::fclose(file) == 0;
   file = nullptr;
   if (!written || !closed) {
-    *error = shown + ": cannot write the mesh: " + std::strerror(written ? errno : writeErrno);
+    *error = shown + ": cannot write " + what + ": " + std::strerror(written ? errno : writeErrno);
     discard();
     return false;
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-    *error = shown + ": cannot put the mesh in place: " + std::strerror(errno);
+    *error = shown + ": cannot put " + what + " in place: " + std::strerror(errno);
     discard();
     return false;
   }
