@@ -49,7 +49,12 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
     }
     std::vector<RowColumn> rows(frame.stripes.size());
     for (size_t r = 0; r < rows.size(); ++r) {
-      if (frame.stripes[r].lit) rows[r] = {frame.stripes[r].column, frame.stripes[r].centre};
+      const StripeRow& stripe = frame.stripes[r];
+      if (stripe.lit) {
+        rows[r] = {stripe.column, stripe.centre, stripe.contrast, stripe.centre};
+      } else {
+        rows[r] = {-1, -1, stripe.contrast, stripe.centre};
+      }
     }
     scan->frames.push_back(std::move(rows));
   }

@@ -12,10 +12,16 @@
 #include "scan/scan_settings.h"
 
 // One examined row: the program's whole column and the stripe's centre
-// between pixels where the row saw the laser; -1 for both where it did not.
+// between pixels where the row saw the laser, -1 for both where it did not;
+// and for every row the contrast of its brightest column and that column's
+// centre (findStripe's, for a dark row too: a row the box's top or
+// bottom edge crosses may catch a share of the stripe too faint to count as
+// lit).
 struct RowColumn {
   int column = -1;
   double centre = -1;
+  double contrast = 0;
+  double dimCentre = -1;
 };
 
 struct ScanColumns {

@@ -13,7 +13,8 @@ const char SYNTH_USAGE[] =
     "[--object cylinder|vase|sphere|box] [--radius R] [--height H]\n"
     "  [--box WxDxH] [--box-centre X,Y] [--box-turn DEGREES]\n"
     "  [--frames N] [--size WxH] [--quality Q] [--subsampling 420|422|444]\n"
-    "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--out DIR]\n"
+    "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--rows centre|area]\n"
+    "  [--out DIR]\n"
     "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 namespace {
@@ -121,6 +122,10 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     } else if (name == "--stripe-peak") {
       good = positiveNumber(value, &options->picture.stripePeak) &&
              options->picture.stripePeak >= 1 && options->picture.stripePeak <= 10000;
+    } else if (name == "--rows") {
+      const std::string how = value;
+      good = how == "centre" || how == "area";
+      options->picture.rowArea = how == "area";
     } else if (name == "--out") {
       options->outDir = value;
     } else {
