@@ -65,6 +65,11 @@ const Scan kScans[] = {
      "60 0.4 30 2 2 1 1 90", "54 0.44 33 2 2 1 1 90"},
     {"turned, 70 0.6 20", "0.24x0.12x0.3", "--box-centre 0.1,-0.08 --box-turn 70",
      "70 0.6 20 1 3 1 1 90", "63 0.66 22 1 3 1 1 90"},
+    // Rows that gather the stripe over their height: the box's height
+    // between rows.
+    {"upright, 55 0.25 35, area rows", "0.1x0.05x0.125",
+     "--box-centre 0.0575,0.0175 --box-turn 30 --rows area", "55 0.25 35 2 2 1 1 0",
+     "49.5 0.225 38.5 2 2 1 1 0"},
 };
 
 // Where a frame count of 72 and 640 x 480 pictures leave the figures: the
