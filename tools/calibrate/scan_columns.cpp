@@ -25,11 +25,12 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
   for (int i = 0; i <= INT_MAX / settings.FRAME_SKIP; ++i) {
     const std::string name = laserImageName(i * settings.FRAME_SKIP);
     if (!canOpen(name)) break;
-    // The program's own frame path, with each row's stripe; the frame's
-    // index and count only turn its points, which the calibration does not
-    // use.
+    // The program's own frame path, with each row's stripe and without the
+    // color image; the frame's index and count only turn its points, which
+    // the calibration does not use.
     ProfileRequest request;
     request.stripes = true;
+    request.skipColor = true;
     const FrameProfile frame =
         processRawFrame(name.c_str(), colorImageName(i * settings.FRAME_SKIP).c_str(), i, i + 1,
                         settings, readFrameFile, request);
