@@ -27,13 +27,14 @@ int commonColumn(const std::vector<RowColumn>& rows, int width) {
 }
 
 // The covered shares of the rows at the two ends of a frame's run (first ..
-// last): each end's SIDE_EDGE_ROWS rows inside the run and the rows beyond
-// it, each row's contrast over the run's inner rows' mean, a row beyond the
-// run counted only where its brightest column is the box's. The shares of
-// the top and bottom ends in top and bottom (the whole rows within each
-// end count 1 each), those of the run's first and last rows alone in
-// firstShare and lastShare; false when the run is too short to have inner
-// rows.
+// last), each row's contrast over the run's inner rows' mean. Each edge
+// crosses one row: the run's end row where it catches visibly less than a
+// full row (below SIDE_EDGE_WHOLE), else the dark row beyond it, counted
+// where its brightest column is the box's and above the dark rows' own
+// level. The shares of the top and bottom ends in top and bottom (the end
+// row itself counting 1 when whole), those of the run's first and last rows
+// alone in firstShare and lastShare; false when the run is too short to
+// have inner rows.
 bool edgeShares(const std::vector<RowColumn>& rows, int first, int last, int common,
                 double* top, double* bottom, double* firstShare, double* lastShare) {
   const int inner0 = first + SIDE_EDGE_ROWS, inner1 = last - SIDE_EDGE_ROWS;
@@ -62,23 +63,21 @@ bool edgeShares(const std::vector<RowColumn>& rows, int first, int last, int com
     std::nth_element(dark.begin(), dark.begin() + dark.size() / 2, dark.end());
     floor = dark[dark.size() / 2];
   }
-  const auto share = [&](int r) {
+  // The end row's share (a lit row of the run), and the dark row beyond's.
+  const auto endShare = [&](int r) {
+    const RowColumn& row = rows[static_cast<size_t>(r)];
+    return std::fabs(row.centre - common) <= SIDE_COLUMN_SPREAD ? row.contrast / full : 1.0;
+  };
+  const auto beyondShare = [&](int r) {
     if (r < 0 || r >= rowCount) return 0.0;
     const RowColumn& row = rows[static_cast<size_t>(r)];
-    if (row.column >= 0 && r >= first && r <= last) {
-      return std::fabs(row.centre - common) <= SIDE_COLUMN_SPREAD ? row.contrast / full : 1.0;
-    }
-    if (std::fabs(row.dimCentre - common) > SIDE_COLUMN_SPREAD) return 0.0;
+    if (row.column >= 0 || std::fabs(row.dimCentre - common) > SIDE_COLUMN_SPREAD) return 0.0;
     return std::min(1.0, (row.contrast - floor) / full);
   };
-  *firstShare = share(first);
-  *lastShare = share(last);
-  *top = 0;
-  *bottom = 0;
-  for (int k = -(SIDE_EDGE_ROWS - 1); k < SIDE_EDGE_ROWS; ++k) {
-    *top += share(first + k);
-    *bottom += share(last - k);
-  }
+  *firstShare = endShare(first);
+  *lastShare = endShare(last);
+  *top = *firstShare < SIDE_EDGE_WHOLE ? *firstShare : 1 + beyondShare(first - 1);
+  *bottom = *lastShare < SIDE_EDGE_WHOLE ? *lastShare : 1 + beyondShare(last + 1);
   return true;
 }
 
@@ -140,8 +139,8 @@ BoxSides findBoxSides(const ScanColumns& scan) {
     runLengths.push_back(bestLast - bestFirst + 1);
     double top = 0, bottom = 0, firstShare = 0, lastShare = 0;
     if (edgeShares(rows, bestFirst, bestLast, common, &top, &bottom, &firstShare, &lastShare)) {
-      // The run's rows less the ends' whole rows, plus the ends' shares.
-      heights.push_back(bestLast - bestFirst + 1 - 2 * SIDE_EDGE_ROWS + top + bottom);
+      // The run's rows between its end rows, plus the ends' shares.
+      heights.push_back(bestLast - bestFirst - 1 + top + bottom);
       firsts.push_back(firstShare);
       lasts.push_back(lastShare);
     }

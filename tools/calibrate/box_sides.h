@@ -45,19 +45,20 @@ struct BoxSides {
 constexpr double SIDE_COLUMN_SPREAD = 2;
 constexpr int SIDE_MIN_ROWS = 8;
 constexpr int SIDE_MAX_GAP = 2;
-// The rows at each end of a frame's run whose contrast measures the edge's
-// share: SIDE_EDGE_ROWS inside it and SIDE_EDGE_ROWS - 1 beyond it. The
-// shares are seen where the first or the last row of the runs is lit but
-// catches visibly less light than the full rows: below SIDE_EDGE_PARTIAL of
-// it on the frames' average (JPEG's rounding leaves a whole row a few
-// hundredths short).
+// The full rows' contrast is the mean of a frame's run less SIDE_EDGE_ROWS
+// rows at each end. An end row of the run that catches at least
+// SIDE_EDGE_WHOLE of it counts as whole, and the row beyond it may catch the
+// edge's share. The shares are seen where the first or the last row of the
+// runs catches less than SIDE_EDGE_PARTIAL on the frames' average (JPEG's
+// rounding leaves a whole row a few hundredths short).
 constexpr int SIDE_EDGE_ROWS = 3;
+constexpr double SIDE_EDGE_WHOLE = 0.9;
 constexpr double SIDE_EDGE_PARTIAL = 0.8;
 // The height's standard uncertainty when the shares are seen: at least this
-// many rows (JPEG's rounding and the noise lift a faint edge row's
-// contrast alike in every frame, by up to about a tenth of a row at each
-// end), and without them half a row: each end lies anywhere within a row,
-// and a row next to an end may catch the stripe.
+// many rows (JPEG's rounding and the noise move an edge row's contrast alike
+// in every frame, by up to about a tenth of a row), and without them half a
+// row: each end lies anywhere within a row, and a row next to an end may
+// catch the stripe.
 constexpr double SIDE_HEIGHT_MIN_SIGMA = 0.1;
 constexpr double SIDE_HEIGHT_WHOLE_SIGMA = 0.5;
 
