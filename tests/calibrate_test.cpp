@@ -6,6 +6,7 @@
 // calibrated is refused with a message and no settings line.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -165,8 +166,11 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
     const char* args;
     int status;
     const char* message;
+    bool hole = false;  // frame 1's laser image cannot be opened
   } cases[] = {
       {"no frames", "", "--box 0.1x0.1x0.1", 1, "no frames"},
+      {"a frame that cannot be opened", kBox, "--box 0.12x0.06x0.15", 1,
+       "cannot open laser image 00000001.jpg: Too many levels of symbolic links", true},
       {"no box in the scan", "--object vase --frames 72", "--box 0.12x0.06x0.15", 1, ""},
       {"a wrong height", kBox, "--box 0.12x0.06x0.2", 1, "a box 0.2 high"},
       {"a depth too small", kBox, "--box 0.12x0.04x0.15", 1, "size"},
@@ -189,6 +193,11 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (*c.scan != '\0') synthesise(dir.path(), c.scan, "");
+    if (c.hole) {
+      // Frame 1's laser image is there but cannot be opened (a link to itself).
+      ASSERT_EQ(std::remove(dir.file("00000001.jpg").c_str()), 0);
+      ASSERT_EQ(symlink("00000001.jpg", dir.file("00000001.jpg").c_str()), 0);
+    }
     const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, dir.path(), words(c.args));
     EXPECT_EQ(run.exitStatus, c.status) << run.err;
     EXPECT_EQ(run.out, "");
