@@ -53,6 +53,7 @@ struct Scan {
   const char* placing;  // the synthesiser's --box-centre and --box-turn
   const char* truth;    // the eight settings the scan is taken with
   const char* start;    // and the calibration's start
+  bool promise = false;  // rows over their height: the errors within the promise
 };
 
 // Fields of view 40 to 70 degrees, distances 0.2 to 0.6, laser offsets 20 to
@@ -70,7 +71,7 @@ const Scan kScans[] = {
     // between rows.
     {"upright, 55 0.25 35, area rows", "0.1x0.05x0.125",
      "--box-centre 0.0575,0.0175 --box-turn 30 --rows area", "55 0.25 35 2 2 1 1 0",
-     "49.5 0.225 38.5 2 2 1 1 0"},
+     "49.5 0.225 38.5 2 2 1 1 0", true},
 };
 
 // Where a frame count of 72 and 640 x 480 pictures leave the figures: the
@@ -78,6 +79,9 @@ const Scan kScans[] = {
 constexpr double kCover = 3;
 constexpr double kDegreesBound = 0.4;
 constexpr double kDistanceBound = 0.004;  // of the distance
+// The promise: 0.1 degrees and 0.2 % of the distance.
+constexpr double kPromiseDegrees = 0.1;
+constexpr double kPromiseDistance = 0.002;
 
 }  // namespace
 
@@ -106,7 +110,9 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
       const double error = std::fabs(std::stod(line[static_cast<size_t>(k) + 1]) - trueValue);
       EXPECT_NEAR(value, std::stod(line[static_cast<size_t>(k) + 1]), 1e-3 * trueValue);
       EXPECT_LE(error, kCover * sigma + 1e-6 * trueValue) << names[k] << " +- " << sigma;
-      EXPECT_LE(error, k == 1 ? kDistanceBound * trueValue : kDegreesBound) << names[k];
+      const double bound = scan.promise ? (k == 1 ? kPromiseDistance * trueValue : kPromiseDegrees)
+                                        : (k == 1 ? kDistanceBound * trueValue : kDegreesBound);
+      EXPECT_LE(error, bound) << names[k];
     }
     EXPECT_NE(run.err.find("residual RMS"), std::string::npos) << run.err;
   }
