@@ -10,7 +10,15 @@
 # settings, once with the recovered and once with the start settings, and
 # the accuracy check judges both clouds (status 0: within its bound).
 #
-# Usage: bench/calibrate.sh [JOBS]   (scans are made JOBS at a time, default all CPUs)
+# The table runs twice: with the synthesiser's rows taken at their centres'
+# heights (every frame shows the box's top and bottom on the same whole
+# rows, so its height is known to a row) and with rows that gather the
+# stripe over their whole height, as a sensor's pixels do (--rows area: the
+# rows the box's edges cross catch a share of the stripe, which measures the
+# height to a fraction of a row).
+#
+# Usage: bench/calibrate.sh [JOBS] [MODES]   (scans are made JOBS at a time,
+# default all CPUs; MODES: "centre area" by default, or either alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -18,6 +26,7 @@ build_tree build -- quorvellintax quorvellintax-synth quorvellintax-accuracy \
   quorvellintax-calibrate >/dev/null
 bin=$(pwd)/build
 jobs=${1:-$(nproc)}
+modes=${2:-centre area}
 
 # fov distance offset orientation, and the start's signs (+: a tenth more).
 # The box is 0.4 x 0.2 x 0.5 of the distance, its centre at (0.23, 0.07) of
@@ -37,82 +46,91 @@ trap 'rm -rf "$work"' EXIT
 scale() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6g", a * b }'; }
 off() { if [ "$2" = + ]; then scale "$1" 1.1; else scale "$1" 0.9; fi; }
 
-# One scan: row number, size; writes $work/<row>-<size>/ and its box size.
+# One scan: rows mode, row number, size; writes $work/<mode>-<row>-<size>/
+# and its box size.
 make_scan() {
-  local row=$1 size=$2 fov dist off_ orient
+  local mode=$1 row=$2 size=$3 fov dist off_ orient
   read -r fov dist off_ orient _ <<< "$(sed -n "${row}p" <<< "$table")"
-  local dir="$work/$row-$size"
+  local dir="$work/$mode-$row-$size"
   local box
   box="$(scale "$dist" 0.4)x$(scale "$dist" 0.2)x$(scale "$dist" 0.5)"
   echo "$box" > "$dir.box"
   "$bin/tools/synth/quorvellintax-synth" --object box --box "$box" \
     --box-centre "$(scale "$dist" 0.23),$(scale "$dist" 0.07)" --box-turn 30 --size "$size" \
-    --out "$dir" "$fov" "$dist" "$off_" 2 2 1 1 "$orient" 2>/dev/null
-  if [ "$size" = 640x480 ]; then
-    "$bin/tools/synth/quorvellintax-synth" --object vase --out "$dir-vase" \
+    --rows "$mode" --out "$dir" "$fov" "$dist" "$off_" 2 2 1 1 "$orient" 2>/dev/null
+  # The vase once, with the first mode's scans.
+  if [ "$size" = 640x480 ] && [ "$mode" = "$first_mode" ]; then
+    "$bin/tools/synth/quorvellintax-synth" --object vase --out "$work/$row-$size-vase" \
       "$fov" "$dist" "$off_" 1 1 1 1 "$orient" 2>/dev/null
   fi
 }
 export -f make_scan scale
-export table work bin
+first_mode=${modes%% *}
+export table work bin first_mode
 rows=$(wc -l <<< "$table")
-for row in $(seq 1 "$rows"); do
-  for size in 640x480 1280x960; do echo "$row $size"; done
-done | xargs -P "$jobs" -n 2 bash -c 'make_scan "$0" "$1"'
+for mode in $modes; do
+  for row in $(seq 1 "$rows"); do
+    for size in 640x480 1280x960; do echo "$mode $row $size"; done
+  done
+done | xargs -P "$jobs" -n 3 bash -c 'make_scan "$0" "$1" "$2"'
 
-printf '%-22s %-9s %-24s %-26s %-26s %-26s %5s\n' "scanner (true)" size "recovered" \
-  "fov error / sigma" "distance error / sigma" "offset error / sigma" "time"
 worst="$work/worst"
 : > "$worst"
-for row in $(seq 1 "$rows"); do
-  read -r fov dist off_ orient s1 s2 s3 <<< "$(sed -n "${row}p" <<< "$table")"
-  start="$(off "$fov" "$s1") $(off "$dist" "$s2") $(off "$off_" "$s3") 2 2 1 1 $orient"
-  for size in 640x480 1280x960; do
-    dir="$work/$row-$size"
-    began=$(date +%s.%N)
-    status=0
-    (cd "$dir" && "$bin/tools/calibrate/quorvellintax-calibrate" --box "$(cat "$dir.box")" \
-      $start > out 2> err) || status=$?
-    ended=$(date +%s.%N)
-    seconds=$(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.2f", b - a }')
-    if [ "$status" -ne 0 ]; then
-      printf '%-22s %-9s refused (%d): %s\n' "$fov $dist $off_ $orient" "$size" "$status" \
-        "$(tail -n 1 "$dir/err")"
-      continue
-    fi
-    line=$(tail -n 1 "$dir/out")
-    read -r _ rfov rdist roff _ <<< "$line"
-    sigmas=$(awk '$3 == "+-" { print $4 }' "$dir/err" | tr '\n' ' ')
-    read -r sfov sdist soff <<< "$sigmas"
-    printf '%-22s %-9s %-24s' "$fov $dist $off_ $orient" "$size" "$rfov $rdist $roff"
-    awk -v f="$rfov" -v F="$fov" -v sf="$sfov" -v d="$rdist" -v D="$dist" -v sd="$sdist" \
-      -v o="$roff" -v O="$off_" -v so="$soff" -v t="$seconds" -v size="$size" -v w="$worst" 'BEGIN {
-        ef = f - F; ed = (d - D) / D * 100; eo = o - O
-        printf " %+7.3f / %5.3f deg %-5s %+7.3f / %5.3f %% %-5s %+7.3f / %5.3f deg %-5s %5s\n",
-          ef, sf, (ef * ef <= 4 * sf * sf ? "" : "(>2s)"), ed, sd / D * 100,
-          (ed * ed <= 4 * (sd / D * 100) ^ 2 ? "" : "(>2s)"), eo, so,
-          (eo * eo <= 4 * so * so ? "" : "(>2s)"), t
-        printf "%s %.4f %.4f %.4f %.4f %.4f %.4f\n", size, (ef < 0 ? -ef : ef), sf,
-          (ed < 0 ? -ed : ed), sd / D * 100, (eo < 0 ? -eo : eo), so >> w
-      }'
-    if [ "$size" = 640x480 ]; then
-      vase="$dir-vase"
-      for which in recovered start; do
-        settings=$start
-        [ "$which" = recovered ] && settings=${line#quorvellintax }
-        read -r a b c _ _ _ _ o <<< "$settings"
-        (cd "$vase" && "$bin/app/quorvellintax" $a $b $c 1 1 1 1 $o > "$which.ply" 2>/dev/null)
-        vstatus=0
-        "$bin/tools/synth/quorvellintax-accuracy" --object vase --out "$vase" \
-          "$fov" "$dist" "$off_" 1 1 1 1 "$orient" < "$vase/$which.ply" > "$vase/$which.txt" || vstatus=$?
-        printf '    vase with the %-9s settings: status %d, %s\n' "$which" "$vstatus" \
-          "$(grep -m1 'worst distance' "$vase/$which.txt" || true)"
-      done
-    fi
+for mode in $modes; do
+  echo
+  echo "rows taken: $mode"
+  printf '%-22s %-9s %-24s %-26s %-26s %-26s %5s\n' "scanner (true)" size "recovered" \
+    "fov error / sigma" "distance error / sigma" "offset error / sigma" "time"
+  for row in $(seq 1 "$rows"); do
+    read -r fov dist off_ orient s1 s2 s3 <<< "$(sed -n "${row}p" <<< "$table")"
+    start="$(off "$fov" "$s1") $(off "$dist" "$s2") $(off "$off_" "$s3") 2 2 1 1 $orient"
+    for size in 640x480 1280x960; do
+      dir="$work/$mode-$row-$size"
+      began=$(date +%s.%N)
+      status=0
+      (cd "$dir" && "$bin/tools/calibrate/quorvellintax-calibrate" --box "$(cat "$dir.box")" \
+        $start > out 2> err) || status=$?
+      ended=$(date +%s.%N)
+      seconds=$(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.2f", b - a }')
+      if [ "$status" -ne 0 ]; then
+        printf '%-22s %-9s refused (%d): %s\n' "$fov $dist $off_ $orient" "$size" "$status" \
+          "$(tail -n 1 "$dir/err")"
+        continue
+      fi
+      line=$(tail -n 1 "$dir/out")
+      read -r _ rfov rdist roff _ <<< "$line"
+      sigmas=$(awk '$3 == "+-" { print $4 }' "$dir/err" | tr '\n' ' ')
+      read -r sfov sdist soff <<< "$sigmas"
+      printf '%-22s %-9s %-24s' "$fov $dist $off_ $orient" "$size" "$rfov $rdist $roff"
+      awk -v f="$rfov" -v F="$fov" -v sf="$sfov" -v d="$rdist" -v D="$dist" -v sd="$sdist" \
+        -v o="$roff" -v O="$off_" -v so="$soff" -v t="$seconds" -v size="$mode-$size" -v w="$worst" 'BEGIN {
+          ef = f - F; ed = (d - D) / D * 100; eo = o - O
+          printf " %+7.3f / %5.3f deg %-5s %+7.3f / %5.3f %% %-5s %+7.3f / %5.3f deg %-5s %5s\n",
+            ef, sf, (ef * ef <= 4 * sf * sf ? "" : "(>2s)"), ed, sd / D * 100,
+            (ed * ed <= 4 * (sd / D * 100) ^ 2 ? "" : "(>2s)"), eo, so,
+            (eo * eo <= 4 * so * so ? "" : "(>2s)"), t
+          printf "%s %.4f %.4f %.4f %.4f %.4f %.4f\n", size, (ef < 0 ? -ef : ef), sf,
+            (ed < 0 ? -ed : ed), sd / D * 100, (eo < 0 ? -eo : eo), so >> w
+        }'
+      if [ "$size" = 640x480 ]; then
+        vase="$work/$row-$size-vase"
+        for which in recovered start; do
+          settings=$start
+          [ "$which" = recovered ] && settings=${line#quorvellintax }
+          read -r a b c _ _ _ _ o <<< "$settings"
+          (cd "$vase" && "$bin/app/quorvellintax" $a $b $c 1 1 1 1 $o > "$which.ply" 2>/dev/null)
+          vstatus=0
+          "$bin/tools/synth/quorvellintax-accuracy" --object vase --out "$vase" \
+            "$fov" "$dist" "$off_" 1 1 1 1 "$orient" < "$vase/$which.ply" > "$vase/$which.txt" || vstatus=$?
+          printf '    vase with the %-9s settings: status %d, %s\n' "$which" "$vstatus" \
+            "$(grep -m1 'worst distance' "$vase/$which.txt" || true)"
+        done
+      fi
+    done
   done
 done
 echo
-for size in 640x480 1280x960; do
+for size in $(for mode in $modes; do echo "$mode-640x480 $mode-1280x960"; done); do
   awk -v size="$size" '$1 == size {
       if ($2 > ef) { ef = $2; sf = $3 } if ($4 > ed) { ed = $4; sd = $5 } if ($6 > eo) { eo = $6; so = $7 }
     } END { printf "worst at %s: field of view %.3f deg (its sigma %.3f), distance %.3f %% (%.3f %%), laser offset %.3f deg (%.3f)\n",

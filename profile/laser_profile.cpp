@@ -202,9 +202,12 @@ void extract(const char* laserName, const char* colorName, int frameIndex, int f
   }
 
   ColorRows color(laser.hits, step);
-  const JPEGOutcome colorOutcome = read(colorName, &color, &frame->messages, &frame->fatalError);
-  if (endsFrame(colorOutcome, frame)) return;
-  const bool colorLoaded = colorOutcome == JPEGOutcome::LOADED;
+  bool colorLoaded = false;
+  if (!request.skipColor) {
+    const JPEGOutcome colorOutcome = read(colorName, &color, &frame->messages, &frame->fatalError);
+    if (endsFrame(colorOutcome, frame)) return;
+    colorLoaded = colorOutcome == JPEGOutcome::LOADED;
+  }
 
   const bool bothLoaded = laser.width > 0 && colorLoaded;
   const bool sameSize = color.width == laser.width && color.height == laser.height;

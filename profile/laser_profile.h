@@ -40,6 +40,10 @@ struct FrameProfile {
 // What a caller asks for beyond the points.
 struct ProfileRequest {
   bool stripes = false;  // each examined row's stripe (findStripe) in FrameProfile::stripes
+  // The color image is not read at all (for callers that use no colour):
+  // the points get colour 0, as with a missing color image, but without its
+  // loader's message.
+  bool skipColor = false;
 };
 
 // Decodes one picture into a sink, as readJPEG does. A run reads frame files

@@ -6,6 +6,7 @@
 // calibrated is refused with a message and no settings line.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -52,6 +53,7 @@ struct Scan {
   const char* placing;  // the synthesiser's --box-centre and --box-turn
   const char* truth;    // the eight settings the scan is taken with
   const char* start;    // and the calibration's start
+  bool promise = false;  // rows over their height: the errors within the promise
 };
 
 // Fields of view 40 to 70 degrees, distances 0.2 to 0.6, laser offsets 20 to
@@ -65,6 +67,11 @@ const Scan kScans[] = {
      "60 0.4 30 2 2 1 1 90", "54 0.44 33 2 2 1 1 90"},
     {"turned, 70 0.6 20", "0.24x0.12x0.3", "--box-centre 0.1,-0.08 --box-turn 70",
      "70 0.6 20 1 3 1 1 90", "63 0.66 22 1 3 1 1 90"},
+    // Rows that gather the stripe over their height: the box's height
+    // between rows.
+    {"upright, 55 0.25 35, area rows", "0.1x0.05x0.125",
+     "--box-centre 0.0575,0.0175 --box-turn 30 --rows area", "55 0.25 35 2 2 1 1 0",
+     "49.5 0.225 38.5 2 2 1 1 0", true},
 };
 
 // Where a frame count of 72 and 640 x 480 pictures leave the figures: the
@@ -72,6 +79,9 @@ const Scan kScans[] = {
 constexpr double kCover = 3;
 constexpr double kDegreesBound = 0.4;
 constexpr double kDistanceBound = 0.004;  // of the distance
+// The promise: 0.1 degrees and 0.2 % of the distance.
+constexpr double kPromiseDegrees = 0.1;
+constexpr double kPromiseDistance = 0.002;
 
 }  // namespace
 
@@ -100,7 +110,9 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
       const double error = std::fabs(std::stod(line[static_cast<size_t>(k) + 1]) - trueValue);
       EXPECT_NEAR(value, std::stod(line[static_cast<size_t>(k) + 1]), 1e-3 * trueValue);
       EXPECT_LE(error, kCover * sigma + 1e-6 * trueValue) << names[k] << " +- " << sigma;
-      EXPECT_LE(error, k == 1 ? kDistanceBound * trueValue : kDegreesBound) << names[k];
+      const double bound = scan.promise ? (k == 1 ? kPromiseDistance * trueValue : kPromiseDegrees)
+                                        : (k == 1 ? kDistanceBound * trueValue : kDegreesBound);
+      EXPECT_LE(error, bound) << names[k];
     }
     EXPECT_NE(run.err.find("residual RMS"), std::string::npos) << run.err;
   }
@@ -160,8 +172,11 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
     const char* args;
     int status;
     const char* message;
+    bool hole = false;  // frame 1's laser image cannot be opened
   } cases[] = {
       {"no frames", "", "--box 0.1x0.1x0.1", 1, "no frames"},
+      {"a frame that cannot be opened", kBox, "--box 0.12x0.06x0.15", 1,
+       "cannot open laser image 00000001.jpg: Too many levels of symbolic links", true},
       {"no box in the scan", "--object vase --frames 72", "--box 0.12x0.06x0.15", 1, ""},
       {"a wrong height", kBox, "--box 0.12x0.06x0.2", 1, "a box 0.2 high"},
       {"a depth too small", kBox, "--box 0.12x0.04x0.15", 1, "size"},
@@ -184,6 +199,11 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (*c.scan != '\0') synthesise(dir.path(), c.scan, "");
+    if (c.hole) {
+      // Frame 1's laser image is there but cannot be opened (a link to itself).
+      ASSERT_EQ(std::remove(dir.file("00000001.jpg").c_str()), 0);
+      ASSERT_EQ(symlink("00000001.jpg", dir.file("00000001.jpg").c_str()), 0);
+    }
     const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, dir.path(), words(c.args));
     EXPECT_EQ(run.exitStatus, c.status) << run.err;
     EXPECT_EQ(run.out, "");

@@ -249,6 +249,38 @@ TEST(ProcessRawFrame, FatalDecoderErrorEndsTheFrame) {
   EXPECT_EQ(good.fatalError, "");
 }
 
+// Asked to skip the color image, the frame never opens it: the same points,
+// colour 0, and neither a missing nor a broken color image says anything or
+// ends the frame.
+TEST(ProcessRawFrame, SkipsTheColourImageWhenAsked) {
+  TempDir dir;
+  writeFrame(dir.file("l.jpg"), 8, 4, stripeRaster(8, {1, 2, 3, 4}));
+  writeFrame(dir.file("c.jpg"), 8, 4, solidRaster(8, 4, 200, 120, 40));
+  writeText(dir.file("empty.jpg"), "");
+  const FrameProfile read = profileOf(dir.file("l.jpg"), dir.file("c.jpg"));
+  ASSERT_EQ(read.points.size(), 4u);
+  ASSERT_GT(read.points[0].red4, 0.0f);
+  ProfileRequest request;
+  request.skipColor = true;
+  for (const char* color : {"c.jpg", "missing.jpg", "empty.jpg"}) {
+    SCOPED_TRACE(color);
+    const FrameProfile frame = processRawFrame(dir.file("l.jpg").c_str(), dir.file(color).c_str(),
+                                               0, 1, kDefaults, readFrameFile, request);
+    EXPECT_EQ(frame.outcome, FrameOutcome::COMPLETE);
+    EXPECT_EQ(frame.messages, "");
+    EXPECT_EQ(frame.fatalError, "");
+    ASSERT_EQ(frame.points.size(), read.points.size());
+    for (size_t i = 0; i < frame.points.size(); ++i) {
+      EXPECT_EQ(frame.points[i].x, read.points[i].x);
+      EXPECT_EQ(frame.points[i].y, read.points[i].y);
+      EXPECT_EQ(frame.points[i].z, read.points[i].z);
+      EXPECT_EQ(frame.points[i].red4, 0.0f);
+      EXPECT_EQ(frame.points[i].green4, 0.0f);
+      EXPECT_EQ(frame.points[i].blue4, 0.0f);
+    }
+  }
+}
+
 // Reading the frame files row by row (skipping the rows that are not
 // examined) gives exactly the profile of the two fully decoded images, for
 // every subsampling, row step and colour image.

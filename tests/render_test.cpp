@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -104,4 +105,55 @@ TEST(Render, ColorImageShowsTheObjectsCheckerAtTheStripe) {
   EXPECT_GT(difference, 60);
   // Lit, not the dark background.
   EXPECT_GT(color[at] + color[at + 1] + color[at + 2], 150);
+}
+
+// Rows that gather the stripe over their whole height: the rows that the
+// box's top and bottom cross get the covered share of the stripe's light,
+// the rows between them all of it, and every other row none; rows taken at
+// their centres are lit all or nothing. The rows between are the same
+// either way.
+TEST(Render, AreaRowsGiveTheEdgeRowsTheirShareOfTheStripe) {
+  const ScanGeometry g = scanGeometry(defaultScanSettings(), 160, 120, 4);
+  const double pitch = rowHeight(g, 1);
+  struct Case {
+    double topRow;  // where the box's top lies, in image rows
+    bool area;
+  };
+  const Case cases[] = {{40.3, true}, {40.8, true}, {40.5, true}, {40.3, false}, {40.8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.topRow) + (c.area ? " area" : " centre"));
+    Shape shape = makeShape(ShapeKind::kBox, 0);
+    shape.height = 30 * pitch;
+    shape.zCentre = (c.topRow + 15) * pitch;  // the bottom 30 rows further down
+    PictureOptions options;
+    options.rowArea = c.area;
+    std::vector<unsigned char> laser, color, centreLaser;
+    renderFrame(shape, g, options, 0, &laser, &color);
+    options.rowArea = false;
+    renderFrame(shape, g, options, 0, &centreLaser, &color);
+    // The red above the row's own dark level at the stripe's column, over
+    // the stripe's peak there.
+    const auto share = [&](int y, double column) {
+      const size_t x = static_cast<size_t>(std::lround(column));
+      const double d = (static_cast<double>(x) - column) / STRIPE_SIGMA;
+      const double peak = STRIPE_PEAK * std::exp(-d * d / 2);
+      const size_t at = (static_cast<size_t>(y) * g.width + x) * 3;
+      const size_t beside = (static_cast<size_t>(y) * g.width + x + 12) * 3;
+      return (laser[at] - laser[beside]) / peak;
+    };
+    const StripeSample inside = stripeSample(shape, g, 0, 0, c.topRow + 10);
+    ASSERT_TRUE(inside.seen);
+    for (int y = 30; y < 80; ++y) {
+      const double covered =
+          std::fmax(0, std::fmin(c.topRow + 30, y + 0.5) - std::fmax(c.topRow, y - 0.5));
+      const double expected = c.area ? covered : (covered >= 0.5 ? 1 : 0);
+      EXPECT_NEAR(share(y, inside.column), expected, 0.06) << "row " << y;
+      if (covered == 1) {
+        const size_t row = static_cast<size_t>(y) * g.width * 3;
+        EXPECT_TRUE(std::equal(laser.begin() + row, laser.begin() + row + g.width * 3,
+                               centreLaser.begin() + row))
+            << "row " << y;
+      }
+    }
+  }
 }

@@ -48,7 +48,7 @@ template <typename T>
 T heightResidual(const Round& round, const T* p) {
   const FitProblem& problem = *round.problem;
   const T pitch = rowPitch(verticalFov(p[0], problem.turned), p[1], problem.rowCount);
-  return (problem.sides.heightRows - problem.box.height / pitch) / HEIGHT_SIGMA_ROWS;
+  return (problem.sides.heightRows - problem.box.height / pitch) / problem.sides.heightSigmaRows;
 }
 
 // Eigen's functor for the Levenberg-Marquardt solver: the free parameters
@@ -361,7 +361,7 @@ BoxFit plainFit(const FitProblem& problem, Parameters p) {
   fit.rejected = static_cast<int>(points.size()) - fit.used;
   fit.frames = frames;
   fit.rmsPixels = std::sqrt(keptSum2 / std::max(fit.used, 1));
-  fit.heightRows = heightResidual(round, p.data()) * HEIGHT_SIGMA_ROWS;
+  fit.heightRows = heightResidual(round, p.data()) * problem.sides.heightSigmaRows;
   fit.pixelLength.resize(points.size());
   for (size_t i = 0; i < points.size(); ++i) fit.pixelLength[i] = pixelLength(round, p, points[i]);
   fit.finite = covariance.allFinite() && p.allFinite() && std::isfinite(fit.rmsPixels);

@@ -50,9 +50,6 @@ struct FitProblem {
 // robust standard deviations) of the outline.
 constexpr double FIT_KEEP_PIXELS = 1.0;
 constexpr double FIT_KEEP_SPREAD = 4.0;
-// The height's standard uncertainty in examined rows: each end of the box
-// lies anywhere within a row, and a row next to an end may catch the stripe.
-constexpr double HEIGHT_SIGMA_ROWS = 0.5;
 
 struct BoxFit {
   bool finite = false;  // the fit ended with finite values and uncertainties

@@ -26,6 +26,78 @@ int commonColumn(const std::vector<RowColumn>& rows, int width) {
   return best;
 }
 
+// The covered shares of the rows at the two ends of a frame's run (first ..
+// last), each row's contrast over the run's inner rows' mean. Each edge
+// crosses one row: the run's end row where it catches visibly less than a
+// full row (below SIDE_EDGE_WHOLE), else the dark row beyond it, counted
+// where its brightest column is the box's and above the dark rows' own
+// level. The shares of the top and bottom ends in top and bottom (the end
+// row itself counting 1 when whole), those of the run's first and last rows
+// alone in firstShare and lastShare; false when the run is too short to
+// have inner rows.
+bool edgeShares(const std::vector<RowColumn>& rows, int first, int last, int common,
+                double* top, double* bottom, double* firstShare, double* lastShare) {
+  const int inner0 = first + SIDE_EDGE_ROWS, inner1 = last - SIDE_EDGE_ROWS;
+  double sum = 0;
+  int count = 0;
+  for (int r = inner0; r <= inner1; ++r) {
+    const RowColumn& row = rows[static_cast<size_t>(r)];
+    if (row.column < 0 || std::fabs(row.centre - common) > SIDE_COLUMN_SPREAD) continue;
+    sum += row.contrast;
+    ++count;
+  }
+  if (count < SIDE_EDGE_ROWS || !(sum > 0)) return false;
+  const double full = sum / count;
+  const int rowCount = static_cast<int>(rows.size());
+  // A dark row's brightest pixel stands above the background by the noise's
+  // largest excursion: the median contrast of the dark rows away from the
+  // run, which a faint share beyond the run's ends stands on.
+  std::vector<double> dark;
+  for (int r = 0; r < rowCount; ++r) {
+    if (r >= first - 2 * SIDE_EDGE_ROWS && r <= last + 2 * SIDE_EDGE_ROWS) continue;
+    const RowColumn& row = rows[static_cast<size_t>(r)];
+    if (row.column < 0) dark.push_back(row.contrast);
+  }
+  double floor = 0;
+  if (!dark.empty()) {
+    std::nth_element(dark.begin(), dark.begin() + dark.size() / 2, dark.end());
+    floor = dark[dark.size() / 2];
+  }
+  // The end row's share (a lit row of the run), and the dark row beyond's.
+  const auto endShare = [&](int r) {
+    const RowColumn& row = rows[static_cast<size_t>(r)];
+    return std::fabs(row.centre - common) <= SIDE_COLUMN_SPREAD ? row.contrast / full : 1.0;
+  };
+  const auto beyondShare = [&](int r) {
+    if (r < 0 || r >= rowCount) return 0.0;
+    const RowColumn& row = rows[static_cast<size_t>(r)];
+    if (row.column >= 0 || std::fabs(row.dimCentre - common) > SIDE_COLUMN_SPREAD) return 0.0;
+    return std::min(1.0, (row.contrast - floor) / full);
+  };
+  *firstShare = endShare(first);
+  *lastShare = endShare(last);
+  *top = *firstShare < SIDE_EDGE_WHOLE ? *firstShare : 1 + beyondShare(first - 1);
+  *bottom = *lastShare < SIDE_EDGE_WHOLE ? *lastShare : 1 + beyondShare(last + 1);
+  return true;
+}
+
+// The mean of the values within a row of their median, and their standard
+// deviation.
+void centralMean(std::vector<double> values, double* mean, double* deviation) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  const double middle = values[values.size() / 2];
+  double sum = 0, sum2 = 0;
+  int count = 0;
+  for (const double v : values) {
+    if (std::fabs(v - middle) > 1) continue;
+    sum += v;
+    sum2 += v * v;
+    ++count;
+  }
+  *mean = sum / count;
+  *deviation = count > 1 ? std::sqrt(std::max(0.0, (sum2 - sum * *mean) / (count - 1))) : 0;
+}
+
 }  // namespace
 
 BoxSides findBoxSides(const ScanColumns& scan) {
@@ -36,6 +108,7 @@ BoxSides findBoxSides(const ScanColumns& scan) {
     return column >= STRIPE_WINDOW && column <= scan.width - 1 - STRIPE_WINDOW;
   };
   std::vector<int> runLengths;
+  std::vector<double> heights, firsts, lasts;
   for (size_t f = 0; f < scan.frames.size(); ++f) {
     const std::vector<RowColumn>& rows = scan.frames[f];
     const int common = commonColumn(rows, scan.width);
@@ -64,6 +137,13 @@ BoxSides findBoxSides(const ScanColumns& scan) {
     }
     ++sides.framesSeen;
     runLengths.push_back(bestLast - bestFirst + 1);
+    double top = 0, bottom = 0, firstShare = 0, lastShare = 0;
+    if (edgeShares(rows, bestFirst, bestLast, common, &top, &bottom, &firstShare, &lastShare)) {
+      // The run's rows between its end rows, plus the ends' shares.
+      heights.push_back(bestLast - bestFirst - 1 + top + bottom);
+      firsts.push_back(firstShare);
+      lasts.push_back(lastShare);
+    }
     for (int r = 0; r < rowCount; ++r) {
       const double column = rows[static_cast<size_t>(r)].centre;
       if (r >= bestFirst && r <= bestLast && inside(column) &&
@@ -78,6 +158,20 @@ BoxSides findBoxSides(const ScanColumns& scan) {
     std::nth_element(runLengths.begin(), runLengths.begin() + runLengths.size() / 2,
                      runLengths.end());
     sides.heightRows = runLengths[runLengths.size() / 2];
+    sides.heightSigmaRows = SIDE_HEIGHT_WHOLE_SIGMA;
+  }
+  if (!heights.empty()) {
+    double top = 0, bottom = 0, spread = 0;
+    centralMean(firsts, &top, &spread);
+    centralMean(lasts, &bottom, &spread);
+    sides.edgeShares = std::min(top, bottom) < SIDE_EDGE_PARTIAL;
+  }
+  if (sides.edgeShares) {
+    double height = 0, spread = 0;
+    centralMean(heights, &height, &spread);
+    sides.heightRows = height;
+    sides.heightSigmaRows =
+        std::max(SIDE_HEIGHT_MIN_SIGMA, spread / std::sqrt(static_cast<double>(heights.size())));
   }
   return sides;
 }

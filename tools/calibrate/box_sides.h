@@ -26,9 +26,17 @@ struct BoxSides {
   std::vector<SidePoint> points;
   int framesSeen = 0;  // frames with a run of the box's rows
   int strayRows = 0;   // examined rows left out
-  // The box's height in examined rows: the median run length of the frames
-  // that see it (0 when none does).
+  // The box's height in examined rows (0 when no frame sees it) and its
+  // standard uncertainty. A camera's pixel gathers light over its whole
+  // height, so a row that the box's top or bottom edge crosses catches the
+  // covered share of the stripe: each frame's height is its whole rows plus
+  // those shares (the edge rows' contrast over the full rows'), and the
+  // frames' heights are averaged. Where no frame shows such a share at
+  // either edge (a picture whose rows sample the scene at their centres),
+  // the height is the whole rows, known only to a row at each edge.
   double heightRows = 0;
+  double heightSigmaRows = 0;
+  bool edgeShares = false;  // the edges' shares were seen and measure the height
 };
 
 // Columns within SIDE_COLUMN_SPREAD of a frame's most common column belong
@@ -37,6 +45,22 @@ struct BoxSides {
 constexpr double SIDE_COLUMN_SPREAD = 2;
 constexpr int SIDE_MIN_ROWS = 8;
 constexpr int SIDE_MAX_GAP = 2;
+// The full rows' contrast is the mean of a frame's run less SIDE_EDGE_ROWS
+// rows at each end. An end row of the run that catches at least
+// SIDE_EDGE_WHOLE of it counts as whole, and the row beyond it may catch the
+// edge's share. The shares are seen where the first or the last row of the
+// runs catches less than SIDE_EDGE_PARTIAL on the frames' average (JPEG's
+// rounding leaves a whole row a few hundredths short).
+constexpr int SIDE_EDGE_ROWS = 3;
+constexpr double SIDE_EDGE_WHOLE = 0.9;
+constexpr double SIDE_EDGE_PARTIAL = 0.8;
+// The height's standard uncertainty when the shares are seen: at least this
+// many rows (JPEG's rounding and the noise move an edge row's contrast alike
+// in every frame, by up to about a tenth of a row), and without them half a
+// row: each end lies anywhere within a row, and a row next to an end may
+// catch the stripe.
+constexpr double SIDE_HEIGHT_MIN_SIGMA = 0.1;
+constexpr double SIDE_HEIGHT_WHOLE_SIGMA = 0.5;
 
 BoxSides findBoxSides(const ScanColumns& scan);
 

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
                "  %-16s %9.3f +- %.3f degrees (start %g)\n"
                "  %-16s %9.6f +- %.6f (start %g)\n"
                "  %-16s %9.3f +- %.3f degrees (start %g)\n"
-               "  the box: centre %.5f %.5f, turned %.2f degrees, %.0f examined rows high "
+               "  the box: centre %.5f %.5f, turned %.2f degrees, %.2f examined rows high "
                "(%+.1f rows from its given height)\n"
                "  residual RMS %.3f pixels in the fit; through quorvellintax's float steps "
                "with the printed settings %.3f pixels at the stripe centres, %.3f pixels at "

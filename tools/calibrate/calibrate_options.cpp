@@ -1,38 +1,15 @@
 #include "tools/calibrate/calibrate_options.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "scan/message_text.h"
 #include "scan/parse_settings.h"
+#include "tools/option_numbers.h"
 
 const char CALIBRATE_USAGE[] =
     "--box WxDxH [--picture FILE.png]\n"
     "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
-
-namespace {
-
-bool size(const std::string& text, double* value) {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(v) || !(v > 0)) {
-    return false;
-  }
-  *value = v;
-  return true;
-}
-
-// "WxDxH": three sizes above 0 (split first: strtod would read "0x1" as hex).
-bool boxSize(const char* text, BoxSize* box) {
-  const char* first = std::strchr(text, 'x');
-  const char* second = first != nullptr ? std::strchr(first + 1, 'x') : nullptr;
-  return second != nullptr && size(std::string(text, first), &box->width) &&
-         size(std::string(first + 1, second), &box->depth) && size(second + 1, &box->height);
-}
-
-}  // namespace
 
 bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* options,
                            std::string* error) {
@@ -54,7 +31,8 @@ bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* 
     }
     const char* value = argv[++i];
     if (name == "--box") {
-      if (!boxSize(value, &options->box)) {
+      BoxSize& box = options->box;
+      if (!boxSize(value, &box.width, &box.depth, &box.height)) {
         *error = "bad value " + quotedText(value) +
                  " for --box: give the width, depth and height, each above 0, as WxDxH";
         return false;

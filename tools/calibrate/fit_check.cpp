@@ -14,9 +14,12 @@ bool checkWithProgram(const ScanSettings& settings, const FitProblem& problem, c
   while (i < points.size()) {
     const int frame = points[i].frame;
     const int number = frame * settings.FRAME_SKIP;
+    // The program's own points, whose place does not depend on the colour.
+    ProfileRequest request;
+    request.skipColor = true;
     const FrameProfile profile =
         processRawFrame(laserImageName(number).c_str(), colorImageName(number).c_str(), frame,
-                        problem.frameCount, settings);
+                        problem.frameCount, settings, readFrameFile, request);
     if (profile.outcome != FrameOutcome::COMPLETE || profile.points.empty()) {
       *error = profile.fatalError.empty()
                    ? "the frame of " + laserImageName(number) + " cannot be read again"

@@ -1,35 +1,30 @@
 #include "tools/calibrate/scan_columns.h"
 
-#include <climits>
-#include <cstdio>
+#include <cstring>
 
 #include "image/jpeg.h"
 #include "profile/laser_profile.h"
 #include "profile/stripe.h"
+#include "scan/frame_count.h"
 #include "scan/frame_names.h"
 #include "scan/message_text.h"
 
-namespace {
-
-bool canOpen(const std::string& name) {
-  FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
-
-}  // namespace
-
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error) {
   scan->frames.clear();
-  for (int i = 0; i <= INT_MAX / settings.FRAME_SKIP; ++i) {
+  const FrameCount count = countScanFrames(settings.FRAME_SKIP);
+  if (count.openError != 0) {
+    *error = "cannot open laser image " + shownName(count.failedName) + ": " +
+             std::strerror(count.openError);
+    return false;
+  }
+  for (int i = 0; i < count.frames; ++i) {
     const std::string name = laserImageName(i * settings.FRAME_SKIP);
-    if (!canOpen(name)) break;
-    // The program's own frame path, with each row's stripe; the frame's
-    // index and count only turn its points, which the calibration does not
-    // use.
+    // The program's own frame path, with each row's stripe and without the
+    // color image; the frame's index and count only turn its points, which
+    // the calibration does not use.
     ProfileRequest request;
     request.stripes = true;
+    request.skipColor = true;
     const FrameProfile frame =
         processRawFrame(name.c_str(), colorImageName(i * settings.FRAME_SKIP).c_str(), i, i + 1,
                         settings, readFrameFile, request);
@@ -49,7 +44,12 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
     }
     std::vector<RowColumn> rows(frame.stripes.size());
     for (size_t r = 0; r < rows.size(); ++r) {
-      if (frame.stripes[r].lit) rows[r] = {frame.stripes[r].column, frame.stripes[r].centre};
+      const StripeRow& stripe = frame.stripes[r];
+      if (stripe.lit) {
+        rows[r] = {stripe.column, stripe.centre, stripe.contrast, stripe.centre};
+      } else {
+        rows[r] = {-1, -1, stripe.contrast, stripe.centre};
+      }
     }
     scan->frames.push_back(std::move(rows));
   }

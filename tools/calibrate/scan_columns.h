@@ -1,6 +1,5 @@
 // The scan as the calibration reads it: the frames in the working directory
-// (the program's names and its rule, the consecutive frames from frame 0
-// whose laser image can be opened) and, for every examined row of every
+// (the program's names and its count, scan/frame_count.h) and, for every examined row of every
 // frame, whether it saw the laser and where the stripe's centre lies, as the
 // program's own libraries find them (laserColumn, then findStripe).
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
@@ -12,10 +11,16 @@
 #include "scan/scan_settings.h"
 
 // One examined row: the program's whole column and the stripe's centre
-// between pixels where the row saw the laser; -1 for both where it did not.
+// between pixels where the row saw the laser, -1 for both where it did not;
+// and for every row the contrast of its brightest column and that column's
+// centre (findStripe's, for a dark row too: a row the box's top or
+// bottom edge crosses may catch a share of the stripe too faint to count as
+// lit).
 struct RowColumn {
   int column = -1;
   double centre = -1;
+  double contrast = 0;
+  double dimCentre = -1;
 };
 
 struct ScanColumns {
@@ -25,8 +30,8 @@ struct ScanColumns {
 };
 
 // Reads every frame's laser image. False, with a one-line message in *error,
-// when there is no frame, a laser image cannot be read or the frames differ
-// in size.
+// when there is no frame, a laser image is there but cannot be opened or
+// read, or the frames differ in size.
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error);
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_

@@ -6,8 +6,10 @@
 // Exit status: 0 when the mesh was written, 1 when the scan gives no mesh or
 // it cannot be written, 2 for a bad command line.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "scan/frame_count.h"
 #include "tools/mesh/mesh_files.h"
 #include "tools/mesh/mesh_options.h"
 #include "tools/mesh/mesh_options_help.h"  // generated: MESH_OPTIONS_HELP
@@ -57,7 +59,12 @@ int main(int argc, char** argv) {
   OutputFile output;
   if (!output.open(options.output, &error)) return fail(error);
 
-  const int frames = countFrames(options.settings);
+  const FrameCount counted = countScanFrames(options.settings.FRAME_SKIP);
+  if (counted.openError != 0) {
+    return fail("cannot open laser image " + counted.failedName + ": " +
+                std::strerror(counted.openError));
+  }
+  const int frames = counted.frames;
   if (frames == 0) {
     return fail("no frames: laser image 00000000.jpg is not in the working directory");
   }

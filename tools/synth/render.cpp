@@ -83,6 +83,39 @@ SceneView sceneView(const Shape& shape, const CrossSection& section, const ScanG
   return {kBackground.red, kBackground.green, kBackground.blue, -1};
 }
 
+// The stripe light of image row y: where the laser meets the scene, with the
+// share of the row's height it lights. At the row's centre alone, or split
+// at the object's top and bottom into the parts of the row's height above,
+// within and below the object, each taken at its own middle.
+struct RowStripe {
+  StripeSample sample;
+  double share;
+};
+
+int rowStripes(const Shape& shape, const ScanGeometry& g, const PictureOptions& options, int frame,
+               int y, RowStripe parts[3]) {
+  if (!options.rowArea) {
+    parts[0] = {stripeSample(shape, g, options.wallDistance, frame, y), 1};
+    return 1;
+  }
+  // Heights grow with the row: the row spans rows y - 0.5 .. y + 0.5, cut
+  // where the object's top and bottom lie.
+  const double pitch = rowHeight(g, 1);
+  const double top = pitch > 0 ? shapeTop(shape) / pitch : 0;
+  const double bottom = pitch > 0 ? shapeBottom(shape) / pitch : 0;
+  const double from = y - 0.5, to = y + 0.5;
+  const double ends[3][2] = {{from, std::min(to, top)},
+                             {std::max(from, top), std::min(to, bottom)},
+                             {std::max(from, bottom), to}};
+  int count = 0;
+  for (const auto& end : ends) {
+    if (!(end[1] > end[0])) continue;
+    parts[count++] = {stripeSample(shape, g, options.wallDistance, frame, (end[0] + end[1]) / 2),
+                      end[1] - end[0]};
+  }
+  return count;
+}
+
 }  // namespace
 
 SceneView viewScene(const Shape& shape, const ScanGeometry& g, double wallDistance, int frame,
@@ -107,14 +140,21 @@ void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions
   std::vector<double> rayX(width), rayY(width);  // the same for every row
   for (int x = 0; x < g.width; ++x) cameraRay(g, thetaRad, x, &rayX[x], &rayY[x]);
   for (int y = 0; y < g.height; ++y) {
-    const StripeSample stripe = stripeSample(shape, g, options.wallDistance, frame, y);
-    const CrossSection section = crossSection(shape, stripe.z);
+    RowStripe parts[3];
+    const int partCount = rowStripes(shape, g, options, frame, y, parts);
+    const double z = rowHeight(g, y);
+    const CrossSection section = crossSection(shape, z);
     for (int x = 0; x < g.width; ++x) {
       const SceneView scene =
-          sceneView(shape, section, g, options.wallDistance, cx, cy, rayX[x], rayY[x], stripe.z);
+          sceneView(shape, section, g, options.wallDistance, cx, cy, rayX[x], rayY[x], z);
       double glow = 0;
-      const double d = (x - stripe.column) / options.stripeSigma;
-      if (stripe.seen && std::fabs(d) < 8) glow = options.stripePeak * std::exp(-d * d / 2);
+      for (int k = 0; k < partCount; ++k) {
+        const StripeSample& stripe = parts[k].sample;
+        const double d = (x - stripe.column) / options.stripeSigma;
+        if (stripe.seen && std::fabs(d) < 8) {
+          glow += parts[k].share * options.stripePeak * std::exp(-d * d / 2);
+        }
+      }
       const size_t at = (static_cast<size_t>(y) * width + x) * 3;
       double noise[3];
       pixelNoise(key, 0, x, y, noise);

@@ -30,6 +30,10 @@ struct PictureOptions {
   double wallDistance = 0;  // a back wall this far behind the axis; 0 for none
   double stripeSigma = STRIPE_SIGMA;
   double stripePeak = STRIPE_PEAK;
+  // How an image row gathers the stripe: at its centre's height (false), or
+  // over its whole height, as a sensor's pixel does (true), so that a row
+  // the object's top or bottom crosses gets the covered share of the light.
+  bool rowArea = false;
   JpegOptions jpeg = {90, 420};
 };
 

@@ -2,54 +2,22 @@
 
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "scan/message_text.h"
 #include "scan/parse_settings.h"
+#include "tools/option_numbers.h"
 
 const char SYNTH_USAGE[] =
     "[--object cylinder|vase|sphere|box] [--radius R] [--height H]\n"
     "  [--box WxDxH] [--box-centre X,Y] [--box-turn DEGREES]\n"
     "  [--frames N] [--size WxH] [--quality Q] [--subsampling 420|422|444]\n"
-    "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--out DIR]\n"
+    "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--rows centre|area]\n"
+    "  [--out DIR]\n"
     "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 namespace {
-
-bool wholeNumber(const char* text, long long low, long long high, long long* value) {
-  char* end = nullptr;
-  const long long v = std::strtoll(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
-bool positiveNumber(const char* text, double* value) {
-  char* end = nullptr;
-  const double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(v) || v < 0) return false;
-  *value = v;
-  return true;
-}
-
-bool finiteNumber(const char* text, double* value) {
-  char* end = nullptr;
-  const double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(v)) return false;
-  *value = v;
-  return true;
-}
-
-// "WxDxH": three sizes above 0.
-bool boxSize(const char* text, double* width, double* depth, double* height) {
-  const char* first = std::strchr(text, 'x');
-  const char* second = first != nullptr ? std::strchr(first + 1, 'x') : nullptr;
-  return second != nullptr && positiveNumber(std::string(text, first).c_str(), width) &&
-         positiveNumber(std::string(first + 1, second).c_str(), depth) &&
-         positiveNumber(second + 1, height) && *width > 0 && *depth > 0 && *height > 0;
-}
 
 // "X,Y": two finite numbers.
 bool point(const char* text, double* x, double* y) {
@@ -83,9 +51,9 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     if (name == "--object") {
       good = parseShapeKind(value, &shape.kind);
     } else if (name == "--radius") {
-      good = positiveNumber(value, &shape.radius) && shape.radius > 0;
+      good = nonNegativeNumber(value, &shape.radius) && shape.radius > 0;
     } else if (name == "--height") {
-      good = positiveNumber(value, &shape.height) && shape.height > 0;
+      good = nonNegativeNumber(value, &shape.height) && shape.height > 0;
       heightGiven = true;
     } else if (name == "--box") {
       good = boxSize(value, &shape.box.width, &shape.box.depth, &boxHeight);
@@ -113,14 +81,18 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
       good = wholeNumber(value, 0, LLONG_MAX, &number);
       options->picture.seed = static_cast<uint64_t>(number);
     } else if (name == "--wall") {
-      good = positiveNumber(value, &options->picture.wallDistance);
+      good = nonNegativeNumber(value, &options->picture.wallDistance);
     } else if (name == "--stripe-width") {
       double fwhm = 0;
-      good = positiveNumber(value, &fwhm) && fwhm >= 0.5 && fwhm <= 10;
+      good = nonNegativeNumber(value, &fwhm) && fwhm >= 0.5 && fwhm <= 10;
       options->picture.stripeSigma = fwhm / STRIPE_FWHM_PER_SIGMA;
     } else if (name == "--stripe-peak") {
-      good = positiveNumber(value, &options->picture.stripePeak) &&
+      good = nonNegativeNumber(value, &options->picture.stripePeak) &&
              options->picture.stripePeak >= 1 && options->picture.stripePeak <= 10000;
+    } else if (name == "--rows") {
+      const std::string how = value;
+      good = how == "centre" || how == "area";
+      options->picture.rowArea = how == "area";
     } else if (name == "--out") {
       options->outDir = value;
     } else {
