@@ -53,6 +53,56 @@ unsigned char rangeLimit(int64_t v) {
   return static_cast<unsigned char>(index - 896);
 }
 
+// One 8-point pass of the accurate integer inverse DCT (its even and odd
+// parts) over in[0..7], the inputs of one column or one row: out[k] is
+// output k before its descale.
+void transform8(const int64_t in[DCTSIZE], int64_t out[DCTSIZE]) {
+  // Even part.
+  int64_t z2 = in[2];
+  int64_t z3 = in[6];
+  int64_t z1 = (z2 + z3) * FIX_0_541196100;
+  int64_t tmp2 = z1 + z3 * -FIX_1_847759065;
+  int64_t tmp3 = z1 + z2 * FIX_0_765366865;
+  int64_t tmp0 = (in[0] + in[4]) * (int64_t{1} << CONST_BITS);
+  int64_t tmp1 = (in[0] - in[4]) * (int64_t{1} << CONST_BITS);
+  const int64_t tmp10 = tmp0 + tmp3;
+  const int64_t tmp13 = tmp0 - tmp3;
+  const int64_t tmp11 = tmp1 + tmp2;
+  const int64_t tmp12 = tmp1 - tmp2;
+  // Odd part.
+  tmp0 = in[7];
+  tmp1 = in[5];
+  tmp2 = in[3];
+  tmp3 = in[1];
+  z1 = tmp0 + tmp3;
+  z2 = tmp1 + tmp2;
+  z3 = tmp0 + tmp2;
+  int64_t z4 = tmp1 + tmp3;
+  const int64_t z5 = (z3 + z4) * FIX_1_175875602;
+  tmp0 = tmp0 * FIX_0_298631336;
+  tmp1 = tmp1 * FIX_2_053119869;
+  tmp2 = tmp2 * FIX_3_072711026;
+  tmp3 = tmp3 * FIX_1_501321110;
+  z1 = z1 * -FIX_0_899976223;
+  z2 = z2 * -FIX_2_562915447;
+  z3 = z3 * -FIX_1_961570560;
+  z4 = z4 * -FIX_0_390180644;
+  z3 += z5;
+  z4 += z5;
+  tmp0 += z1 + z3;
+  tmp1 += z2 + z4;
+  tmp2 += z2 + z3;
+  tmp3 += z1 + z4;
+  out[0] = tmp10 + tmp3;
+  out[7] = tmp10 - tmp3;
+  out[1] = tmp11 + tmp2;
+  out[6] = tmp11 - tmp2;
+  out[2] = tmp12 + tmp1;
+  out[5] = tmp12 - tmp1;
+  out[3] = tmp13 + tmp0;
+  out[4] = tmp13 - tmp0;
+}
+
 // The inverse DCT of one block, dequantisation included (a coefficient of
 // 16 bits times the quantiser, which the library holds as a 16-bit signed
 // number), into 64 samples row by row. Columns first, then rows, each with
@@ -60,70 +110,27 @@ unsigned char rangeLimit(int64_t v) {
 // the full computation).
 void inverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
   int32_t workspace[DCTSIZE2];
+  int64_t values[DCTSIZE], sums[DCTSIZE];
   for (int column = 0; column < DCTSIZE; ++column) {
     const JCOEF* c = in + column;
     const int16_t* q = quant + column;
     int32_t* w = workspace + column;
-    auto dequantised = [&](int row) {
-      return static_cast<int64_t>(c[DCTSIZE * row]) * static_cast<int64_t>(q[DCTSIZE * row]);
-    };
+    for (int row = 0; row < DCTSIZE; ++row) {
+      values[row] =
+          static_cast<int64_t>(c[DCTSIZE * row]) * static_cast<int64_t>(q[DCTSIZE * row]);
+    }
     if (c[DCTSIZE * 1] == 0 && c[DCTSIZE * 2] == 0 && c[DCTSIZE * 3] == 0 &&
         c[DCTSIZE * 4] == 0 && c[DCTSIZE * 5] == 0 && c[DCTSIZE * 6] == 0 &&
         c[DCTSIZE * 7] == 0) {
-      const int32_t dc = low32(dequantised(0) * (int64_t{1} << PASS1_BITS));
+      const int32_t dc = low32(values[0] * (int64_t{1} << PASS1_BITS));
       for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = dc;
       continue;
     }
-    // Even part.
-    int64_t z2 = dequantised(2);
-    int64_t z3 = dequantised(6);
-    int64_t z1 = (z2 + z3) * FIX_0_541196100;
-    int64_t tmp2 = z1 + z3 * -FIX_1_847759065;
-    int64_t tmp3 = z1 + z2 * FIX_0_765366865;
-    z2 = dequantised(0);
-    z3 = dequantised(4);
-    int64_t tmp0 = (z2 + z3) * (int64_t{1} << CONST_BITS);
-    int64_t tmp1 = (z2 - z3) * (int64_t{1} << CONST_BITS);
-    const int64_t tmp10 = tmp0 + tmp3;
-    const int64_t tmp13 = tmp0 - tmp3;
-    const int64_t tmp11 = tmp1 + tmp2;
-    const int64_t tmp12 = tmp1 - tmp2;
-    // Odd part.
-    tmp0 = dequantised(7);
-    tmp1 = dequantised(5);
-    tmp2 = dequantised(3);
-    tmp3 = dequantised(1);
-    z1 = tmp0 + tmp3;
-    z2 = tmp1 + tmp2;
-    z3 = tmp0 + tmp2;
-    int64_t z4 = tmp1 + tmp3;
-    const int64_t z5 = (z3 + z4) * FIX_1_175875602;
-    tmp0 = tmp0 * FIX_0_298631336;
-    tmp1 = tmp1 * FIX_2_053119869;
-    tmp2 = tmp2 * FIX_3_072711026;
-    tmp3 = tmp3 * FIX_1_501321110;
-    z1 = z1 * -FIX_0_899976223;
-    z2 = z2 * -FIX_2_562915447;
-    z3 = z3 * -FIX_1_961570560;
-    z4 = z4 * -FIX_0_390180644;
-    z3 += z5;
-    z4 += z5;
-    tmp0 += z1 + z3;
-    tmp1 += z2 + z4;
-    tmp2 += z2 + z3;
-    tmp3 += z1 + z4;
-    constexpr int shift = CONST_BITS - PASS1_BITS;
-    w[DCTSIZE * 0] = low32(descale(tmp10 + tmp3, shift));
-    w[DCTSIZE * 7] = low32(descale(tmp10 - tmp3, shift));
-    w[DCTSIZE * 1] = low32(descale(tmp11 + tmp2, shift));
-    w[DCTSIZE * 6] = low32(descale(tmp11 - tmp2, shift));
-    w[DCTSIZE * 2] = low32(descale(tmp12 + tmp1, shift));
-    w[DCTSIZE * 5] = low32(descale(tmp12 - tmp1, shift));
-    w[DCTSIZE * 3] = low32(descale(tmp13 + tmp0, shift));
-    w[DCTSIZE * 4] = low32(descale(tmp13 - tmp0, shift));
+    transform8(values, sums);
+    for (int row = 0; row < DCTSIZE; ++row)
+      w[DCTSIZE * row] = low32(descale(sums[row], CONST_BITS - PASS1_BITS));
   }
 
-  constexpr int shift = CONST_BITS + PASS1_BITS + 3;
   for (int row = 0; row < DCTSIZE; ++row) {
     const int32_t* w = workspace + DCTSIZE * row;
     unsigned char* o = out + DCTSIZE * row;
@@ -133,50 +140,10 @@ void inverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
       for (int column = 0; column < DCTSIZE; ++column) o[column] = value;
       continue;
     }
-    // Even part.
-    int64_t z2 = w[2];
-    int64_t z3 = w[6];
-    int64_t z1 = (z2 + z3) * FIX_0_541196100;
-    int64_t tmp2 = z1 + z3 * -FIX_1_847759065;
-    int64_t tmp3 = z1 + z2 * FIX_0_765366865;
-    int64_t tmp0 = (int64_t{w[0]} + int64_t{w[4]}) * (int64_t{1} << CONST_BITS);
-    int64_t tmp1 = (int64_t{w[0]} - int64_t{w[4]}) * (int64_t{1} << CONST_BITS);
-    const int64_t tmp10 = tmp0 + tmp3;
-    const int64_t tmp13 = tmp0 - tmp3;
-    const int64_t tmp11 = tmp1 + tmp2;
-    const int64_t tmp12 = tmp1 - tmp2;
-    // Odd part.
-    tmp0 = w[7];
-    tmp1 = w[5];
-    tmp2 = w[3];
-    tmp3 = w[1];
-    z1 = tmp0 + tmp3;
-    z2 = tmp1 + tmp2;
-    z3 = tmp0 + tmp2;
-    int64_t z4 = tmp1 + tmp3;
-    const int64_t z5 = (z3 + z4) * FIX_1_175875602;
-    tmp0 = tmp0 * FIX_0_298631336;
-    tmp1 = tmp1 * FIX_2_053119869;
-    tmp2 = tmp2 * FIX_3_072711026;
-    tmp3 = tmp3 * FIX_1_501321110;
-    z1 = z1 * -FIX_0_899976223;
-    z2 = z2 * -FIX_2_562915447;
-    z3 = z3 * -FIX_1_961570560;
-    z4 = z4 * -FIX_0_390180644;
-    z3 += z5;
-    z4 += z5;
-    tmp0 += z1 + z3;
-    tmp1 += z2 + z4;
-    tmp2 += z2 + z3;
-    tmp3 += z1 + z4;
-    o[0] = rangeLimit(descale(tmp10 + tmp3, shift));
-    o[7] = rangeLimit(descale(tmp10 - tmp3, shift));
-    o[1] = rangeLimit(descale(tmp11 + tmp2, shift));
-    o[6] = rangeLimit(descale(tmp11 - tmp2, shift));
-    o[2] = rangeLimit(descale(tmp12 + tmp1, shift));
-    o[5] = rangeLimit(descale(tmp12 - tmp1, shift));
-    o[3] = rangeLimit(descale(tmp13 + tmp0, shift));
-    o[4] = rangeLimit(descale(tmp13 - tmp0, shift));
+    for (int column = 0; column < DCTSIZE; ++column) values[column] = w[column];
+    transform8(values, sums);
+    for (int column = 0; column < DCTSIZE; ++column)
+      o[column] = rangeLimit(descale(sums[column], CONST_BITS + PASS1_BITS + 3));
   }
 }
 
