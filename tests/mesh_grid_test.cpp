@@ -140,6 +140,33 @@ TEST(GridTriangles, DoNotBridgeDepthJumps) {
   EXPECT_FALSE(isJump(grid, grid.at(6, 4), grid.at(6, 5), 0, 1));
 }
 
+TEST(GridTriangles, BridgeColumnsThatSawNothing) {
+  // A run of columns unlit from top to bottom (a side hidden behind a
+  // corner) would cut the surface into pieces along it: runs of up to a
+  // sixth of the turn are bridged by one cell per row pair, so the surface
+  // keeps the top and bottom rings as its only border. A wider run is not.
+  const int frames = 24, rows = 6;
+  struct Case {
+    int gap;
+    bool bridged;
+  } cases[] = {{1, true}, {3, true}, {4, true}, {5, false}};
+  for (const Case& c : cases) {
+    ScanSamples scan = cylinderScan(frames, rows);
+    for (int f = 10; f < 10 + c.gap; ++f) {
+      for (int r = 0; r < rows; ++r) sampleAt(&scan, f, r).lit = false;
+    }
+    const PointGrid grid =
+        makePointGrid(scan, settingsFrom({"50", "0.3", "45", "1", "1", "1", "1", "0"}));
+    const std::vector<GridTriangle> triangles = gridTriangles(grid);
+    const size_t cells = static_cast<size_t>(frames - c.gap - (c.bridged ? 0 : 1));
+    EXPECT_EQ(triangles.size(), 2 * cells * (rows - 1)) << c.gap << " columns";
+    size_t border = 0;
+    for (const auto& entry : edgeUse(triangles)) border += entry.second == 1;
+    const size_t rings = 2 * static_cast<size_t>(frames - c.gap);
+    EXPECT_EQ(border, c.bridged ? rings : rings - 2 + 2 * (rows - 1)) << c.gap << " columns";
+  }
+}
+
 TEST(GridTriangles, CellsOfThreeCornersGetOneTriangle) {
   const int frames = 12, rows = 3;
   ScanSamples scan = cylinderScan(frames, rows);
