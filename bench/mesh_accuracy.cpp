@@ -7,9 +7,9 @@
 // for the flat top and bottom):
 // - the vertices: RMS, 95th percentile and largest distance, the share more
 //   than STRAY_DISTANCE off ("stray"), and the share beyond the accuracy
-//   check's bound (quorvellintax-accuracy's, of the window nearest to the
-//   vertex; STRAY_DISTANCE for a vertex near no window that the check
-//   accepts);
+//   check's bound (quorvellintax-accuracy's, the larger of the two
+//   windows nearest to the vertex; STRAY_DISTANCE for a vertex near no
+//   window that the check accepts);
 // - the windows that the accuracy check accepts (all their samples on the
 //   seen object) which are the nearest window of a vertex: the share kept;
 // - points sampled on the faces of the seen surface (faces whose longest
@@ -137,9 +137,11 @@ int main(int argc, char** argv) {
   const double examinedRow = rowHeight(g, g.pointSkip) - rowHeight(g, 0);
   // The accepted window whose true mean is nearest to p, among those round
   // the group and row group its turn and height give (either side of the
-  // axis); false when there is none.
-  const auto nearestWindow = [&](const P& p, std::pair<int, int>* window) {
-    double best = INFINITY;
+  // axis), and the larger of its bound and the next nearest one's (a vertex
+  // between two windows' vertices, as the finer grid across the turn has
+  // them, is bound by both); false when there is none.
+  const auto nearestWindow = [&](const P& p, std::pair<int, int>* window, double* bound) {
+    double best = INFINITY, second = INFINITY, bestBound = 0, secondBound = 0;
     const double row = p.z / examinedRow / record.vertAvg;
     for (double side : {0.0, M_PI}) {
       double turn = std::atan2(p.x, p.y) + side;
@@ -154,12 +156,19 @@ int main(int argc, char** argv) {
           if (!t.onObject) continue;
           const double d = std::hypot(std::hypot(p.x - t.x, p.y - t.y), p.z - t.z);
           if (d < best) {
+            second = best;
+            secondBound = bestBound;
             best = d;
+            bestBound = t.bound;
             *window = std::make_pair(gc, rc);
+          } else if (d < second) {
+            second = d;
+            secondBound = t.bound;
           }
         }
       }
     }
+    *bound = std::max(bestBound, secondBound);
     return best < INFINITY;
   };
 
@@ -173,9 +182,9 @@ int main(int argc, char** argv) {
     const double d = vertices.distance.back();
     if (d > STRAY_DISTANCE) ++stray;
     std::pair<int, int> window;
-    const bool near = nearestWindow(points.back(), &window);
-    if (near) kept[window] = true;
-    if (d > (near ? truthOf(window.first, window.second).bound : STRAY_DISTANCE)) ++beyondBound;
+    double bound = STRAY_DISTANCE;
+    if (nearestWindow(points.back(), &window, &bound)) kept[window] = true;
+    if (d > bound) ++beyondBound;
   }
   std::vector<double> edges;
   const auto longest = [&](const std::array<size_t, 3>& t) {

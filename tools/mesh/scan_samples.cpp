@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -64,6 +65,18 @@ std::vector<RowSample> frameSamples(const FrameProfile& frame, int frameIndex, i
   return samples;
 }
 
+// The length the middle column of a frame's picture covers, across the
+// axis.
+double centreColumnLength(const FrameProfile& frame, const ScanSettings& settings) {
+  const int rows = static_cast<int>(frame.points.size());
+  if (rows == 0 || frame.laserWidth == 0) return 0;
+  const FrameModel model = frameModel(frame.laserWidth, rows, 0, 1, settings);
+  const float middle = static_cast<float>(frame.laserWidth) / 2;
+  const ColumnPoint left = columnPoint(model, settings, middle - 0.5f, 0);
+  const ColumnPoint right = columnPoint(model, settings, middle + 0.5f, 0);
+  return std::fabs(static_cast<double>(right.y) - left.y);
+}
+
 }  // namespace
 
 int countFrames(const ScanSettings& settings) {
@@ -80,6 +93,7 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   std::vector<std::vector<RowSample>> perFrame(static_cast<size_t>(frames));
   std::vector<std::string> failures(static_cast<size_t>(frames));
   std::vector<std::string> messages(static_cast<size_t>(frames));
+  std::vector<double> columnLength(static_cast<size_t>(frames), 0.0);
   std::atomic<int> next{0}, done{0};
   std::mutex progressLock;
   const auto work = [&]() {
@@ -102,6 +116,7 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
       messages[static_cast<size_t>(f)] = frame.messages;
       if (frame.stripes.size() == frame.points.size()) {
         perFrame[static_cast<size_t>(f)] = frameSamples(frame, f, frames, settings);
+        columnLength[static_cast<size_t>(f)] = centreColumnLength(frame, settings);
       }
       const int finished = ++done;
       if (progress && (finished % 20 == 0 || finished == frames)) {
@@ -127,6 +142,7 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   }
   scan->frames = frames;
   scan->rows = frames > 0 ? static_cast<int>(perFrame[0].size()) : 0;
+  scan->columnLength = frames > 0 ? columnLength[0] : 0;
   scan->samples.clear();
   scan->samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(scan->rows));
   for (int f = 0; f < frames; ++f) {
