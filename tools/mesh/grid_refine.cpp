@@ -177,6 +177,7 @@ PointGrid refineAcross(const PointGrid& coarse, int factor) {
         }
         GridVertex& m = fine.vertices[fine.index(factor * g + i, k)];
         m.valid = true;
+        m.between = true;
         m.x = p.x;
         m.y = p.y;
         m.z = p.z;

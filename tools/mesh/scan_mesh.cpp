@@ -58,6 +58,7 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
     v.red = colourByte(g.red);
     v.green = colourByte(g.green);
     v.blue = colourByte(g.blue);
+    v.windowPoint = !g.between;
     input.vertices.push_back(v);
   }
   for (const GridTriangle& t : triangles) {
