@@ -16,6 +16,7 @@
 #include "tools/mesh/grid_refine.h"
 #include "tools/mesh/grid_triangles.h"
 #include "tools/mesh/point_grid.h"
+#include "tools/mesh/window_curvature.h"
 
 namespace {
 
@@ -164,7 +165,8 @@ TEST(GridRefine, FollowsCirclesAndCornersBetweenTheColumns) {
   const ScanSettings settings = settingsFrom({"50", "0.3", "45", "1", "1", "1", "1", "0"});
   const PointGrid round = makePointGrid(cylinderScan(frames, 3, r), settings);
   const PointGrid squared = makePointGrid(tube, settings);
-  const PointGrid fineRound = refineAcross(round, 4), fineSquare = refineAcross(squared, 4);
+  const PointGrid fineRound = refineAcross(round, 4, false),
+                  fineSquare = refineAcross(squared, 4, false);
   ASSERT_EQ(fineRound.columns, 4 * frames);
   EXPECT_NEAR(fineRound.turnStep, round.turnStep / 4, 1e-12);
   for (const PointGrid* g : {&fineRound, &fineSquare}) {
@@ -181,11 +183,44 @@ TEST(GridRefine, FollowsCirclesAndCornersBetweenTheColumns) {
   EXPECT_LT(nearest, 1e-6);
 }
 
+TEST(WindowCurvature, MeansOfABendGoBackOntoIt) {
+  // Windows of 3 frames of a cylinder 4 degrees apart average to points
+  // inside it, by r (1 - cos 4) 2 / 3; corrected they lie on it. On a
+  // square tube's flat sides the means lie on the sides and stay there;
+  // next to its corners nothing moves.
+  const double r = 0.05;
+  const auto circle = [&](double x, double y) { return std::fabs(std::hypot(x, y) - r); };
+  const auto square = [&](double x, double y) {
+    return std::fabs(std::max(std::fabs(x), std::fabs(y)) - r);
+  };
+  const ScanSettings settings = settingsFrom({"50", "0.3", "45", "3", "1", "1", "1", "0"});
+  PointGrid round = makePointGrid(cylinderScan(90, 3, r), settings);
+  const double inside = r * (1 - std::cos(4 * M_PI / 180)) * 2 / 3;
+  EXPECT_NEAR(farthest(round, circle), inside, inside / 100);
+  undoWindowCurvature(settings, &round);
+  EXPECT_LT(farthest(round, circle), inside / 50);
+
+  PointGrid squared = makePointGrid(squareTube(90, 3, r), settings);
+  const PointGrid before = squared;
+  undoWindowCurvature(settings, &squared);
+  for (size_t i = 0; i < squared.vertices.size(); ++i) {
+    const GridVertex &v = squared.vertices[i], &old = before.vertices[i];
+    // The means off the square are those across a corner, which stay.
+    if (square(old.x, old.y) > 1e-6) {
+      EXPECT_EQ(v.x, old.x);
+      EXPECT_EQ(v.y, old.y);
+    } else {
+      EXPECT_LT(square(v.x, v.y), 1e-6);
+    }
+  }
+}
+
 TEST(GridRefine, WindowsAcrossACornerMoveOntoIt) {
   // Windows of two frames of a square tube, 6 degrees apart: those of 132
   // and 138 degrees and of 312 and 318 average to a point inside the corner
-  // between; the refined grid, even of factor 1, has it on the corner (and
-  // the corners between two windows on a vertex of their own).
+  // between; the refined grid, even of factor 1, has it on the corner when
+  // asked to (and the corners between two windows on a vertex of their
+  // own).
   const double r = 0.05;
   const auto square = [&](double x, double y) {
     return std::fabs(std::max(std::fabs(x), std::fabs(y)) - r);
@@ -193,7 +228,8 @@ TEST(GridRefine, WindowsAcrossACornerMoveOntoIt) {
   const PointGrid grid = makePointGrid(squareTube(60, 3, r),
                                        settingsFrom({"50", "0.3", "45", "2", "1", "1", "1", "0"}));
   EXPECT_GT(farthest(grid, square), 0.001);
-  EXPECT_LT(farthest(refineAcross(grid, 1), square), 1e-6);
+  EXPECT_LT(farthest(refineAcross(grid, 1, true), square), 1e-6);
+  EXPECT_GT(farthest(refineAcross(grid, 1, false), square), 0.001);
 }
 
 TEST(GridRefine, FactorKeepsTheChordsSagWithinAPartOfAColumn) {

@@ -54,6 +54,19 @@ Vec catmullRom(const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p3, doubl
 
 enum class Shape { CHORD, SMOOTH, CORNER };
 
+// A lone corner vertex moves by at least this share of the distance
+// between its neighbours, or stays: one on its corner already (a sample, not
+// a mean) is left as the scan has it.
+constexpr double SHARPEN_LEAST = 0.05;
+
+// A corner between a and b lies at least CORNER_CLEARANCE of their distance
+// from each: one nearer would make a sliver of a triangle, for little.
+constexpr double CORNER_CLEARANCE = 0.25;
+bool clear(const Vec& a, const Vec& b, const Vec& corner) {
+  const double limit = CORNER_CLEARANCE * CORNER_CLEARANCE * dot(b - a, b - a);
+  return dot(corner - a, corner - a) >= limit && dot(corner - b, corner - b) >= limit;
+}
+
 // The vertex `steps` columns from column `start` in direction `dir` (-1 or
 // +1) of row k, when it and those on the way are valid and joined without a
 // jump.
@@ -93,7 +106,9 @@ PointGrid sharpened(const PointGrid& grid) {
           std::max({turn(m3, m2, m1), turn(m2, m1, p), turn(p, p1, p2), turn(p1, p2, p3)});
       if (here < CORNER_TURN || !(here > CORNER_RATIO * around) ||
           !meeting(m2, m1, p1, p2, &corner) ||
-          dot(corner - p, corner - p) > 0.25 * dot(p1 - m1, p1 - m1)) {
+          dot(corner - p, corner - p) > 0.25 * dot(p1 - m1, p1 - m1) ||
+          dot(corner - p, corner - p) < SHARPEN_LEAST * SHARPEN_LEAST * dot(p1 - m1, p1 - m1) ||
+          !clear(m1, p1, corner)) {
         continue;
       }
       GridVertex& v = sharp.vertices[sharp.index(g, k)];
@@ -119,8 +134,8 @@ int refinementFactor(const PointGrid& grid, double columnLength) {
   return factor >= MAX_FACTOR ? MAX_FACTOR : static_cast<int>(std::ceil(factor));
 }
 
-PointGrid refineAcross(const PointGrid& coarse, int factor) {
-  const PointGrid grid = sharpened(coarse);
+PointGrid refineAcross(const PointGrid& coarse, int factor, bool sharpen) {
+  const PointGrid grid = sharpen ? sharpened(coarse) : coarse;
   const int n = grid.columns;
   PointGrid fine;
   fine.columns = factor * n;
@@ -144,10 +159,12 @@ PointGrid refineAcross(const PointGrid& coarse, int factor) {
         const Vec middle = 0.5 * (p1 + p2);
         if (t1 < 0 || t2 < 0) {
           // A repeated point: the chord.
-        } else if (t0 >= 0 && t3 >= 0 && t1 + t2 >= CORNER_TURN &&
+          // (A side that ends in a gap after one vertex counts by the other.)
+        } else if ((t0 >= 0 || t3 >= 0) && t1 + t2 >= CORNER_TURN &&
                    std::min(t1, t2) > CORNER_RATIO * std::max(t0, t3) &&
                    meeting(p0, p1, p2, p3, &corner) &&
-                   dot(corner - middle, corner - middle) <= 0.25 * dot(p2 - p1, p2 - p1)) {
+                   dot(corner - middle, corner - middle) <= dot(p2 - p1, p2 - p1) &&
+                   clear(p1, p2, corner)) {
           shape = Shape::CORNER;
         } else if (std::min(t1, t2) >= STRAIGHT_RATIO * std::max(t1, t2)) {
           shape = Shape::SMOOTH;

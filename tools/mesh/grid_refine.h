@@ -1,7 +1,8 @@
-// A finer grid across the turn. First a vertex where its row turns sharply
-// while it hardly does at the vertices on either hand (a window across a
-// corner of the object, whose mean cuts the corner) moves onto the corner,
-// where the lines of the sides beyond it meet. Then factor - 1 vertices
+// A finer grid across the turn. First, in a grid of windows of several
+// frames, a vertex where its row turns sharply while it hardly does at the
+// vertices on either hand (a window across a corner of the object, whose
+// mean cuts the corner) moves onto the corner, where the lines of the sides
+// beyond it meet, unless that is near one of them. Then factor - 1 vertices
 // between each two neighbouring grid vertices P1, P2 of a row (no depth
 // jump between them), so that the faces follow the surface between the
 // columns instead of cutting it along the chord. By what the row does around the two, the new
@@ -14,7 +15,8 @@
 //   the row: on the chord;
 // - at a corner between the two (the row turns sharply at both, and hardly
 //   at their outer neighbours): one on the corner, where the lines of the
-//   two sides meet, when that is near, and the others on those sides.
+//   two sides meet, when that is near and not close to either, and the
+//   others on those sides.
 #ifndef QUORVELLINTAX_TOOLS_MESH_GRID_REFINE_H_
 #define QUORVELLINTAX_TOOLS_MESH_GRID_REFINE_H_
 
@@ -30,7 +32,9 @@ int refinementFactor(const PointGrid& grid, double columnLength);
 
 // The grid of factor times the columns (factor at least 1): column factor
 // g is column g of `grid`, those up to factor (g + 1) lie between columns g
-// and g + 1.
-PointGrid refineAcross(const PointGrid& grid, int factor);
+// and g + 1. Lone corner vertices move onto their corners when `sharpen` is
+// set (windows of more than one frame; a single frame's point is a sample
+// of the surface and stays).
+PointGrid refineAcross(const PointGrid& grid, int factor, bool sharpen);
 
 #endif  // QUORVELLINTAX_TOOLS_MESH_GRID_REFINE_H_

@@ -8,6 +8,7 @@
 #include "tools/mesh/grid_refine.h"
 #include "tools/mesh/grid_triangles.h"
 #include "tools/mesh/point_grid.h"
+#include "tools/mesh/window_curvature.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
     return false;
   }
   PointGrid coarse = makePointGrid(scan, settings);
+  undoWindowCurvature(settings, &coarse);
   moveEndsToEdges(scan, settings, &coarse);
   if (coarse.columns < 3) {
     *error = std::to_string(scan.frames) + " frames make " + std::to_string(coarse.columns) +
@@ -34,7 +36,8 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
     return false;
   }
   for (const GridVertex& g : coarse.vertices) report->gridVertices += g.valid;
-  const PointGrid grid = refineAcross(coarse, refinementFactor(coarse, scan.columnLength));
+  const PointGrid grid =
+      refineAcross(coarse, refinementFactor(coarse, scan.columnLength), settings.HORIZ_AVG > 1);
   const std::vector<GridTriangle> triangles = gridTriangles(grid);
   report->gridTriangles = triangles.size();
 

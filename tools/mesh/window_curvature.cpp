@@ -1,0 +1,79 @@
+#include "tools/mesh/window_curvature.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/mesh/grid_triangles.h"
+
+namespace {
+
+// Turns at neighbouring vertices that differ by more than this ratio: not a
+// smooth bend (a corner, or a flat side meeting one), left as it is.
+constexpr double BEND_RATIO = 2;
+
+// The share of the second difference a window of `samples` samples a step
+// apart moves its mean by.
+double spreadShare(int samples) {
+  const double n = samples;
+  return (n * n - 1) / (24 * n * n);
+}
+
+// The angle between the directions a -> b and b -> c; -1 when one is 0.
+double turn(const GridVertex& a, const GridVertex& b, const GridVertex& c) {
+  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+  const double vx = c.x - b.x, vy = c.y - b.y, vz = c.z - b.z;
+  const double uu = ux * ux + uy * uy + uz * uz, vv = vx * vx + vy * vy + vz * vz;
+  if (!(uu > 0) || !(vv > 0)) return -1;
+  const double cosine = (ux * vx + uy * vy + uz * vz) / std::sqrt(uu * vv);
+  return std::acos(std::max(-1.0, std::min(1.0, cosine)));
+}
+
+// Whether p[2] lies on a smooth bend of p[0] .. p[4]: the turns at p[1],
+// p[2], p[3] within BEND_RATIO of each other (or all 0, a straight line).
+bool smoothBend(const GridVertex* const p[5]) {
+  const double t1 = turn(*p[0], *p[1], *p[2]), t2 = turn(*p[1], *p[2], *p[3]);
+  const double t3 = turn(*p[2], *p[3], *p[4]);
+  if (t1 < 0 || t2 < 0 || t3 < 0) return false;
+  const double low = std::min({t1, t2, t3}), high = std::max({t1, t2, t3});
+  return high == 0 || high <= BEND_RATIO * low;
+}
+
+}  // namespace
+
+void undoWindowCurvature(const ScanSettings& settings, PointGrid* grid) {
+  const double across = spreadShare(settings.HORIZ_AVG), along = spreadShare(settings.VERT_AVG);
+  if ((across == 0 && along == 0) || grid->columns < 5) return;
+  const PointGrid mean = *grid;
+  const int n = mean.columns;
+  // The five vertices of the grid centred on (g, k), dColumns and dRows
+  // apart, when all are valid and joined without a jump.
+  const auto fiveAround = [&](int g, int k, int dColumns, int dRows, const GridVertex* p[5]) {
+    for (int i = 0; i < 5; ++i) {
+      const int row = k + (i - 2) * dRows;
+      if (row < 0 || row >= mean.rows) return false;
+      p[i] = &mean.at(((g + (i - 2) * dColumns) % n + n) % n, row);
+      if (!p[i]->valid || (i > 0 && isJump(mean, *p[i - 1], *p[i], dColumns, dRows))) return false;
+    }
+    return true;
+  };
+  for (int g = 0; g < n; ++g) {
+    for (int k = 0; k < mean.rows; ++k) {
+      if (!mean.at(g, k).valid) continue;
+      double dx = 0, dy = 0, dz = 0;
+      const GridVertex* p[5];
+      for (int direction = 0; direction < 2; ++direction) {
+        const double share = direction == 0 ? across : along;
+        if (share == 0 || !fiveAround(g, k, direction == 0, direction == 1, p) || !smoothBend(p)) {
+          continue;
+        }
+        dx += share * (p[1]->x - 2 * p[2]->x + p[3]->x);
+        dy += share * (p[1]->y - 2 * p[2]->y + p[3]->y);
+        dz += share * (p[1]->z - 2 * p[2]->z + p[3]->z);
+      }
+      GridVertex& out = grid->vertices[grid->index(g, k)];
+      out.x -= dx;
+      out.y -= dy;
+      out.z -= dz;
+    }
+  }
+}
