@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/mesh/grid_triangles.h"
+#include "tools/mesh/grid_vector.h"
 
 namespace {
 
@@ -13,24 +14,6 @@ constexpr double CORNER_TURN = 0.2;
 constexpr double CORNER_RATIO = 2;
 // An end that turns less than this share of the other's: a straight side.
 constexpr double STRAIGHT_RATIO = 0.5;
-
-struct Vec {
-  double x, y, z;
-};
-Vec operator-(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator+(const Vec& a, const Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(double s, const Vec& a) { return {s * a.x, s * a.y, s * a.z}; }
-double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec at(const GridVertex& v) { return {v.x, v.y, v.z}; }
-
-// The angle between the directions a -> b and b -> c; -1 when one is 0.
-double turn(const Vec& a, const Vec& b, const Vec& c) {
-  const Vec u = b - a, v = c - b;
-  const double uu = dot(u, u), vv = dot(v, v);
-  if (!(uu > 0) || !(vv > 0)) return -1;
-  const double cosine = dot(u, v) / std::sqrt(uu * vv);
-  return std::acos(std::max(-1.0, std::min(1.0, cosine)));
-}
 
 // Where the line through p0, p1 comes nearest to the line through p2, p3:
 // the middle of their closest points. False when they are parallel.
@@ -79,7 +62,7 @@ bool linked(const PointGrid& grid, int k, int start, int dir, int steps, Vec* p)
     if (!a.valid || !b.valid || isJump(grid, a, b, 1, 0)) return false;
     from = to;
   }
-  *p = at(grid.at(from, k));
+  *p = positionOf(grid.at(from, k));
   return true;
 }
 
@@ -100,7 +83,7 @@ PointGrid sharpened(const PointGrid& grid) {
           !linked(grid, k, g, +1, 3, &p3)) {
         continue;
       }
-      const Vec p = at(grid.at(g, k));
+      const Vec p = positionOf(grid.at(g, k));
       const double here = turn(m1, p, p1);
       const double around =
           std::max({turn(m3, m2, m1), turn(m2, m1, p), turn(p, p1, p2), turn(p1, p2, p3)});
@@ -149,7 +132,7 @@ PointGrid refineAcross(const PointGrid& coarse, int factor, bool sharpen) {
       const GridVertex &a = grid.at(g, k), &b = grid.at(next, k);
       fine.vertices[fine.index(factor * g, k)] = a;
       if (factor == 1 || !a.valid || !b.valid || isJump(grid, a, b, 1, 0)) continue;
-      const Vec p1 = at(a), p2 = at(b);
+      const Vec p1 = positionOf(a), p2 = positionOf(b);
       Vec p0{}, p3{}, before{}, after{}, corner{};
       Shape shape = Shape::CHORD;
       if (n >= 4 && linked(grid, k, g, -1, 1, &p0) && linked(grid, k, next, +1, 1, &p3)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/mesh/grid_triangles.h"
+#include "tools/mesh/grid_vector.h"
 
 namespace {
 
@@ -18,21 +19,13 @@ double spreadShare(int samples) {
   return (n * n - 1) / (24 * n * n);
 }
 
-// The angle between the directions a -> b and b -> c; -1 when one is 0.
-double turn(const GridVertex& a, const GridVertex& b, const GridVertex& c) {
-  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
-  const double vx = c.x - b.x, vy = c.y - b.y, vz = c.z - b.z;
-  const double uu = ux * ux + uy * uy + uz * uz, vv = vx * vx + vy * vy + vz * vz;
-  if (!(uu > 0) || !(vv > 0)) return -1;
-  const double cosine = (ux * vx + uy * vy + uz * vz) / std::sqrt(uu * vv);
-  return std::acos(std::max(-1.0, std::min(1.0, cosine)));
-}
-
 // Whether p[2] lies on a smooth bend of p[0] .. p[4]: the turns at p[1],
 // p[2], p[3] within BEND_RATIO of each other (or all 0, a straight line).
 bool smoothBend(const GridVertex* const p[5]) {
-  const double t1 = turn(*p[0], *p[1], *p[2]), t2 = turn(*p[1], *p[2], *p[3]);
-  const double t3 = turn(*p[2], *p[3], *p[4]);
+  Vec q[5];
+  for (int i = 0; i < 5; ++i) q[i] = positionOf(*p[i]);
+  const double t1 = turn(q[0], q[1], q[2]), t2 = turn(q[1], q[2], q[3]),
+               t3 = turn(q[2], q[3], q[4]);
   if (t1 < 0 || t2 < 0 || t3 < 0) return false;
   const double low = std::min({t1, t2, t3}), high = std::max({t1, t2, t3});
   return high == 0 || high <= BEND_RATIO * low;
