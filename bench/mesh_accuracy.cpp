@@ -5,23 +5,34 @@
 // Figures, each distance also in pixel equivalents (the length one picture
 // column covers at the point's distance from the axis, or one row's height
 // for the flat top and bottom):
-// - the vertices: RMS, 95th percentile and largest distance, and the share
-//   more than STRAY_DISTANCE off ("stray");
+// - the vertices: RMS, 95th percentile and largest distance, the share more
+//   than STRAY_DISTANCE off ("stray"), and the share beyond the accuracy
+//   check's bound (quorvellintax-accuracy's, the larger of the two
+//   windows nearest to the vertex; STRAY_DISTANCE for a vertex near no
+//   window that the check accepts);
+// - the windows that the accuracy check accepts (all their samples on the
+//   seen object) which are the nearest window of a vertex: the share kept;
 // - points sampled on the faces of the seen surface (faces whose longest
 //   edge is at most CAP_EDGE_FACTOR times the median edge: the grid's);
-// - the other faces, the closed top and bottom (and filled holes): their
-//   sampled points' height from the nearest of the object's true top and
-//   bottom planes, where it has them flat (cylinder, box).
+// - the other faces that lie flat (|normal z| at least CAP_NORMAL_Z), the
+//   closed top and bottom: their sampled points' height from the nearest of
+//   the object's true top and bottom planes, where it has them flat
+//   (cylinder, box);
+// - the other faces that stand up, bridging parts the camera did not see
+//   (and filled holes): their sampled points' distance from the surface.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/ply/ply_reader.h"
+#include "tools/synth/accuracy.h"
 #include "tools/synth/scan_model.h"
 #include "tools/synth/shapes.h"
 #include "tools/synth/synth_options.h"
@@ -30,6 +41,7 @@ namespace {
 
 constexpr double STRAY_DISTANCE = 0.0005;  // 0.5 mm in the default scanner's metres
 constexpr double CAP_EDGE_FACTOR = 3;
+constexpr double CAP_NORMAL_Z = 0.9;
 
 struct Figures {
   std::vector<double> distance, pixels;
@@ -99,13 +111,80 @@ int main(int argc, char** argv) {
     f->add(d, d / columnLength(std::hypot(p.x, p.y)));
   };
 
-  Figures vertices, seen, caps;
-  size_t stray = 0;
+  // The accuracy check's windows, as it sees them.
+  const ScanRecord record{shape,
+                          g,
+                          options.picture.wallDistance,
+                          options.outDir,
+                          options.settings.FRAME_SKIP,
+                          options.settings.HORIZ_AVG,
+                          options.settings.VERT_AVG};
+  const int groups = g.frames / record.horizAvg;
+  const int rowGroups = g.height / g.pointSkip / record.vertAvg;
+  std::map<std::pair<int, int>, WindowTruth> truths;
+  const auto truthOf = [&](int group, int rowGroup) -> const WindowTruth& {
+    const auto key = std::make_pair(group, rowGroup);
+    auto found = truths.find(key);
+    if (found == truths.end())
+      found = truths.emplace(key, windowTruth(record, group, rowGroup)).first;
+    return found->second;
+  };
+  size_t accepted = 0;
+  for (int group = 0; group < groups; ++group) {
+    for (int rowGroup = 0; rowGroup < rowGroups; ++rowGroup)
+      accepted += truthOf(group, rowGroup).onObject;
+  }
+  const double examinedRow = rowHeight(g, g.pointSkip) - rowHeight(g, 0);
+  // The accepted window whose true mean is nearest to p, among those round
+  // the group and row group its turn and height give (either side of the
+  // axis), and the larger of its bound and the next nearest one's (a vertex
+  // between two windows' vertices, as the finer grid across the turn has
+  // them, is bound by both); false when there is none.
+  const auto nearestWindow = [&](const P& p, std::pair<int, int>* window, double* bound) {
+    double best = INFINITY, second = INFINITY, bestBound = 0, secondBound = 0;
+    const double row = p.z / examinedRow / record.vertAvg;
+    for (double side : {0.0, M_PI}) {
+      double turn = std::atan2(p.x, p.y) + side;
+      if (turn < 0) turn += 2 * M_PI;
+      const double group = turn / (2 * M_PI) * g.frames / record.horizAvg;
+      for (int dg = -1; dg <= 1; ++dg) {
+        for (int dr = -1; dr <= 1; ++dr) {
+          const int gc = ((static_cast<int>(std::floor(group)) + dg) % groups + groups) % groups;
+          const int rc = static_cast<int>(std::floor(row)) + dr;
+          if (rc < 0 || rc >= rowGroups) continue;
+          const WindowTruth& t = truthOf(gc, rc);
+          if (!t.onObject) continue;
+          const double d = std::hypot(std::hypot(p.x - t.x, p.y - t.y), p.z - t.z);
+          if (d < best) {
+            second = best;
+            secondBound = bestBound;
+            best = d;
+            bestBound = t.bound;
+            *window = std::make_pair(gc, rc);
+          } else if (d < second) {
+            second = d;
+            secondBound = t.bound;
+          }
+        }
+      }
+    }
+    *bound = std::max(bestBound, secondBound);
+    return best < INFINITY;
+  };
+
+  Figures vertices, seen, caps, bridged;
+  size_t stray = 0, beyondBound = 0;
   std::vector<P> points;
+  std::map<std::pair<int, int>, bool> kept;
   for (const CloudPoint& v : mesh.points) {
     points.push_back(program(v.x, v.y, v.z));
     surface(points.back(), &vertices);
-    if (vertices.distance.back() > STRAY_DISTANCE) ++stray;
+    const double d = vertices.distance.back();
+    if (d > STRAY_DISTANCE) ++stray;
+    std::pair<int, int> window;
+    double bound = STRAY_DISTANCE;
+    if (nearestWindow(points.back(), &window, &bound)) kept[window] = true;
+    if (d > bound) ++beyondBound;
   }
   std::vector<double> edges;
   const auto longest = [&](const std::array<size_t, 3>& t) {
@@ -125,6 +204,15 @@ int main(int argc, char** argv) {
                                 {2 / 3.0, 1 / 6.0, 1 / 6.0},
                                 {1 / 6.0, 2 / 3.0, 1 / 6.0},
                                 {1 / 6.0, 1 / 6.0, 2 / 3.0}};
+  // A face lies flat: its normal within acos(CAP_NORMAL_Z) of the vertical.
+  const auto lying = [&](const std::array<size_t, 3>& t) {
+    const P &a = points[t[0]], &b = points[t[1]], &c = points[t[2]];
+    const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    return length > 0 && std::fabs(nz) >= CAP_NORMAL_Z * length;
+  };
   for (size_t f = 0; f < mesh.triangles.size(); ++f) {
     const auto& t = mesh.triangles[f];
     const bool grid = edges[f] <= CAP_EDGE_FACTOR * median;
@@ -137,6 +225,8 @@ int main(int argc, char** argv) {
       }
       if (grid) {
         surface(p, &seen);
+      } else if (!lying(t)) {
+        surface(p, &bridged);
       } else if (flatEnds) {
         const double d = std::min(std::fabs(p.z - top), std::fabs(p.z - bottom));
         caps.add(d, d / rowLength);
@@ -149,7 +239,13 @@ int main(int argc, char** argv) {
   vertices.print("vertices");
   std::printf("%-26s %7zu of %zu (%.3f %%)\n", "vertices > 0.5 mm off", stray, mesh.points.size(),
               mesh.points.empty() ? 0.0 : 100.0 * stray / mesh.points.size());
+  std::printf("%-26s %7zu of %zu (%.3f %%)\n", "vertices beyond the bound", beyondBound,
+              mesh.points.size(),
+              mesh.points.empty() ? 0.0 : 100.0 * beyondBound / mesh.points.size());
+  std::printf("%-26s %7zu of %zu (%.3f %%)\n", "accepted windows kept", kept.size(), accepted,
+              accepted == 0 ? 0.0 : 100.0 * kept.size() / accepted);
   seen.print("seen faces' points");
   if (flatEnds) caps.print("top and bottom (height)");
+  bridged.print("bridged faces' points");
   return 0;
 }

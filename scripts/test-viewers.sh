@@ -4,12 +4,15 @@
 # with Open3D (python3-open3d) and PCL (pcl-tools) that every vertex comes
 # through with its position, normal and colour; then makes meshes of
 # synthesised scans with quorvellintax-mesh in every format and checks with
-# Open3D that they are watertight. Headless: nothing opens a window.
+# Open3D that they are watertight, with MeshLab (meshlabserver) that they are
+# closed, two-manifold and in one piece, and that CloudCompare loads them.
+# Headless: nothing opens a window (MeshLab and CloudCompare, which want a
+# display, get xvfb-run's virtual one).
 # Installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-require_packages python3 python3-numpy python3-open3d pcl-tools
+require_packages python3 python3-numpy python3-open3d pcl-tools meshlab cloudcompare xvfb xauth
 
 echo "== viewers: Open3D and PCL read the program's PLY" >&2
 build_tree build -- quorvellintax quorvellintax-synth quorvellintax-mesh
@@ -56,3 +59,6 @@ make_meshes sphere --object sphere --frames 48 --size 320x240 --stripe-width 4 -
   -- 50 0.3 45 1 2 1 1 90
 make_meshes cylinder --object cylinder --frames 40 --size 160x120 -- 50 0.3 45 1 1 1 1 0
 env -u DISPLAY PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/viewers/test_mesh.py "${mesh_dirs[@]}"
+
+echo "== viewers: MeshLab and CloudCompare open quorvellintax-mesh's meshes" >&2
+PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/viewers/test_mesh_apps.py "${mesh_dirs[@]}"

@@ -3,36 +3,17 @@
 // colour and a unit normal; what cannot be meshed is refused with a reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
 
+#include "tests/mesh_fixtures.h"
 #include "tests/test_support.h"
 #include "tools/mesh/scan_mesh.h"
 #include "tools/mesh/watertight.h"
 
 namespace {
-
-ScanSamples cylinderScan(int frames, int rows, double radius = 0.05, double step = 0.001) {
-  ScanSamples scan;
-  scan.frames = frames;
-  scan.rows = rows;
-  for (int f = 0; f < frames; ++f) {
-    const double turn = 2 * M_PI * f / frames;
-    for (int r = 0; r < rows; ++r) {
-      RowSample s;
-      s.lit = true;
-      s.x = static_cast<float>(radius * std::sin(turn));
-      s.y = static_cast<float>(radius * std::cos(turn));
-      s.z = static_cast<float>(r * step);
-      s.red = static_cast<float>(f * 10);
-      s.green = static_cast<float>(r * 10);
-      s.blue = 7;
-      scan.samples.push_back(s);
-    }
-  }
-  return scan;
-}
 
 // Closed and 2-manifold: every edge on exactly two faces, once in each
 // direction.
@@ -89,8 +70,9 @@ TEST(MeshFromSamples, TubeBecomesClosedUprightSolid) {
     ASSERT_TRUE(meshFromSamples(scan, kSingle, &mesh, &report, &error)) << c.what << ": " << error;
     SCOPED_TRACE(c.what);
     expectClosed(mesh);
-    // The cylinder's volume, pi r^2 h, less the polygon's shortfall.
-    const double h = (rows - 1) * 0.001;
+    // The cylinder's volume, pi r^2 h, less the polygon's shortfall; its
+    // walls end half a row beyond the first and the last lit row.
+    const double h = rows * 0.001;
     const double polygon = 0.5 * frames * 0.05 * 0.05 * std::sin(2 * M_PI / frames);
     EXPECT_NEAR(volume(mesh), polygon * h, polygon * h * 0.02);
     // z up from 0: the program's z grows downwards, so its row 0 is the top.
@@ -114,15 +96,17 @@ TEST(MeshFromSamples, VerticesKeepTheirColoursAndAreNotMirrored) {
   ASSERT_TRUE(meshFromSamples(cylinderScan(frames, rows), kSingle, &mesh, &report, &error))
       << error;
   ASSERT_EQ(mesh.vertices.size(), static_cast<size_t>(frames * rows));
-  EXPECT_NEAR(mesh.base, 0.003, 1e-9);
+  EXPECT_NEAR(mesh.base, 0.0035, 1e-9);  // the bottom row's 0.003 and half a row
   for (const MeshVertex& v : mesh.vertices) {
     // Frame f at turn 2 pi f / frames: x = r sin, and y turned with z.
     const double turn = std::atan2(v.x, -v.y);
     const int frame =
         static_cast<int>(std::lround((turn < 0 ? turn + 2 * M_PI : turn) * frames / (2 * M_PI))) %
         frames;
-    // The program's z is base - z: row r's, r * 0.001.
-    const int row = static_cast<int>(std::lround((mesh.base - v.z) / 0.001));
+    // The program's z is base - z: row r's, r * 0.001 (the top and the
+    // bottom row's half a row further out).
+    const long nearest = std::lround((mesh.base - v.z) / 0.001);
+    const int row = static_cast<int>(std::max(0L, std::min(static_cast<long>(rows - 1), nearest)));
     EXPECT_EQ(v.red, frame * 10);
     EXPECT_EQ(v.green, row * 10);
     EXPECT_EQ(v.blue, 7);

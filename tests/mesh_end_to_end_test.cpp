@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "scan/frame_names.h"
@@ -71,13 +73,21 @@ TEST(MeshEndToEnd, WritesTheMeshInEveryFormat) {
   }
   EXPECT_EQ(readText(dir.file("m.ply")), out.out);
 
-  // The clean cloud alone: the mesh's vertices.
+  // The clean cloud alone: the mesh's vertices that are windows' points,
+  // without those the finer grid put between them.
   const RunResult points = runMesh(dir.path(), {"--points"});
   ASSERT_EQ(points.exitStatus, 0) << points.err;
   EXPECT_EQ(points.out.find("element face"), std::string::npos);
   PointCloud clean;
   ASSERT_TRUE(parsePly(points.out, "points.ply", &clean, &error)) << error;
-  EXPECT_EQ(clean.points.size(), cloud.points.size());
+  EXPECT_GT(clean.points.size(), 100u);
+  EXPECT_LT(clean.points.size(), cloud.points.size());
+  std::set<std::tuple<double, double, double>> vertices;
+  for (const CloudPoint& p : cloud.points) vertices.insert(std::make_tuple(p.x, p.y, p.z));
+  for (const CloudPoint& p : clean.points) {
+    EXPECT_EQ(vertices.count(std::make_tuple(p.x, p.y, p.z)), 1u)
+        << p.x << " " << p.y << " " << p.z;
+  }
 }
 
 TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {

@@ -135,6 +135,26 @@ TEST(MeshFiles, BinaryAndAsciiPlyHoldTheVerticesAndFaces) {
   EXPECT_NE(written(mesh, MeshFormat::PLY_ASCII, false).find("\n3 1 2 3\n"), std::string::npos);
 }
 
+TEST(MeshFiles, CleanCloudIsTheWindowsPointsAlone) {
+  // A vertex the finer grid placed between the windows' points is in the
+  // mesh, not in the clean cloud.
+  TriangleMesh mesh = tetrahedron();
+  mesh.vertices[1].windowPoint = false;
+  for (MeshFormat format : {MeshFormat::PLY_BINARY, MeshFormat::PLY_ASCII}) {
+    struct Case {
+      bool points;
+      size_t vertices;
+    } cases[] = {{false, 4}, {true, 3}};
+    for (const Case& c : cases) {
+      PointCloud cloud;
+      std::string error;
+      ASSERT_TRUE(parsePly(written(mesh, format, c.points), "mesh.ply", &cloud, &error)) << error;
+      ASSERT_EQ(cloud.points.size(), c.vertices);
+      EXPECT_EQ(cloud.points[1].red, c.points ? 20 : 10);  // vertex 2 after vertex 0, or 1
+    }
+  }
+}
+
 TEST(MeshFiles, StlAndObj) {
   const TriangleMesh mesh = tetrahedron();
   const std::string stl = written(mesh, MeshFormat::STL, false);

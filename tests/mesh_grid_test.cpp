@@ -1,6 +1,8 @@
 // The mesh tool's grid of windows and its triangles: which windows count,
-// their means, the cells that are split and the depth jumps that are not
-// bridged, and the fans that touch at one vertex.
+// their means, the ends that move to the object's edge, the finer grid
+// across the turn, the cells that are split, the depth jumps that are not
+// bridged and the hidden sides that are, and the fans that touch at one
+// vertex.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,39 +10,15 @@
 #include <set>
 #include <utility>
 
+#include "tests/mesh_fixtures.h"
 #include "tests/test_support.h"
+#include "tools/mesh/grid_ends.h"
+#include "tools/mesh/grid_refine.h"
 #include "tools/mesh/grid_triangles.h"
 #include "tools/mesh/point_grid.h"
+#include "tools/mesh/window_curvature.h"
 
 namespace {
-
-// A scan of a cylinder of radius `radius` about the axis: frame f at the turn
-// 2 pi f / frames, row r at height r * step, every row lit.
-ScanSamples cylinderScan(int frames, int rows, double radius = 0.05, double step = 0.001) {
-  ScanSamples scan;
-  scan.frames = frames;
-  scan.rows = rows;
-  for (int f = 0; f < frames; ++f) {
-    const double turn = 2 * M_PI * f / frames;
-    for (int r = 0; r < rows; ++r) {
-      RowSample s;
-      s.lit = true;
-      s.x = static_cast<float>(radius * std::sin(turn));
-      s.y = static_cast<float>(radius * std::cos(turn));
-      s.z = static_cast<float>(r * step);
-      s.red = 40;
-      s.green = 80;
-      s.blue = 120;
-      scan.samples.push_back(s);
-    }
-  }
-  return scan;
-}
-
-RowSample& sampleAt(ScanSamples* scan, int frame, int row) {
-  return scan->samples[static_cast<size_t>(frame) * static_cast<size_t>(scan->rows) +
-                       static_cast<size_t>(row)];
-}
 
 // Each edge of the triangles with the number of triangles on it.
 std::map<std::pair<size_t, size_t>, int> edgeUse(const std::vector<GridTriangle>& triangles) {
@@ -76,17 +54,18 @@ TEST(PointGrid, WindowsCountWhenHalfTheirSamplesAreLit) {
     const GridVertex& v = grid.at(0, 0);
     EXPECT_EQ(v.valid, c.valid) << c.lit << " lit";
     if (!c.valid) continue;
-    double x = 0, z = 0;
+    double x = 0, z = 0, red = 0;
     for (int i = 0; i < c.lit; ++i) {
       x += sampleAt(&scan, frames[i], rows[i]).x;
       z += sampleAt(&scan, frames[i], rows[i]).z;
+      red += sampleAt(&scan, frames[i], rows[i]).red;
     }
     EXPECT_NEAR(v.x, x / c.lit, 1e-9) << c.lit << " lit";
     EXPECT_NEAR(v.z, z / c.lit, 1e-9) << c.lit << " lit";
     // Along the laser line of the group's mean turn: the chord's middle.
     EXPECT_GT(v.rho, 0.04) << c.lit << " lit";
     EXPECT_LT(v.rho, 0.05) << c.lit << " lit";
-    EXPECT_FLOAT_EQ(v.red, 40);
+    EXPECT_FLOAT_EQ(v.red, static_cast<float>(red / c.lit)) << c.lit << " lit";
   }
 }
 
@@ -99,6 +78,172 @@ TEST(PointGrid, LeavesOutTheIncompleteWindows) {
   EXPECT_EQ(grid.rows, 2);
   EXPECT_NEAR(grid.rowStep, 0.002, 1e-9);
   EXPECT_NEAR(grid.turnStep, 2 * M_PI / 3, 1e-12);
+}
+
+TEST(GridEnds, UprightWallsEndHalfARowBeyondTheirLastLitRow) {
+  // A tube lit on rows 2 .. 7 of 10 ends between rows 1 and 2 and between
+  // 7 and 8: its end vertices move there along the wall, from their
+  // window's mean. A wall that leans more than 45 degrees keeps its ends.
+  struct Case {
+    const char* what;
+    int horiz, vert;
+    double lean;         // radius change per row
+    double top, bottom;  // the end vertices' heights, in rows
+  } cases[] = {
+      {"1 x 1", 1, 1, 0, 1.5, 7.5}, {"2 x 2", 2, 2, 0, 1.5, 7.5}, {"leaning", 1, 1, 0.0015, 2, 7}};
+  for (const Case& c : cases) {
+    ScanSamples scan = cylinderScan(12, 10);
+    for (int f = 0; f < scan.frames; ++f) {
+      for (int r = 0; r < scan.rows; ++r) {
+        RowSample& s = sampleAt(&scan, f, r);
+        s.lit = r >= 2 && r <= 7;
+        const double turn = 2 * M_PI * f / scan.frames, radius = 0.05 + c.lean * r;
+        s.x = static_cast<float>(radius * std::sin(turn));
+        s.y = static_cast<float>(radius * std::cos(turn));
+      }
+    }
+    const ScanSettings settings = settingsFrom(
+        {"50", "0.3", "45", std::to_string(c.horiz), std::to_string(c.vert), "1", "1", "0"});
+    PointGrid grid = makePointGrid(scan, settings);
+    const PointGrid before = grid;
+    moveEndsToEdges(scan, settings, &grid);
+    for (int g = 0; g < grid.columns; ++g) {
+      int first = 0, last = grid.rows - 1;
+      while (!grid.at(g, first).valid) ++first;
+      while (!grid.at(g, last).valid) --last;
+      EXPECT_NEAR(grid.at(g, first).z, c.top * 0.001, 1e-7) << c.what;
+      EXPECT_NEAR(grid.at(g, last).z, c.bottom * 0.001, 1e-7) << c.what;
+      for (int k = first; k <= last; ++k) {
+        // On the wall still: at its distance from the axis.
+        const GridVertex &v = grid.at(g, k), &old = before.at(g, k);
+        EXPECT_NEAR(std::hypot(v.x, v.y), std::hypot(old.x, old.y) + c.lean / 0.001 * (v.z - old.z),
+                    1e-6)
+            << c.what;
+      }
+    }
+  }
+}
+
+// A scan of a square tube about the axis, its sides 2 r wide along x and y:
+// cylinderScan's frames and rows, each sample moved onto the square.
+ScanSamples squareTube(int frames, int rows, double r) {
+  ScanSamples tube = cylinderScan(frames, rows, r);
+  for (int f = 0; f < frames; ++f) {
+    const double turn = 2 * M_PI * f / frames;
+    const double reach = r / std::max(std::fabs(std::sin(turn)), std::fabs(std::cos(turn)));
+    for (int k = 0; k < rows; ++k) {
+      sampleAt(&tube, f, k).x = static_cast<float>(reach * std::sin(turn));
+      sampleAt(&tube, f, k).y = static_cast<float>(reach * std::cos(turn));
+    }
+  }
+  return tube;
+}
+
+// The largest distance of the grid's valid vertices from a curve of the
+// horizontal plane, given as the distance of a point (x, y) from it.
+template <typename Distance>
+double farthest(const PointGrid& grid, Distance distance) {
+  double worst = 0;
+  for (const GridVertex& v : grid.vertices) {
+    if (v.valid) worst = std::max(worst, distance(v.x, v.y));
+  }
+  return worst;
+}
+
+TEST(GridRefine, FollowsCirclesAndCornersBetweenTheColumns) {
+  // A cylinder and a square tube about the axis, each refined fourfold: the
+  // new vertices lie on the circle within a tiny part of the chord's sag,
+  // and on the square's sides, its corners among them, where chords would
+  // cut them.
+  const int frames = 30;
+  const double r = 0.05;
+  const auto circle = [&](double x, double y) { return std::fabs(std::hypot(x, y) - r); };
+  const auto square = [&](double x, double y) {
+    return std::fabs(std::max(std::fabs(x), std::fabs(y)) - r);
+  };
+  const ScanSamples tube = squareTube(frames, 3, r);
+  const ScanSettings settings = settingsFrom({"50", "0.3", "45", "1", "1", "1", "1", "0"});
+  const PointGrid round = makePointGrid(cylinderScan(frames, 3, r), settings);
+  const PointGrid squared = makePointGrid(tube, settings);
+  const PointGrid fineRound = refineAcross(round, 4, false),
+                  fineSquare = refineAcross(squared, 4, false);
+  ASSERT_EQ(fineRound.columns, 4 * frames);
+  EXPECT_NEAR(fineRound.turnStep, round.turnStep / 4, 1e-12);
+  for (const PointGrid* g : {&fineRound, &fineSquare}) {
+    for (const GridVertex& v : g->vertices) EXPECT_TRUE(v.valid);
+  }
+  const double sag = r * (1 - std::cos(M_PI / frames));
+  EXPECT_LT(farthest(fineRound, circle), sag / 20);
+  EXPECT_LT(farthest(fineSquare, square), 1e-6);
+  // The corner at 45 degrees: a new vertex on it.
+  double nearest = 1;
+  for (const GridVertex& v : fineSquare.vertices) {
+    nearest = std::min(nearest, std::hypot(v.x - r, v.y - r));
+  }
+  EXPECT_LT(nearest, 1e-6);
+}
+
+TEST(WindowCurvature, MeansOfABendGoBackOntoIt) {
+  // Windows of 3 frames of a cylinder 4 degrees apart average to points
+  // inside it, by r (1 - cos 4) 2 / 3; corrected they lie on it. On a
+  // square tube's flat sides the means lie on the sides and stay there;
+  // next to its corners nothing moves.
+  const double r = 0.05;
+  const auto circle = [&](double x, double y) { return std::fabs(std::hypot(x, y) - r); };
+  const auto square = [&](double x, double y) {
+    return std::fabs(std::max(std::fabs(x), std::fabs(y)) - r);
+  };
+  const ScanSettings settings = settingsFrom({"50", "0.3", "45", "3", "1", "1", "1", "0"});
+  PointGrid round = makePointGrid(cylinderScan(90, 3, r), settings);
+  const double inside = r * (1 - std::cos(4 * M_PI / 180)) * 2 / 3;
+  EXPECT_NEAR(farthest(round, circle), inside, inside / 100);
+  undoWindowCurvature(settings, &round);
+  EXPECT_LT(farthest(round, circle), inside / 50);
+
+  PointGrid squared = makePointGrid(squareTube(90, 3, r), settings);
+  const PointGrid before = squared;
+  undoWindowCurvature(settings, &squared);
+  for (size_t i = 0; i < squared.vertices.size(); ++i) {
+    const GridVertex &v = squared.vertices[i], &old = before.vertices[i];
+    // The means off the square are those across a corner, which stay.
+    if (square(old.x, old.y) > 1e-6) {
+      EXPECT_EQ(v.x, old.x);
+      EXPECT_EQ(v.y, old.y);
+    } else {
+      EXPECT_LT(square(v.x, v.y), 1e-6);
+    }
+  }
+}
+
+TEST(GridRefine, WindowsAcrossACornerMoveOntoIt) {
+  // Windows of two frames of a square tube, 6 degrees apart: those of 132
+  // and 138 degrees and of 312 and 318 average to a point inside the corner
+  // between; the refined grid, even of factor 1, has it on the corner when
+  // asked to (and the corners between two windows on a vertex of their
+  // own).
+  const double r = 0.05;
+  const auto square = [&](double x, double y) {
+    return std::fabs(std::max(std::fabs(x), std::fabs(y)) - r);
+  };
+  const PointGrid grid = makePointGrid(squareTube(60, 3, r),
+                                       settingsFrom({"50", "0.3", "45", "2", "1", "1", "1", "0"}));
+  EXPECT_GT(farthest(grid, square), 0.001);
+  EXPECT_LT(farthest(refineAcross(grid, 1, true), square), 1e-6);
+  EXPECT_GT(farthest(refineAcross(grid, 1, false), square), 0.001);
+}
+
+TEST(GridRefine, FactorKeepsTheChordsSagWithinAPartOfAColumn) {
+  const PointGrid grid = makePointGrid(cylinderScan(24, 2, 0.05),
+                                       settingsFrom({"50", "0.3", "45", "1", "1", "1", "1", "0"}));
+  // 0.26 rad at 0.05 from the axis sags 0.00043; a twentieth of a column
+  // of 0.0005 takes 7 parts, and of a wider one fewer.
+  struct Case {
+    double columnLength;
+    int factor;
+  } cases[] = {{0, 1}, {0.0005, 7}, {0.002, 4}, {0.05, 1}, {1e-6, MAX_FACTOR}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(refinementFactor(grid, c.columnLength), c.factor) << c.columnLength;
+  }
 }
 
 TEST(GridTriangles, CloseTheTurnWithTwoTrianglesPerCell) {
@@ -138,6 +283,33 @@ TEST(GridTriangles, DoNotBridgeDepthJumps) {
   EXPECT_TRUE(isJump(grid, grid.at(5, 4), grid.at(6, 4), 1, 0));
   EXPECT_FALSE(isJump(grid, grid.at(6, 4), grid.at(7, 4), 1, 0));
   EXPECT_FALSE(isJump(grid, grid.at(6, 4), grid.at(6, 5), 0, 1));
+}
+
+TEST(GridTriangles, BridgeColumnsThatSawNothing) {
+  // A run of columns unlit from top to bottom (a side hidden behind a
+  // corner) would cut the surface into pieces along it: runs of up to a
+  // sixth of the turn are bridged by one cell per row pair, so the surface
+  // keeps the top and bottom rings as its only border. A wider run is not.
+  const int frames = 24, rows = 6;
+  struct Case {
+    int gap;
+    bool bridged;
+  } cases[] = {{1, true}, {3, true}, {4, true}, {5, false}};
+  for (const Case& c : cases) {
+    ScanSamples scan = cylinderScan(frames, rows);
+    for (int f = 10; f < 10 + c.gap; ++f) {
+      for (int r = 0; r < rows; ++r) sampleAt(&scan, f, r).lit = false;
+    }
+    const PointGrid grid =
+        makePointGrid(scan, settingsFrom({"50", "0.3", "45", "1", "1", "1", "1", "0"}));
+    const std::vector<GridTriangle> triangles = gridTriangles(grid);
+    const size_t cells = static_cast<size_t>(frames - c.gap - (c.bridged ? 0 : 1));
+    EXPECT_EQ(triangles.size(), 2 * cells * (rows - 1)) << c.gap << " columns";
+    size_t border = 0;
+    for (const auto& entry : edgeUse(triangles)) border += entry.second == 1;
+    const size_t rings = 2 * static_cast<size_t>(frames - c.gap);
+    EXPECT_EQ(border, c.bridged ? rings : rings - 2 + 2 * (rows - 1)) << c.gap << " columns";
+  }
 }
 
 TEST(GridTriangles, CellsOfThreeCornersGetOneTriangle) {

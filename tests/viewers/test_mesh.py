@@ -5,7 +5,8 @@ writes (mesh.ply, mesh-ascii.ply, mesh.stl, mesh.obj) and the scan's clean
 cloud (points.ply). Open3D must read each mesh as one closed, edge- and
 vertex-manifold, orientable surface without self-intersections, facing
 outwards, standing on z = 0, with the vertex colours and unit normals of the
-PLY; the cloud with the mesh's vertices and normals.
+PLY; the cloud with the mesh's vertices that are windows' points and their
+normals.
 
 Usage: python3 test_mesh.py DIR...   (scripts/test-viewers.sh runs it)
 """
@@ -58,14 +59,22 @@ class Open3DFindsTheMeshWatertight(unittest.TestCase):
                     self.assertEqual(len(other.triangles), len(ply.triangles))
                     self.assertEqual(len(other.vertices), len(ply.vertices))
 
-    def test_clean_cloud_is_the_mesh_vertices(self):
+    def test_clean_cloud_is_the_mesh_window_points(self):
+        # The cloud is the mesh's vertices that are windows' points, in the
+        # mesh's order, with their normals; the vertices the finer grid put
+        # between them are left out.
         import open3d as o3d
         for directory in DIRS:
             mesh = o3d.io.read_triangle_mesh(os.path.join(directory, "mesh.ply"))
             cloud = o3d.io.read_point_cloud(os.path.join(directory, "points.ply"))
-            np.testing.assert_array_equal(np.asarray(cloud.points), np.asarray(mesh.vertices))
+            vertices, points = np.asarray(mesh.vertices), np.asarray(cloud.points)
+            index = {tuple(v): i for i, v in enumerate(vertices)}
+            chosen = [index.get(tuple(p), -1) for p in points]
+            self.assertNotIn(-1, chosen, directory + ": a cloud point that is no mesh vertex")
+            self.assertTrue(all(a < b for a, b in zip(chosen, chosen[1:])), directory)
+            self.assertGreater(len(points), 100, directory)
             np.testing.assert_allclose(np.asarray(cloud.normals),
-                                       np.asarray(mesh.vertex_normals), atol=1e-6)
+                                       np.asarray(mesh.vertex_normals)[chosen], atol=1e-6)
 
 
 if __name__ == "__main__":

@@ -40,7 +40,8 @@ bool isJump(const PointGrid& grid, const GridVertex& a, const GridVertex& b, int
   const double along = grid.rowStep;
   const double across =
       std::max(std::min(std::fabs(a.rho), std::fabs(b.rho)) * grid.turnStep, along);
-  const double spacing = std::sqrt(dColumns * across * across + dRows * along * along);
+  const double acrossAll = dColumns * across, alongAll = dRows * along;
+  const double spacing = std::sqrt(acrossAll * acrossAll + alongAll * alongAll);
   return distance(a, b) > JUMP_FACTOR * spacing;
 }
 
@@ -51,45 +52,60 @@ std::vector<GridTriangle> gridTriangles(const PointGrid& grid) {
     const GridVertex &a = grid.vertices[i], &b = grid.vertices[j], &c = grid.vertices[k];
     if (!degenerate(a, b, c)) triangles.push_back({i, j, k});
   };
-  for (int g = 0; g < grid.columns; ++g) {
-    const int next = (g + 1) % grid.columns;
-    for (int k = 0; k + 1 < grid.rows; ++k) {
-      // The cell's corners in turning order: a, b on row k, c, d on row k + 1.
-      const size_t ia = grid.index(g, k), ib = grid.index(next, k);
-      const size_t ic = grid.index(next, k + 1), id = grid.index(g, k + 1);
-      const GridVertex &a = grid.vertices[ia], &b = grid.vertices[ib];
-      const GridVertex &c = grid.vertices[ic], &d = grid.vertices[id];
-      const int valid = a.valid + b.valid + c.valid + d.valid;
-      if (valid < 3) continue;
-      // Sides: ab and dc across the turn, bc and ad along the rows.
-      const bool ab = a.valid && b.valid && !isJump(grid, a, b, 1, 0);
-      const bool bc = b.valid && c.valid && !isJump(grid, b, c, 0, 1);
-      const bool cd = c.valid && d.valid && !isJump(grid, c, d, 1, 0);
-      const bool da = d.valid && a.valid && !isJump(grid, d, a, 0, 1);
-      const bool ac = a.valid && c.valid && !isJump(grid, a, c, 1, 1);
-      const bool bd = b.valid && d.valid && !isJump(grid, b, d, 1, 1);
-      if (valid == 4 && ab && bc && cd && da && (ac || bd)) {
-        const bool splitAC = ac && (!bd || distance(a, c) <= distance(b, d));
-        if (splitAC) {
-          addIfSound(ia, ib, ic);
-          addIfSound(ia, ic, id);
-        } else {
-          addIfSound(ia, ib, id);
-          addIfSound(ib, ic, id);
-        }
-        continue;
-      }
-      // Otherwise the first sound triangle of three of the corners, if any:
-      // the corner left out is the one missing or beyond a jump.
-      if (a.valid && b.valid && c.valid && ab && bc && ac) {
+  // The cell between columns g and `next`, which are `span` columns apart,
+  // and rows k and k + 1.
+  const auto addCell = [&](int g, int next, int span, int k) {
+    // The cell's corners in turning order: a, b on row k, c, d on row k + 1.
+    const size_t ia = grid.index(g, k), ib = grid.index(next, k);
+    const size_t ic = grid.index(next, k + 1), id = grid.index(g, k + 1);
+    const GridVertex &a = grid.vertices[ia], &b = grid.vertices[ib];
+    const GridVertex &c = grid.vertices[ic], &d = grid.vertices[id];
+    const int valid = a.valid + b.valid + c.valid + d.valid;
+    if (valid < 3 || (span > 1 && valid < 4)) return;
+    // Sides: ab and dc across the turn, bc and ad along the rows.
+    const bool ab = a.valid && b.valid && !isJump(grid, a, b, span, 0);
+    const bool bc = b.valid && c.valid && !isJump(grid, b, c, 0, 1);
+    const bool cd = c.valid && d.valid && !isJump(grid, c, d, span, 0);
+    const bool da = d.valid && a.valid && !isJump(grid, d, a, 0, 1);
+    const bool ac = a.valid && c.valid && !isJump(grid, a, c, span, 1);
+    const bool bd = b.valid && d.valid && !isJump(grid, b, d, span, 1);
+    if (valid == 4 && ab && bc && cd && da && (ac || bd)) {
+      const bool splitAC = ac && (!bd || distance(a, c) <= distance(b, d));
+      if (splitAC) {
         addIfSound(ia, ib, ic);
-      } else if (b.valid && c.valid && d.valid && bc && cd && bd) {
-        addIfSound(ib, ic, id);
-      } else if (a.valid && c.valid && d.valid && cd && da && ac) {
         addIfSound(ia, ic, id);
-      } else if (a.valid && b.valid && d.valid && ab && da && bd) {
+      } else {
         addIfSound(ia, ib, id);
+        addIfSound(ib, ic, id);
       }
+      return;
+    }
+    if (span > 1) return;
+    // Otherwise the first sound triangle of three of the corners, if any:
+    // the corner left out is the one missing or beyond a jump.
+    if (a.valid && b.valid && c.valid && ab && bc && ac) {
+      addIfSound(ia, ib, ic);
+    } else if (b.valid && c.valid && d.valid && bc && cd && bd) {
+      addIfSound(ib, ic, id);
+    } else if (a.valid && c.valid && d.valid && cd && da && ac) {
+      addIfSound(ia, ic, id);
+    } else if (a.valid && b.valid && d.valid && ab && da && bd) {
+      addIfSound(ia, ib, id);
+    }
+  };
+  const auto empty = [&](int g, int k) { return !grid.at(g, k).valid && !grid.at(g, k + 1).valid; };
+  const int widestGap = std::max(1, static_cast<int>(grid.columns * MAX_GAP_TURN));
+  for (int g = 0; g < grid.columns; ++g) {
+    for (int k = 0; k + 1 < grid.rows; ++k) {
+      addCell(g, (g + 1) % grid.columns, 1, k);
+      // A run of columns that saw neither row, where the camera did not see
+      // the laser (a part hidden behind a corner): bridged from the columns
+      // on its two sides when both saw both rows.
+      const int next = (g + 1) % grid.columns;
+      if (!grid.at(g, k).valid || !grid.at(g, k + 1).valid || !empty(next, k)) continue;
+      int span = 2;
+      while (span <= widestGap + 1 && empty((g + span) % grid.columns, k)) ++span;
+      if (span <= widestGap + 1) addCell(g, (g + span) % grid.columns, span, k);
     }
   }
   keepOneFanPerVertex(&triangles);

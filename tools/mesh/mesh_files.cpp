@@ -42,6 +42,10 @@ class Bytes {
 };
 
 bool writePly(const TriangleMesh& mesh, bool ascii, bool pointsOnly, std::FILE* file) {
+  // The clean cloud is the windows' points alone.
+  const auto written = [&](const MeshVertex& v) { return !pointsOnly || v.windowPoint; };
+  size_t count = 0;
+  for (const MeshVertex& v : mesh.vertices) count += written(v);
   std::fprintf(file,
                "ply\nformat %s 1.0\ncomment made by quorvellintax-mesh\n"
                "comment the program's cloud: x, -y, %.9g - z\n"
@@ -49,7 +53,7 @@ bool writePly(const TriangleMesh& mesh, bool ascii, bool pointsOnly, std::FILE* 
                "property float x\nproperty float y\nproperty float z\n"
                "property float nx\nproperty float ny\nproperty float nz\n"
                "property uchar red\nproperty uchar green\nproperty uchar blue\n",
-               ascii ? "ascii" : "binary_little_endian", mesh.base, mesh.vertices.size());
+               ascii ? "ascii" : "binary_little_endian", mesh.base, count);
   if (!pointsOnly) {
     std::fprintf(file, "element face %zu\nproperty list uchar int vertex_indices\n",
                  mesh.faces.size());
@@ -57,6 +61,7 @@ bool writePly(const TriangleMesh& mesh, bool ascii, bool pointsOnly, std::FILE* 
   std::fputs("end_header\n", file);
   if (ascii) {
     for (const MeshVertex& v : mesh.vertices) {
+      if (!written(v)) continue;
       std::fprintf(file, "%.7g %.7g %.7g %.6f %.6f %.6f %u %u %u\n", v.x, v.y, v.z, v.nx, v.ny,
                    v.nz, v.red, v.green, v.blue);
     }
@@ -67,6 +72,7 @@ bool writePly(const TriangleMesh& mesh, bool ascii, bool pointsOnly, std::FILE* 
   }
   Bytes bytes;
   for (const MeshVertex& v : mesh.vertices) {
+    if (!written(v)) continue;
     bytes.f32(static_cast<float>(v.x));
     bytes.f32(static_cast<float>(v.y));
     bytes.f32(static_cast<float>(v.z));

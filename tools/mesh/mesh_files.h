@@ -2,7 +2,7 @@
 // vertex position, unit normal and colour and the faces; binary STL (facet
 // normals, no colour); Wavefront OBJ with the colour after each vertex's
 // position (0..1) and the vertex normals. And the clean cloud alone, as a PLY
-// of the vertices. PLY and OBJ say in a comment how the mesh maps onto the
+// of the vertices that are windows' points. PLY and OBJ say in a comment how the mesh maps onto the
 // program's cloud (TriangleMesh::base).
 #ifndef QUORVELLINTAX_TOOLS_MESH_MESH_FILES_H_
 #define QUORVELLINTAX_TOOLS_MESH_MESH_FILES_H_
@@ -20,7 +20,8 @@ bool parseMeshFormat(const std::string& name, MeshFormat* format);
 // case); false for any other.
 bool formatOfFileName(const std::string& name, MeshFormat* format);
 
-// Writes the mesh, or with pointsOnly its vertices alone (PLY only), to
+// Writes the mesh, or with pointsOnly the vertices that are windows' points
+// alone (MeshVertex::windowPoint; PLY only), to
 // `file`. False when a write fails.
 bool writeMesh(const TriangleMesh& mesh, MeshFormat format, bool pointsOnly, std::FILE* file);
 

@@ -17,6 +17,7 @@ struct GridVertex {
   double x = 0, y = 0, z = 0;  // the program's coordinates, z growing downwards
   double rho = 0;              // signed distance from the axis along the laser line
   float red = 0, green = 0, blue = 0;
+  bool between = false;  // placed between the windows' points by the finer grid
 };
 
 struct PointGrid {

@@ -4,6 +4,7 @@
 #ifndef QUORVELLINTAX_TOOLS_MESH_ROW_SAMPLE_H_
 #define QUORVELLINTAX_TOOLS_MESH_ROW_SAMPLE_H_
 
+#include <cstddef>
 #include <vector>
 
 struct RowSample {
@@ -16,6 +17,7 @@ struct RowSample {
 struct ScanSamples {
   int frames = 0;
   int rows = 0;
+  double columnLength = 0;         // the length one picture column covers at the axis; 0: unknown
   std::vector<RowSample> samples;  // frames x rows
   const RowSample& at(int frame, int row) const {
     return samples[static_cast<size_t>(frame) * static_cast<size_t>(rows) +

@@ -4,8 +4,11 @@
 #include <limits>
 #include <vector>
 
+#include "tools/mesh/grid_ends.h"
+#include "tools/mesh/grid_refine.h"
 #include "tools/mesh/grid_triangles.h"
 #include "tools/mesh/point_grid.h"
+#include "tools/mesh/window_curvature.h"
 
 namespace {
 
@@ -23,13 +26,18 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
     *error = "no row of the " + std::to_string(scan.frames) + " frames saw the laser";
     return false;
   }
-  const PointGrid grid = makePointGrid(scan, settings);
-  if (grid.columns < 3) {
-    *error = std::to_string(scan.frames) + " frames make " + std::to_string(grid.columns) +
+  PointGrid coarse = makePointGrid(scan, settings);
+  undoWindowCurvature(settings, &coarse);
+  moveEndsToEdges(scan, settings, &coarse);
+  if (coarse.columns < 3) {
+    *error = std::to_string(scan.frames) + " frames make " + std::to_string(coarse.columns) +
              " groups of HORIZ_AVG = " + std::to_string(settings.HORIZ_AVG) +
              "; a mesh needs at least 3";
     return false;
   }
+  for (const GridVertex& g : coarse.vertices) report->gridVertices += g.valid;
+  const PointGrid grid =
+      refineAcross(coarse, refinementFactor(coarse, scan.columnLength), settings.HORIZ_AVG > 1);
   const std::vector<GridTriangle> triangles = gridTriangles(grid);
   report->gridTriangles = triangles.size();
 
@@ -42,7 +50,6 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
   std::vector<size_t> number(grid.vertices.size(), 0);
   for (size_t i = 0; i < grid.vertices.size(); ++i) {
     const GridVertex& g = grid.vertices[i];
-    if (g.valid) ++report->gridVertices;
     if (!used[i]) continue;
     number[i] = input.vertices.size();
     MeshVertex v;
@@ -54,6 +61,7 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
     v.red = colourByte(g.red);
     v.green = colourByte(g.green);
     v.blue = colourByte(g.blue);
+    v.windowPoint = !g.between;
     input.vertices.push_back(v);
   }
   for (const GridTriangle& t : triangles) {

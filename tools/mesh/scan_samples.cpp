@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -64,22 +64,26 @@ std::vector<RowSample> frameSamples(const FrameProfile& frame, int frameIndex, i
   return samples;
 }
 
-}  // namespace
-
-int countFrames(const ScanSettings& settings) {
-  int frames = 0;
-  for (long long number = 0; number <= INT_MAX; number += settings.FRAME_SKIP) {
-    if (access(laserImageName(static_cast<int>(number)).c_str(), F_OK) != 0) break;
-    ++frames;
-  }
-  return frames;
+// The length the middle column of a frame's picture covers, across the
+// axis.
+double centreColumnLength(const FrameProfile& frame, const ScanSettings& settings) {
+  const int rows = static_cast<int>(frame.points.size());
+  if (rows == 0 || frame.laserWidth == 0) return 0;
+  const FrameModel model = frameModel(frame.laserWidth, rows, 0, 1, settings);
+  const float middle = static_cast<float>(frame.laserWidth) / 2;
+  const ColumnPoint left = columnPoint(model, settings, middle - 0.5f, 0);
+  const ColumnPoint right = columnPoint(model, settings, middle + 0.5f, 0);
+  return std::fabs(static_cast<double>(right.y) - left.y);
 }
+
+}  // namespace
 
 bool readScanSamples(const ScanSettings& settings, int frames, bool progress, ScanSamples* scan,
                      std::string* error) {
   std::vector<std::vector<RowSample>> perFrame(static_cast<size_t>(frames));
   std::vector<std::string> failures(static_cast<size_t>(frames));
   std::vector<std::string> messages(static_cast<size_t>(frames));
+  std::vector<double> columnLength(static_cast<size_t>(frames), 0.0);
   std::atomic<int> next{0}, done{0};
   std::mutex progressLock;
   const auto work = [&]() {
@@ -102,6 +106,7 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
       messages[static_cast<size_t>(f)] = frame.messages;
       if (frame.stripes.size() == frame.points.size()) {
         perFrame[static_cast<size_t>(f)] = frameSamples(frame, f, frames, settings);
+        columnLength[static_cast<size_t>(f)] = centreColumnLength(frame, settings);
       }
       const int finished = ++done;
       if (progress && (finished % 20 == 0 || finished == frames)) {
@@ -127,6 +132,7 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   }
   scan->frames = frames;
   scan->rows = frames > 0 ? static_cast<int>(perFrame[0].size()) : 0;
+  scan->columnLength = frames > 0 ? columnLength[0] : 0;
   scan->samples.clear();
   scan->samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(scan->rows));
   for (int f = 0; f < frames; ++f) {

@@ -11,10 +11,6 @@
 #include "scan/scan_settings.h"
 #include "tools/mesh/row_sample.h"
 
-// The consecutive frames from frame 0 whose laser image exists in the
-// working directory (frame i has the number i * FRAME_SKIP).
-int countFrames(const ScanSettings& settings);
-
 // The samples of `frames` frames. False, with the reason in *error, when a
 // frame cannot be read or the frames differ in their number of rows.
 // Progress goes to standard error when `progress` is set.

@@ -12,6 +12,7 @@ struct MeshVertex {
   double x = 0, y = 0, z = 0;
   float nx = 0, ny = 0, nz = 0;  // unit length
   unsigned char red = 0, green = 0, blue = 0;
+  bool windowPoint = true;  // a window's averaged point; false: placed between them
 };
 
 struct TriangleMesh {

@@ -78,8 +78,12 @@ void keepAndFill(Mesh* mesh, ClosingReport* report) {
   PMP::duplicate_non_manifold_vertices(
       *mesh, CGAL::parameters::output_iterator(std::back_inserter(copies)));
   auto colour = mesh->property_map<Vertex, Colour>("v:colour").first;
+  auto window = mesh->property_map<Vertex, bool>("v:window").first;
   for (const auto& group : copies) {
-    for (Vertex v : group) colour[v] = colour[group.front()];
+    for (Vertex v : group) {
+      colour[v] = colour[group.front()];
+      window[v] = window[group.front()];
+    }
   }
   for (Halfedge h : borderCycles(*mesh)) {
     if (!mesh->is_border(h)) continue;
@@ -96,11 +100,13 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
   *report = ClosingReport{};
   Mesh mesh;
   auto colour = mesh.add_property_map<Vertex, Colour>("v:colour", Colour{0, 0, 0}).first;
+  auto window = mesh.add_property_map<Vertex, bool>("v:window", true).first;
   std::vector<Vertex> handles;
   handles.reserve(input.vertices.size());
   for (const MeshVertex& v : input.vertices) {
     const Vertex handle = mesh.add_vertex(Point(v.x, v.y, v.z));
     colour[handle] = Colour{v.red, v.green, v.blue};
+    window[handle] = v.windowPoint;
     handles.push_back(handle);
   }
   for (const auto& t : input.triangles) {
@@ -170,6 +176,7 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
     out.red = colour[v][0];
     out.green = colour[v][1];
     out.blue = colour[v][2];
+    out.windowPoint = window[v];
     result->vertices.push_back(out);
   }
   for (Face f : mesh.faces()) {

@@ -27,6 +27,37 @@ bool insideCell(const Shape& shape, const ScanGeometry& g, double wallDistance, 
 
 }  // namespace
 
+WindowTruth windowTruth(const ScanRecord& scan, int group, int rowGroup) {
+  const ScanGeometry& g = scan.geometry;
+  WindowTruth truth;
+  double sampleError = 0, pixelSize = 0, largestRho = 0;
+  for (int k = 0; k < scan.horizAvg; ++k) {
+    const int frame = group * scan.horizAvg + k;
+    const double thetaRad = frameAngleRad(frame, g.frames);
+    for (int l = 0; l < scan.vertAvg; ++l) {
+      const int imageRow = (rowGroup * scan.vertAvg + l) * g.pointSkip;
+      const StripeSample s = stripeSample(scan.shape, g, scan.wallDistance, frame, imageRow);
+      if (s.target != LaserTarget::kObject || !s.seen) return WindowTruth{};
+      truth.x += s.rho * std::sin(thetaRad);
+      truth.y += s.rho * std::cos(thetaRad);
+      truth.z += s.z;
+      largestRho = std::max(largestRho, std::fabs(s.rho));
+      sampleError = std::max({sampleError, std::fabs(columnRho(g, s.column + COLUMN_ERROR) - s.rho),
+                              std::fabs(columnRho(g, s.column - COLUMN_ERROR) - s.rho)});
+      pixelSize += std::fabs(columnRho(g, s.column + 0.5) - columnRho(g, s.column - 0.5));
+    }
+  }
+  const double n = static_cast<double>(scan.horizAvg) * scan.vertAvg;
+  truth.onObject = true;
+  truth.x /= n;
+  truth.y /= n;
+  truth.z /= n;
+  truth.pixelSize = pixelSize / n;
+  const double averaging = std::fabs(surfaceDistance(scan.shape, truth.x, truth.y, truth.z));
+  truth.bound = averaging + sampleError + PRINT_ERROR + ANGLE_ERROR * largestRho;
+  return truth;
+}
+
 bool measureAccuracy(const ScanRecord& scan, const std::vector<CloudPoint>& cloud,
                      AccuracyFigures* figures, std::string* error) {
   const Shape& shape = scan.shape;
@@ -59,26 +90,16 @@ bool measureAccuracy(const ScanRecord& scan, const std::vector<CloudPoint>& clou
       }
       loadedGroup = group;
     }
-    double meanX = 0, meanY = 0, meanZ = 0, sampleError = 0, pixelSize = 0, largestRho = 0;
+    const WindowTruth truth = windowTruth(scan, group, rowGroup);
+    if (!truth.onObject) continue;
+    const double n = static_cast<double>(horizAvg) * vertAvg;
     double scene[3] = {0, 0, 0}, lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
-    bool onObject = true, inCells = true;
-    for (int k = 0; k < horizAvg && onObject; ++k) {
+    bool inCells = true;
+    for (int k = 0; k < horizAvg; ++k) {
       const int frame = group * horizAvg + k;
-      const double thetaRad = frameAngleRad(frame, g.frames);
-      for (int l = 0; l < vertAvg && onObject; ++l) {
+      for (int l = 0; l < vertAvg; ++l) {
         const int imageRow = (rowGroup * vertAvg + l) * g.pointSkip;
         const StripeSample s = stripeSample(shape, g, scan.wallDistance, frame, imageRow);
-        onObject = s.target == LaserTarget::kObject && s.seen;
-        if (!onObject) break;
-        meanX += s.rho * std::sin(thetaRad);
-        meanY += s.rho * std::cos(thetaRad);
-        meanZ += s.z;
-        largestRho = std::max(largestRho, std::fabs(s.rho));
-        sampleError =
-            std::max({sampleError, std::fabs(columnRho(g, s.column + COLUMN_ERROR) - s.rho),
-                      std::fabs(columnRho(g, s.column - COLUMN_ERROR) - s.rho)});
-        pixelSize += std::fabs(columnRho(g, s.column + 0.5) - columnRho(g, s.column - 0.5));
-
         // The colours the detector can have read: the pixels near the centre.
         const int first = std::max(0, static_cast<int>(std::ceil(s.column - COLUMN_ERROR)));
         const int last =
@@ -101,12 +122,9 @@ bool measureAccuracy(const ScanRecord& scan, const std::vector<CloudPoint>& clou
         inCells = inCells && insideCell(shape, g, scan.wallDistance, frame, s, imageRow, view.cell);
       }
     }
-    if (!onObject) continue;
-    const double n = static_cast<double>(horizAvg) * vertAvg;
-    const double averaging = std::fabs(surfaceDistance(shape, meanX / n, meanY / n, meanZ / n));
-    const double bound = averaging + sampleError + PRINT_ERROR + ANGLE_ERROR * largestRho;
+    const double bound = truth.bound;
     const double distance = std::fabs(surfaceDistance(shape, cloud[v].x, cloud[v].y, cloud[v].z));
-    const double pixels = distance / (pixelSize / n);
+    const double pixels = distance / truth.pixelSize;
     ++f.checked;
     sumSquares += distance * distance;
     sumSquarePixels += pixels * pixels;

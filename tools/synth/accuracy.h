@@ -86,6 +86,19 @@ struct ScanRecord {
   int frameSkip, horizAvg, vertAvg;
 };
 
+// The truth of one window of the cloud, frame group `group` and row group
+// `rowGroup`: whether all its samples lie on the seen object, and if so the
+// mean of their true points, the bound a point made of them lies within (the
+// mean's distance from the surface, the column error's, the print's and the
+// angle's) and the mean length one column covers there.
+struct WindowTruth {
+  bool onObject = false;
+  double x = 0, y = 0, z = 0;
+  double bound = 0;
+  double pixelSize = 0;
+};
+WindowTruth windowTruth(const ScanRecord& scan, int group, int rowGroup);
+
 // Compares the cloud made of the scan with the truth. False, with a message,
 // when the cloud has not the vertex count the windows give or a color image
 // cannot be read.
