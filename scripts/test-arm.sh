@@ -29,8 +29,11 @@ phase_done "set-up (packages)"
 
 # --- 2. Builds and the tests under qemu ------------------------------------
 echo "== ARM: builds" >&2
-build_tree build -- quorvellintax quorvellintax-synth stripe_scan_test quorvellintax-mesh
-build_tree build-armhf "$armhf_toolchain"
+build_tree build -- quorvellintax quorvellintax-synth quorvellintax-accuracy stripe_scan_test \
+  quorvellintax-mesh
+# The calibration's test scans are made by the native synthesiser: the same
+# bytes in seconds, where under qemu each takes a minute.
+build_tree build-armhf "$armhf_toolchain" -DQUORVELLINTAX_HOST_TOOLS="$(pwd)/build"
 # The same program for a VFPv4 core (Cortex-A7, A9 with VFPv4, A53 in 32-bit
 # mode), whose floating-point unit has fused multiply-add.
 build_tree build-armhf-vfpv4 "$armhf_toolchain" \

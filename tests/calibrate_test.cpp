@@ -26,9 +26,14 @@ std::vector<std::string> words(const std::string& text) {
   return result;
 }
 
+// The test scans are made by the synthesiser of this build, or in a cross
+// build by a native one when the build has one (under the emulator a scan
+// takes a minute to make), which writes the same bytes.
 void synthesise(const std::string& dir, const std::string& options, const std::string& settings) {
+  RunOptions native;
+  native.native = QUORVELLINTAX_HOST_SYNTH;
   const RunResult run =
-      runBinary(QUORVELLINTAX_SYNTH, dir, words(options + " --out . " + settings));
+      runBinary(QUORVELLINTAX_SYNTH, dir, words(options + " --out . " + settings), native);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 }
 
@@ -153,7 +158,7 @@ TEST(Calibrate, RecoveredSettingsReconstructAVase) {
     // The cloud goes to the check on standard input, through the shell.
     const std::string report = vase.file("report");
     const int status =
-        std::system((std::string("cd '") + vase.path() + "' && " + EMULATOR_SHELL + "'" +
+        std::system((std::string("cd '") + vase.path() + "' && " + ACCURACY_SHELL + "'" +
                      QUORVELLINTAX_ACCURACY + "' --object vase --frames 72 --out . " + scan.truth +
                      " < '" + cloud + "' > '" + report + "' 2>&1")
                         .c_str());

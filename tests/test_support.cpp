@@ -212,6 +212,7 @@ RunResult runBinary(const std::string& binary, const std::string& dir,
   // A cross build's program runs under its emulator: the emulator's words come
   // first, then the program and its arguments.
   std::vector<std::string> words = {QUORVELLINTAX_EMULATOR};
+  if (options.native) words.clear();
   words.push_back(binary);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -94,6 +94,7 @@ struct RunOptions {
   int cpus = 0;              // when > 0: run on the first `cpus` CPUs this process may use
   size_t openFiles = 0;      // when > 0: the program's RLIMIT_NOFILE
   size_t addressSpace = 0;   // when > 0: the program's RLIMIT_AS, in bytes
+  bool native = false;       // a host tool of a cross build: run directly, not under the emulator
 };
 
 // Empty when the program's process limits can be set for it here; else why
