@@ -215,6 +215,32 @@ TEST(WindowCurvature, MeansOfABendGoBackOntoIt) {
   }
 }
 
+TEST(WindowCurvature, TheSeamAfterLeftOverFramesBendsLikeTheRest) {
+  // Windows of 3 frames of a cylinder, 4 degrees apart: with 1 or 2 frames
+  // left over after the last window, the turn from the last column back to
+  // the first is longer than the others. Corrected and refined fourfold
+  // across the turn, the vertices there lie on the circle as well as the
+  // others do; taking every step as equal would put them off it by a good
+  // part of the windows' inset.
+  const double r = 0.05;
+  const auto circle = [&](double x, double y) { return std::fabs(std::hypot(x, y) - r); };
+  const ScanSettings settings = settingsFrom({"50", "0.3", "45", "3", "1", "1", "1", "0"});
+  struct Case {
+    int frames;
+    double seamStep;
+  } cases[] = {{90, 1}, {91, 4 / 3.0}, {92, 5 / 3.0}};
+  for (const Case& c : cases) {
+    PointGrid grid = makePointGrid(cylinderScan(c.frames, 3, r), settings);
+    EXPECT_NEAR(grid.seamStep, c.seamStep, 1e-12) << c.frames;
+    undoWindowCurvature(settings, &grid);
+    const double step = 2 * M_PI * 3 / c.frames;
+    const double inside = r * (1 - std::cos(step / 3)) * 2 / 3;
+    EXPECT_LT(farthest(grid, circle), inside / 20) << c.frames;
+    const double sag = r * (1 - std::cos(c.seamStep * step / 2));
+    EXPECT_LT(farthest(refineAcross(grid, 4, false), circle), sag / 20) << c.frames;
+  }
+}
+
 TEST(GridRefine, WindowsAcrossACornerMoveOntoIt) {
   // Windows of two frames of a square tube, 6 degrees apart: those of 132
   // and 138 degrees and of 312 and 318 average to a point inside the corner

@@ -35,6 +35,18 @@ Vec catmullRom(const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p3, doubl
   return w0 * p0 + w1 * p1 + w2 * p2 + w3 * p3;
 }
 
+// The same for turn steps h0 (p0 to p1), h1 (p1 to p2) and h2 (p2 to p3)
+// that are not all 1 (across the seam): the cubic through p1 and p2 whose
+// slopes there are those of the parabolas through their neighbours.
+Vec unevenCatmullRom(const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p3, double h0,
+                     double h1, double h2, double t) {
+  const Vec m1 = (h1 / (h0 + h1)) * ((h1 / h0) * (p1 - p0) + (h0 / h1) * (p2 - p1));
+  const Vec m2 = (h1 / (h1 + h2)) * ((h2 / h1) * (p2 - p1) + (h1 / h2) * (p3 - p2));
+  const double t2 = t * t, t3 = t2 * t;
+  return (2 * t3 - 3 * t2 + 1) * p1 + (t3 - 2 * t2 + t) * m1 + (-2 * t3 + 3 * t2) * p2 +
+         (t3 - t2) * m2;
+}
+
 enum class Shape { CHORD, SMOOTH, CORNER };
 
 // A lone corner vertex moves by at least this share of the distance
@@ -165,7 +177,10 @@ PointGrid refineAcross(const PointGrid& coarse, int factor, bool sharpen) {
         const double t = static_cast<double>(i) / factor;
         Vec p{};
         if (shape == Shape::SMOOTH) {
-          p = catmullRom(p0, p1, p2, p3, t);
+          const double h0 = grid.stepAfter((g - 1 + n) % n), h1 = grid.stepAfter(g),
+                       h2 = grid.stepAfter(next);
+          p = h0 == 1 && h1 == 1 && h2 == 1 ? catmullRom(p0, p1, p2, p3, t)
+                                             : unevenCatmullRom(p0, p1, p2, p3, h0, h1, h2, t);
         } else if (shape == Shape::CORNER) {
           // The corner itself, and evenly on the sides to either hand of it.
           p = i < cornerAt    ? p1 + (static_cast<double>(i) / cornerAt) * (corner - p1)

@@ -9,7 +9,8 @@
 // vertices lie
 // - where it is smooth (it turns alike at both ends): on the Catmull-Rom
 //   curve of P0, P1, P2, P3 (in the middle (9 (P1 + P2) - P0 - P3) / 16),
-//   which follows a circle of the turn to fourth order;
+//   which follows a circle of the turn to fourth order (across the seam,
+//   where the last step is longer, its form for uneven steps);
 // - where it is straight (it turns at one end much less than at the other:
 //   a flat side ending at a corner), or with fewer than four neighbours in
 //   the row: on the chord;
