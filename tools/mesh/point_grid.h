@@ -21,10 +21,10 @@ struct GridVertex {
 };
 
 struct PointGrid {
-  int columns = 0;                   // frame groups, round the turn
-  int rows = 0;                      // row groups, top first
-  double rowStep = 0;                // height between neighbouring grid rows
-  double turnStep = 0;               // angle between neighbouring grid columns, radians
+  int columns = 0;      // frame groups, round the turn
+  int rows = 0;         // row groups, top first
+  double rowStep = 0;   // height between neighbouring grid rows
+  double turnStep = 0;  // angle between neighbouring grid columns, radians
   // The turn from the last column back to the first, in turn steps: more
   // than 1 when the frames left over after the last whole group (which
   // make no column) lie between them.
