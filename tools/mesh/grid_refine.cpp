@@ -278,6 +278,11 @@ int refinementFactorAlong(const PointGrid& grid, double columnLength) {
 
 void refineAlong(const PointGrid& grid, const std::vector<GridTriangle>& triangles, int factor,
                  PointGrid* fine, std::vector<GridTriangle>* fineTriangles) {
+  if (factor == 1) {
+    *fine = grid;
+    *fineTriangles = triangles;
+    return;
+  }
   fine->columns = grid.columns;
   fine->rows = grid.rows > 0 ? factor * (grid.rows - 1) + 1 : 0;
   fine->rowStep = grid.rowStep / factor;
