@@ -215,6 +215,32 @@ TEST(WindowCurvature, MeansOfABendGoBackOntoIt) {
   }
 }
 
+TEST(WindowCurvature, TheSeamAfterLeftOverFramesBendsLikeTheRest) {
+  // Windows of 3 frames of a cylinder, 4 degrees apart: with 1 or 2 frames
+  // left over after the last window, the turn from the last column back to
+  // the first is longer than the others. Corrected and refined fourfold
+  // across the turn, the vertices there lie on the circle as well as the
+  // others do; taking every step as equal would put them off it by a good
+  // part of the windows' inset.
+  const double r = 0.05;
+  const auto circle = [&](double x, double y) { return std::fabs(std::hypot(x, y) - r); };
+  const ScanSettings settings = settingsFrom({"50", "0.3", "45", "3", "1", "1", "1", "0"});
+  struct Case {
+    int frames;
+    double seamStep;
+  } cases[] = {{90, 1}, {91, 4 / 3.0}, {92, 5 / 3.0}};
+  for (const Case& c : cases) {
+    PointGrid grid = makePointGrid(cylinderScan(c.frames, 3, r), settings);
+    EXPECT_NEAR(grid.seamStep, c.seamStep, 1e-12) << c.frames;
+    undoWindowCurvature(settings, &grid);
+    const double step = 2 * M_PI * 3 / c.frames;
+    const double inside = r * (1 - std::cos(step / 3)) * 2 / 3;
+    EXPECT_LT(farthest(grid, circle), inside / 20) << c.frames;
+    const double sag = r * (1 - std::cos(c.seamStep * step / 2));
+    EXPECT_LT(farthest(refineAcross(grid, 4, false), circle), sag / 20) << c.frames;
+  }
+}
+
 TEST(GridRefine, WindowsAcrossACornerMoveOntoIt) {
   // Windows of two frames of a square tube, 6 degrees apart: those of 132
   // and 138 degrees and of 312 and 318 average to a point inside the corner
@@ -243,6 +269,105 @@ TEST(GridRefine, FactorKeepsTheChordsSagWithinAPartOfAColumn) {
   } cases[] = {{0, 1}, {0.0005, 7}, {0.002, 4}, {0.05, 1}, {1e-6, MAX_FACTOR}};
   for (const Case& c : cases) {
     EXPECT_EQ(refinementFactor(grid, c.columnLength), c.factor) << c.columnLength;
+  }
+}
+
+// A scan of a sphere of radius 0.01 about the axis: cylinderScan's frames,
+// `rows` rows 0.0008 apart from 0.008 above its centre to as far below,
+// each sample moved onto the sphere at its height.
+ScanSamples sphereScan(int frames, int rows) {
+  const double r = 0.01, step = 0.0008;
+  ScanSamples ball = cylinderScan(frames, rows, r, step);
+  for (int f = 0; f < frames; ++f) {
+    const double turn = 2 * M_PI * f / frames;
+    for (int k = 0; k < rows; ++k) {
+      RowSample& s = sampleAt(&ball, f, k);
+      const double z = -0.008 + k * step, reach = std::sqrt(r * r - z * z);
+      s.x = static_cast<float>(reach * std::sin(turn));
+      s.y = static_cast<float>(reach * std::cos(turn));
+      s.z = static_cast<float>(z);
+    }
+  }
+  return ball;
+}
+
+// Vertices less edges plus triangles: the same for surfaces of one shape,
+// less where a crack opens between them.
+long eulerCharacteristic(const std::vector<GridTriangle>& triangles) {
+  std::set<size_t> vertices;
+  for (const GridTriangle& t : triangles) vertices.insert(t.begin(), t.end());
+  return static_cast<long>(vertices.size()) - static_cast<long>(edgeUse(triangles).size()) +
+         static_cast<long>(triangles.size());
+}
+
+TEST(GridRefine, RowsBetweenFollowTheColumnsBends) {
+  // A sphere's grid refined along its columns: the new vertices lie on the
+  // sphere within a small part of the chords' sag, every cell between rows
+  // that have a row beyond on either side becomes `factor` cells, and the
+  // surface stays one of the same shape, without cracks. Also with a point
+  // missing, whose cells of three corners become fans, and on a cylinder,
+  // whose straight columns stay straight.
+  const double r = 0.01;
+  const auto ball = [&](const GridVertex& v) {
+    return std::fabs(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) - r);
+  };
+  const auto tube = [&](const GridVertex& v) { return std::fabs(std::hypot(v.x, v.y) - 0.05); };
+  const ScanSettings settings = settingsFrom({"50", "0.3", "45", "1", "1", "1", "1", "0"});
+  const int frames = 24, rows = 21;
+  ScanSamples holed = sphereScan(frames, rows);
+  sampleAt(&holed, 5, 9).lit = false;
+  struct Case {
+    const char* what;
+    ScanSamples scan;
+    bool round;
+    int factor;
+    size_t triangles;  // 0: not counted
+  } cases[] = {
+      {"sphere, 1", sphereScan(frames, rows), true, 1, 2 * frames * (rows - 1)},
+      {"sphere, 2", sphereScan(frames, rows), true, 2, 2 * frames * (2 * (rows - 3) + 2)},
+      {"sphere, 5", sphereScan(frames, rows), true, 5, 2 * frames * (5 * (rows - 3) + 2)},
+      {"sphere with a gap, 3", holed, true, 3, 0},
+      {"cylinder, 4", cylinderScan(frames, rows), false, 4, 2 * frames * (4 * (rows - 3) + 2)},
+  };
+  for (const Case& c : cases) {
+    const PointGrid grid = makePointGrid(c.scan, settings);
+    const std::vector<GridTriangle> coarse = gridTriangles(grid);
+    PointGrid fine;
+    std::vector<GridTriangle> triangles;
+    refineAlong(grid, coarse, c.factor, &fine, &triangles);
+    ASSERT_EQ(fine.rows, c.factor * (rows - 1) + 1) << c.what;
+    if (c.triangles > 0) {
+      EXPECT_EQ(triangles.size(), c.triangles) << c.what;
+    }
+    for (const auto& entry : edgeUse(triangles)) ASSERT_LE(entry.second, 2) << c.what;
+    EXPECT_EQ(eulerCharacteristic(triangles), eulerCharacteristic(coarse)) << c.what;
+    // The chords between the rows near the poles sag by about 0.000027.
+    double worst = 0;
+    for (const GridTriangle& t : triangles) {
+      for (size_t i : t) {
+        ASSERT_TRUE(fine.vertices[i].valid) << c.what;
+        worst = std::max(worst, c.round ? ball(fine.vertices[i]) : tube(fine.vertices[i]));
+      }
+    }
+    EXPECT_LT(worst, c.round ? 0.000027 / 10 : 1e-7) << c.what;
+  }
+}
+
+TEST(GridRefine, FactorAlongKeepsTheChordsSagWithinAPartOfAColumn) {
+  const ScanSettings settings = settingsFrom({"50", "0.3", "45", "1", "1", "1", "1", "0"});
+  const PointGrid ball = makePointGrid(sphereScan(24, 21), settings);
+  const PointGrid tube = makePointGrid(cylinderScan(24, 21), settings);
+  struct Case {
+    const PointGrid* grid;
+    double columnLength;
+    int factor;
+  } cases[] = {{&ball, 0, 1},
+               {&ball, 0.05, 1},
+               {&ball, 1e-7, MAX_FACTOR},
+               {&tube, 1e-7, 1},
+               {&ball, 0.0004, 2}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(refinementFactorAlong(*c.grid, c.columnLength), c.factor) << c.columnLength;
   }
 }
 

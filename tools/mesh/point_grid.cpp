@@ -13,6 +13,7 @@ PointGrid makePointGrid(const ScanSamples& scan, const ScanSettings& settings) {
   }
   grid.vertices.resize(static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows));
   grid.turnStep = 2 * M_PI / grid.columns;
+  grid.seamStep = 1 + static_cast<double>(scan.frames - grid.columns * horiz) / horiz;
   // The rows' heights are the same in every frame; a grid row's is its
   // samples' mean.
   if (scan.rows > 1) {

@@ -21,16 +21,22 @@ struct GridVertex {
 };
 
 struct PointGrid {
-  int columns = 0;                   // frame groups, round the turn
-  int rows = 0;                      // row groups, top first
-  double rowStep = 0;                // height between neighbouring grid rows
-  double turnStep = 0;               // angle between neighbouring grid columns, radians
+  int columns = 0;      // frame groups, round the turn
+  int rows = 0;         // row groups, top first
+  double rowStep = 0;   // height between neighbouring grid rows
+  double turnStep = 0;  // angle between neighbouring grid columns, radians
+  // The turn from the last column back to the first, in turn steps: more
+  // than 1 when the frames left over after the last whole group (which
+  // make no column) lie between them.
+  double seamStep = 1;
   std::vector<GridVertex> vertices;  // column after column
 
   size_t index(int column, int row) const {
     return static_cast<size_t>(column) * static_cast<size_t>(rows) + static_cast<size_t>(row);
   }
   const GridVertex& at(int column, int row) const { return vertices[index(column, row)]; }
+  // The turn from column g to the next one round the turn, in turn steps.
+  double stepAfter(int column) const { return column == columns - 1 ? seamStep : 1; }
 };
 
 // The grid of a scan for its windows (HORIZ_AVG x VERT_AVG); frames of the

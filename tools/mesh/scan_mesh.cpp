@@ -36,9 +36,12 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
     return false;
   }
   for (const GridVertex& g : coarse.vertices) report->gridVertices += g.valid;
-  const PointGrid grid =
+  const PointGrid across =
       refineAcross(coarse, refinementFactor(coarse, scan.columnLength), settings.HORIZ_AVG > 1);
-  const std::vector<GridTriangle> triangles = gridTriangles(grid);
+  PointGrid grid;
+  std::vector<GridTriangle> triangles;
+  refineAlong(across, gridTriangles(across), refinementFactorAlong(coarse, scan.columnLength),
+              &grid, &triangles);
   report->gridTriangles = triangles.size();
 
   // The grid's used vertices, numbered in grid order, turned upright.

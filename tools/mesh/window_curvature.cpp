@@ -59,9 +59,14 @@ void undoWindowCurvature(const ScanSettings& settings, PointGrid* grid) {
         if (share == 0 || !fiveAround(g, k, direction == 0, direction == 1, p) || !smoothBend(p)) {
           continue;
         }
-        dx += share * (p[1]->x - 2 * p[2]->x + p[3]->x);
-        dy += share * (p[1]->y - 2 * p[2]->y + p[3]->y);
-        dz += share * (p[1]->z - 2 * p[2]->z + p[3]->z);
+        // The second difference for the turn steps h1, h2 on either side
+        // (longer across the seam): 1, -2, 1 where both are 1.
+        const double h1 = direction == 0 ? mean.stepAfter(((g - 1) % n + n) % n) : 1;
+        const double h2 = direction == 0 ? mean.stepAfter(g) : 1;
+        const double w1 = 2 / (h1 * (h1 + h2)), w2 = -2 / (h1 * h2), w3 = 2 / (h2 * (h1 + h2));
+        dx += share * (w1 * p[1]->x + w2 * p[2]->x + w3 * p[3]->x);
+        dy += share * (w1 * p[1]->y + w2 * p[2]->y + w3 * p[3]->y);
+        dz += share * (w1 * p[1]->z + w2 * p[2]->z + w3 * p[3]->z);
       }
       GridVertex& out = grid->vertices[grid->index(g, k)];
       out.x -= dx;

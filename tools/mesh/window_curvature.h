@@ -4,7 +4,9 @@
 // step apart (and of V rows), whose neighbours in the grid are H steps (V
 // rows) away, that is (H^2 - 1) / (24 H^2) times the grid's second
 // difference P[g - 1] - 2 P[g] + P[g + 1] across the turn (and the like
-// along the rows). The correction takes it back out where the grid bends
+// along the rows; across the seam, where the frames left over after the
+// last window make one step longer, the second difference for uneven steps).
+// The correction takes it back out where the grid bends
 // smoothly: for each vertex whose two neighbours on each hand in that
 // direction are valid and joined without a jump, and where the grid turns
 // alike at it and at its neighbours (not at a corner, which the finer grid
