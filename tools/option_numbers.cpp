@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "scan/parse_settings.h"
+
 bool wholeNumber(const char* text, long long low, long long high, long long* value) {
   char* end = nullptr;
   const long long v = std::strtoll(text, &end, 10);
@@ -41,5 +43,27 @@ bool boxSize(const char* text, double* width, double* depth, double* height) {
   *width = w;
   *depth = d;
   *height = h;
+  return true;
+}
+
+bool scannerSettings(const std::vector<const char*>& words, const char* badGeometry,
+                     ScanSettings* settings, std::string* error) {
+  if (words.size() == 9) {
+    const ParsedSettings parsed = parseSettings(9, words.data());
+    if (!parsed.error.empty()) {
+      *error = parsed.error;
+      return false;
+    }
+    *settings = parsed.settings;
+  } else if (words.size() != 1) {
+    *error = "give none or all eight settings, not " + std::to_string(words.size() - 1);
+    return false;
+  }
+  const ScanSettings& s = *settings;
+  if (!(s.CAMERA_DISTANCE > 0) || !(s.CAMERA_HFOV > 0 && s.CAMERA_HFOV < 180) ||
+      !(s.CAMERA_VFOV > 0 && s.CAMERA_VFOV < 180) || !(s.LASER_OFFSET > 0 && s.LASER_OFFSET < 90)) {
+    *error = badGeometry;
+    return false;
+  }
   return true;
 }

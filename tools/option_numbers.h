@@ -1,8 +1,14 @@
 // The numbers in the tools' option values: each value read whole as one
-// number (no trailing text, nothing but finite values), and the box size
-// "WxDxH" of the synthesiser and the calibration.
+// number (no trailing text, nothing but finite values), the box size "WxDxH"
+// of the synthesiser and the calibration, and the eight scanner settings that
+// follow a tool's options.
 #ifndef QUORVELLINTAX_TOOLS_OPTION_NUMBERS_H_
 #define QUORVELLINTAX_TOOLS_OPTION_NUMBERS_H_
+
+#include <string>
+#include <vector>
+
+#include "scan/scan_settings.h"
 
 // A whole number from low to high, in decimal.
 bool wholeNumber(const char* text, long long low, long long high, long long* value);
@@ -16,5 +22,14 @@ bool nonNegativeNumber(const char* text, double* value);
 // "WxDxH": three numbers, each above 0 (split at the x's first, so that
 // "0x1" is not read as a hexadecimal number).
 bool boxSize(const char* text, double* width, double* depth, double* height);
+
+// The eight settings after a tool's options, words[0] being the tool's name:
+// none (*settings keeps what it holds) or all eight, read as quorvellintax
+// reads them; then a geometry the model can place points with (a camera
+// distance above 0, fields of view between 0 and 180 degrees, a laser offset
+// between 0 and 90). False, with the reason in *error, where
+// `badGeometry` is the tool's words for a geometry that is not.
+bool scannerSettings(const std::vector<const char*>& words, const char* badGeometry,
+                     ScanSettings* settings, std::string* error);
 
 #endif  // QUORVELLINTAX_TOOLS_OPTION_NUMBERS_H_

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "scan/message_text.h"
-#include "scan/parse_settings.h"
 #include "tools/option_numbers.h"
 
 const char CALIBRATE_USAGE[] =
@@ -50,25 +49,12 @@ bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* 
     *error = "--box WxDxH is needed: the box's width, depth and height";
     return false;
   }
-  if (settings.size() == 9) {
-    const ParsedSettings parsed = parseSettings(9, settings.data());
-    if (!parsed.error.empty()) {
-      *error = parsed.error;
-      return false;
-    }
-    options->settings = parsed.settings;
-    options->turned = std::strcmp(settings[8], "90") == 0;
-  } else if (settings.size() != 1) {
-    *error = "give none or all eight settings, not " + std::to_string(settings.size() - 1);
+  if (!scannerSettings(settings,
+                       "the start needs a camera distance above 0, fields of view between 0 and 180 "
+                       "degrees and a laser offset between 0 and 90 degrees",
+                       &options->settings, error)) {
     return false;
   }
-  const ScanSettings& s = options->settings;
-  if (!(s.CAMERA_DISTANCE > 0) || !(s.CAMERA_HFOV > 0 && s.CAMERA_HFOV < 180) ||
-      !(s.CAMERA_VFOV > 0 && s.CAMERA_VFOV < 180) || !(s.LASER_OFFSET > 0 && s.LASER_OFFSET < 90)) {
-    *error =
-        "the start needs a camera distance above 0, fields of view between 0 and 180 "
-        "degrees and a laser offset between 0 and 90 degrees";
-    return false;
-  }
+  options->turned = settings.size() == 9 && std::strcmp(settings[8], "90") == 0;
   return true;
 }

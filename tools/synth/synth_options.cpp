@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "scan/message_text.h"
-#include "scan/parse_settings.h"
 #include "tools/option_numbers.h"
 
 const char SYNTH_USAGE[] =
@@ -118,25 +117,13 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     shape.height = boxHeight;
   }
 
-  if (settings.size() == 9) {
-    const ParsedSettings parsed = parseSettings(9, settings.data());
-    if (!parsed.error.empty()) {
-      *error = parsed.error;
-      return false;
-    }
-    options->settings = parsed.settings;
-  } else if (settings.size() != 1) {
-    *error = "give none or all eight settings, not " + std::to_string(settings.size() - 1);
+  if (!scannerSettings(settings,
+                       "the scanner needs a camera distance above 0, fields of view and a laser "
+                       "offset between 0 and 180 and between 0 and 90 degrees",
+                       &options->settings, error)) {
     return false;
   }
   const ScanSettings& s = options->settings;
-  if (!(s.CAMERA_DISTANCE > 0) || !(s.CAMERA_HFOV > 0 && s.CAMERA_HFOV < 180) ||
-      !(s.CAMERA_VFOV > 0 && s.CAMERA_VFOV < 180) || !(s.LASER_OFFSET > 0 && s.LASER_OFFSET < 90)) {
-    *error =
-        "the scanner needs a camera distance above 0, fields of view and a laser offset "
-        "between 0 and 180 and between 0 and 90 degrees";
-    return false;
-  }
   if (height < s.POINT_SKIP || frames > INT_MAX / s.FRAME_SKIP) {
     *error = "POINT_SKIP is larger than the picture or FRAME_SKIP too large for the frame numbers";
     return false;
