@@ -150,6 +150,45 @@ void inverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
 // 0 .. 255 from a colour sum.
 int clampSample(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
+// The range of the samples a block's inverse DCT can give. The transform
+// scales the DC coefficient by 1/8 and each AC one by at most 1/4; the
+// library's fixed-point steps add a few units of rounding at most, covered by
+// the margin. Where the range reaches beyond what the range-limit table maps
+// monotonically (a damaged file's large coefficients wrap around), it is
+// 0 .. 255. Each AC term is counted up to 2^24, far beyond what gives 0 ..
+// 255 already, so that the sum stays in 32 bits and the loop vectorises.
+void coefficientRange(const JCOEF* c, const int16_t* q, int* low, int* high) {
+  constexpr uint32_t TERM_CAP = uint32_t{1} << 24;
+  // All 64 terms, then the DC one taken off again: a loop of a whole number
+  // of vector steps.
+  uint32_t terms[DCTSIZE2];
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    const int32_t term = static_cast<int32_t>(c[k]) * static_cast<int32_t>(q[k]);
+    const uint32_t magnitude = static_cast<uint32_t>(term < 0 ? -term : term);
+    terms[k] = magnitude < TERM_CAP ? magnitude : TERM_CAP;
+  }
+  uint32_t ac = 0;
+  for (int k = 0; k < DCTSIZE2; ++k) ac += terms[k];
+  ac -= terms[0];
+  const int64_t dc = static_cast<int64_t>(c[0]) * q[0];
+  if (ac == 0) {
+    // The inverse DCT's own steps for a block of one flat value.
+    *low = *high = rangeLimit(descale(low32(dc * (int64_t{1} << PASS1_BITS)), PASS1_BITS + 3));
+    return;
+  }
+  const int64_t margin = 4 + ac / 256;
+  const int64_t floorDC = dc >= 0 ? dc / 8 : -((-dc + 7) / 8);
+  const int64_t lowest = floorDC - (ac + 3) / 4 - margin;
+  const int64_t highest = floorDC + 1 + (ac + 3) / 4 + margin;
+  if (lowest < -512 || highest > 511) {
+    *low = 0;
+    *high = 255;
+    return;
+  }
+  *low = clampSample(static_cast<int>(lowest) + 128);
+  *high = clampSample(static_cast<int>(highest) + 128);
+}
+
 // The YCbCr to RGB conversion's fixed-point factors, FIX(x) = x * 2^16
 // rounded, and its rounding half.
 constexpr int32_t CR_RED = 91881;     // 1.40200
@@ -226,30 +265,63 @@ void CoefficientPixels::attach(j_decompress_ptr decompressor, jvirt_barray_ptr* 
       k.quant[i] = static_cast<int16_t>(value < 32768 ? static_cast<int>(value)
                                                       : static_cast<int>(value) - 65536);
     }
-    for (CachedBlock& block : cache[c]) block.row = block.column = SIZE_MAX;
-    nextSlot[c] = 0;
+    for (CachedRow& row : rows[c]) row.blockRow = SIZE_MAX;
+    lastRow[c] = 0;
     ranges[c].clear();
   }
+}
+
+CoefficientPixels::CachedRow& CoefficientPixels::cachedRow(int component, size_t blockRow) {
+  CachedRow* slots = rows[component];
+  size_t slot = lastRow[component];
+  if (slots[slot].blockRow != blockRow) {
+    slot = 1 - slot;
+    if (slots[slot].blockRow != blockRow) {
+      CachedRow& row = slots[slot];
+      const size_t blocks = components[component].widthInBlocks;
+      row.blockRow = blockRow;
+      row.samples.resize(blocks * DCTSIZE2);
+      row.done.assign(blocks, 0);
+      row.low.resize(blocks);
+      row.high.resize(blocks);
+      row.rowHigh.resize(blocks * DCTSIZE);
+    }
+    lastRow[component] = slot;
+  }
+  return slots[slot];
+}
+
+size_t CoefficientPixels::transformed(int component, CachedRow& row, size_t blockColumn) {
+  if (!row.done[blockColumn]) {
+    JBLOCKARRAY blocks = (*cinfo->mem->access_virt_barray)(
+        reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
+        static_cast<JDIMENSION>(row.blockRow), 1, FALSE);
+    unsigned char* samples = &row.samples[blockColumn * DCTSIZE2];
+    inverseDCT(blocks[0][blockColumn], components[component].quant, samples);
+    unsigned char low = 255, high = 0;
+    for (int r = 0; r < DCTSIZE; ++r) {
+      unsigned char rowHigh = 0;
+      for (int c = 0; c < DCTSIZE; ++c) {
+        const unsigned char v = samples[r * DCTSIZE + c];
+        if (v > rowHigh) rowHigh = v;
+        if (v < low) low = v;
+      }
+      row.rowHigh[blockColumn * DCTSIZE + static_cast<size_t>(r)] = rowHigh;
+      if (rowHigh > high) high = rowHigh;
+    }
+    row.low[blockColumn] = low;
+    row.high[blockColumn] = high;
+    row.done[blockColumn] = 1;
+  }
+  return blockColumn;
 }
 
 // Sample (row, column) of a component as the inverse DCT writes it, row and
 // column within its blocks.
 int CoefficientPixels::sample(int component, size_t row, size_t column) {
-  const size_t blockRow = row / DCTSIZE, blockColumn = column / DCTSIZE;
-  const size_t at = (row % DCTSIZE) * DCTSIZE + column % DCTSIZE;
-  CachedBlock* slots = cache[component];
-  for (size_t i = 0; i < CACHE_BLOCKS; ++i) {
-    if (slots[i].row == blockRow && slots[i].column == blockColumn) return slots[i].samples[at];
-  }
-  CachedBlock& slot = slots[nextSlot[component]];
-  nextSlot[component] = (nextSlot[component] + 1) % CACHE_BLOCKS;
-  JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
-      reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
-      static_cast<JDIMENSION>(blockRow), 1, FALSE);
-  inverseDCT(rows[0][blockColumn], components[component].quant, slot.samples);
-  slot.row = blockRow;
-  slot.column = blockColumn;
-  return slot.samples[at];
+  CachedRow& cached = cachedRow(component, row / DCTSIZE);
+  const size_t block = transformed(component, cached, column / DCTSIZE);
+  return cached.samples[block * DCTSIZE2 + (row % DCTSIZE) * DCTSIZE + column % DCTSIZE];
 }
 
 // The component's value at picture pixel (x, y) after upsampling: the
@@ -289,12 +361,7 @@ void CoefficientPixels::pixel(size_t x, size_t y, unsigned char rgb[3]) {
   rgb[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cb + ONE_HALF) >> 16)));
 }
 
-// The range of the samples one block's inverse DCT can give. The transform
-// scales the DC coefficient by 1/8 and each AC one by at most 1/4; the
-// library's fixed-point steps add a few units of rounding at most, covered by
-// the margin. Where the range reaches beyond what the range-limit table maps
-// monotonically (a damaged file's large coefficients wrap around), it is
-// 0 .. 255.
+// A block's sample range (coefficientRange), computed once.
 void CoefficientPixels::blockRange(int component, size_t blockRow, size_t blockColumn, int* low,
                                    int* high) {
   const Component& k = components[component];
@@ -314,69 +381,15 @@ void CoefficientPixels::computeBlockRange(int component, size_t blockRow, size_t
   JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
       reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
       static_cast<JDIMENSION>(blockRow), 1, FALSE);
-  const JCOEF* c = rows[0][blockColumn];
-  const int16_t* q = components[component].quant;
-  const int64_t dc = static_cast<int64_t>(c[0]) * q[0];
-  int64_t ac = 0;
-  for (int k = 1; k < DCTSIZE2; ++k) {
-    const int64_t term = static_cast<int64_t>(c[k]) * q[k];
-    ac += term < 0 ? -term : term;
-  }
-  if (ac == 0) {
-    // The inverse DCT's own steps for a block of one flat value.
-    *low = *high = rangeLimit(descale(low32(dc * (int64_t{1} << PASS1_BITS)), PASS1_BITS + 3));
-    return;
-  }
-  const int64_t margin = 4 + ac / 256;
-  const int64_t floorDC = dc >= 0 ? dc / 8 : -((-dc + 7) / 8);
-  const int64_t lowest = floorDC - (ac + 3) / 4 - margin;
-  const int64_t highest = floorDC + 1 + (ac + 3) / 4 + margin;
-  if (lowest < -512 || highest > 511) {
-    *low = 0;
-    *high = 255;
-    return;
-  }
-  *low = clampSample(static_cast<int>(lowest) + 128);
-  *high = clampSample(static_cast<int>(highest) + 128);
+  coefficientRange(rows[0][blockColumn], components[component].quant, low, high);
 }
 
-// The range of the samples of a rectangle of one component (rows and
-// columns inclusive), from the ranges of the blocks it covers.
-void CoefficientPixels::sampleRange(int component, size_t firstRow, size_t lastRow,
-                                    size_t firstColumn, size_t lastColumn, int* low, int* high) {
-  *low = 255;
-  *high = 0;
-  for (size_t r = firstRow / DCTSIZE; r <= lastRow / DCTSIZE; ++r) {
-    for (size_t c = firstColumn / DCTSIZE; c <= lastColumn / DCTSIZE; ++c) {
-      int blockLow = 0, blockHigh = 0;
-      blockRange(component, r, c, &blockLow, &blockHigh);
-      if (blockLow < *low) *low = blockLow;
-      if (blockHigh > *high) *high = blockHigh;
-    }
-  }
-}
+namespace {
 
-void CoefficientPixels::channelBounds(size_t x0, size_t x1, size_t y, unsigned char high[3]) {
-  int lows[3], highs[3];
-  for (int component = 0; component < 3; ++component) {
-    const Component& k = components[component];
-    size_t firstRow = y / k.vRatio, lastRow = firstRow;
-    size_t firstColumn = x0 / k.hRatio, lastColumn = (x1 - 1) / k.hRatio;
-    // The smooth upsampler's results lie between the samples it weighs: the
-    // nearer ones and their neighbours in each direction it halves.
-    if (k.smooth && k.vRatio == 2) {
-      if (y % 2 == 0 && firstRow > 0) --firstRow;
-      if (y % 2 == 1 && lastRow + 1 < k.height) ++lastRow;
-    }
-    if (k.smooth && k.hRatio == 2) {
-      if (firstColumn > 0) --firstColumn;
-      if (lastColumn + 1 < k.width) ++lastColumn;
-    }
-    sampleRange(component, firstRow, lastRow, firstColumn, lastColumn, &lows[component],
-                &highs[component]);
-  }
-  // Red and blue grow with luma and with Cr and Cb; green grows with luma
-  // and falls with both.
+// The colour bounds of one place from its components' sample ranges: red and
+// blue grow with luma and with Cr and Cb; green grows with luma and falls
+// with both.
+void colourBounds(const int lows[3], const int highs[3], unsigned char high[3]) {
   const int luma = highs[0];
   const int cbHigh = highs[1] - 128, crHigh = highs[2] - 128;
   const int cbLow = lows[1] - 128, crLow = lows[2] - 128;
@@ -384,4 +397,92 @@ void CoefficientPixels::channelBounds(size_t x0, size_t x1, size_t y, unsigned c
   high[1] = static_cast<unsigned char>(
       clampSample(luma + ((-CB_GREEN * cbLow + ONE_HALF - CR_GREEN * crLow) >> 16)));
   high[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cbHigh + ONE_HALF) >> 16)));
+}
+
+}  // namespace
+
+void CoefficientPixels::spanBounds(size_t y0, size_t y1, std::vector<unsigned char>* high) {
+  const size_t width = cinfo->image_width;
+  const size_t spans = (width + DCTSIZE - 1) / DCTSIZE;
+  high->resize(spans * 3);
+  for (int component = 0; component < 3; ++component) {
+    const Component& k = components[component];
+    // The component's rows these picture rows are computed from, with the
+    // smooth upsampler's neighbour rows.
+    size_t firstRow = y0 / k.vRatio, lastRow = (y1 - 1) / k.vRatio;
+    if (k.smooth && k.vRatio == 2) {
+      if (firstRow > 0) --firstRow;
+      if (lastRow + 1 < k.height) ++lastRow;
+    }
+    std::vector<unsigned char>& low = columnLow[component];
+    std::vector<unsigned char>& top = columnHigh[component];
+    low.assign(k.widthInBlocks, 255);
+    top.assign(k.widthInBlocks, 0);
+    for (size_t r = firstRow / DCTSIZE; r <= lastRow / DCTSIZE; ++r) {
+      for (size_t c = 0; c < k.widthInBlocks; ++c) {
+        int blockLow = 0, blockHigh = 0;
+        blockRange(component, r, c, &blockLow, &blockHigh);
+        if (blockLow < low[c]) low[c] = static_cast<unsigned char>(blockLow);
+        if (blockHigh > top[c]) top[c] = static_cast<unsigned char>(blockHigh);
+      }
+    }
+  }
+  for (size_t j = 0; j < spans; ++j) {
+    const size_t x0 = j * DCTSIZE, x1 = x0 + DCTSIZE < width ? x0 + DCTSIZE : width;
+    int lows[3], highs[3];
+    for (int component = 0; component < 3; ++component) {
+      const Component& k = components[component];
+      size_t firstColumn = x0 / k.hRatio, lastColumn = (x1 - 1) / k.hRatio;
+      if (k.smooth && k.hRatio == 2) {
+        if (firstColumn > 0) --firstColumn;
+        if (lastColumn + 1 < k.width) ++lastColumn;
+      }
+      int l = 255, h = 0;
+      for (size_t c = firstColumn / DCTSIZE; c <= lastColumn / DCTSIZE; ++c) {
+        if (columnLow[component][c] < l) l = columnLow[component][c];
+        if (columnHigh[component][c] > h) h = columnHigh[component][c];
+      }
+      lows[component] = l;
+      highs[component] = h;
+    }
+    colourBounds(lows, highs, high->data() + j * 3);
+  }
+}
+
+void CoefficientPixels::exactSpanBounds(size_t y, size_t k, unsigned char high[3]) {
+  const size_t width = cinfo->image_width;
+  const size_t x0 = k * DCTSIZE, x1 = x0 + DCTSIZE < width ? x0 + DCTSIZE : width;
+  int lows[3], highs[3];
+  {
+    // Luma has the picture's own sampling: the span is one block's row.
+    CachedRow& row = cachedRow(0, y / DCTSIZE);
+    const size_t block = transformed(0, row, k);
+    lows[0] = 0;
+    highs[0] = row.rowHigh[block * DCTSIZE + y % DCTSIZE];
+  }
+  for (int component = 1; component < 3; ++component) {
+    const Component& c = components[component];
+    size_t firstRow = y / c.vRatio, lastRow = firstRow;
+    if (c.smooth && c.vRatio == 2) {
+      if (y % 2 == 0 && firstRow > 0) --firstRow;
+      if (y % 2 == 1 && lastRow + 1 < c.height) ++lastRow;
+    }
+    size_t firstColumn = x0 / c.hRatio, lastColumn = (x1 - 1) / c.hRatio;
+    if (c.smooth && c.hRatio == 2) {
+      if (firstColumn > 0) --firstColumn;
+      if (lastColumn + 1 < c.width) ++lastColumn;
+    }
+    int l = 255, h = 0;
+    for (size_t r = firstRow / DCTSIZE; r <= lastRow / DCTSIZE; ++r) {
+      CachedRow& row = cachedRow(component, r);
+      for (size_t b = firstColumn / DCTSIZE; b <= lastColumn / DCTSIZE; ++b) {
+        const size_t block = transformed(component, row, b);
+        if (row.low[block] < l) l = row.low[block];
+        if (row.high[block] > h) h = row.high[block];
+      }
+    }
+    lows[component] = l;
+    highs[component] = h;
+  }
+  colourBounds(lows, highs, high);
 }

@@ -41,20 +41,29 @@ class CoefficientPixels {
 
   // For a picture that supports() and exact() accept, with the coefficients
   // jpeg_read_coefficients returned. Holds no memory of its own beyond the
-  // object (channelBounds keeps the blocks' ranges); cinfo must outlive it.
+  // object (spanBounds keeps the blocks' ranges); cinfo must outlive it.
   void attach(j_decompress_ptr cinfo, jvirt_barray_ptr* coefficients);
 
   // The red, green and blue of pixel (x, y) of the picture, x below its
   // width and y below its height.
   void pixel(size_t x, size_t y, unsigned char rgb[3]);
 
-  // Upper bounds of the red, green and blue of pixels x0 .. x1 - 1 of row y
-  // (x0 < x1, x1 at most the width), from bounds of the samples of every
-  // block those pixels are computed from: a block with only a DC
-  // coefficient is its one value, another one lies within its DC value and
-  // the sum of its AC coefficients' magnitudes. Cheaper than the pixels, for
-  // a search that only needs those whose bound can reach a maximum.
-  void channelBounds(size_t x0, size_t x1, size_t y, unsigned char high[3]);
+  // Upper bounds of the red, green and blue of the pixels of each 8-pixel
+  // span of rows y0 .. y1 - 1 (y0 < y1, y1 at most the height), from bounds
+  // of the samples of every block those pixels are computed from: a block
+  // with only a DC coefficient is its one value, another one lies within its
+  // DC value and the sum of its AC coefficients' magnitudes. Cheaper than the
+  // pixels, for a search that only needs those whose bound can reach a
+  // maximum. The bounds of pixels 8k .. 8k + 7 (cut at the width) go into
+  // high[3k .. 3k + 2]. Each block's range is computed once per picture, so
+  // a search that takes the rows of a band together pays for each block once.
+  void spanBounds(size_t y0, size_t y1, std::vector<unsigned char>* high);
+
+  // Tighter bounds of the same for span k (pixels 8k .. 8k + 7) of row y
+  // alone, from the transformed blocks it is computed from: the largest
+  // luma sample of the span's row and the chroma blocks' sample ranges. It
+  // transforms those blocks, which the span's pixels need too.
+  void exactSpanBounds(size_t y, size_t k, unsigned char high[3]);
 
  private:
   // How one component's samples become the picture's: the ratio of the
@@ -67,29 +76,38 @@ class CoefficientPixels {
     bool smooth = false;  // the smooth upsampler for a ratio of 2
     int16_t quant[DCTSIZE2] = {};
   };
-  // One inverse-transformed block, kept for the next pixels.
-  struct CachedBlock {
-    size_t row = SIZE_MAX, column = SIZE_MAX;
-    unsigned char samples[DCTSIZE2];
+  // The inverse-transformed blocks of one row of blocks of a component, each
+  // transformed when first needed, with each block's sample range and the
+  // largest sample of each of its rows.
+  struct CachedRow {
+    size_t blockRow = SIZE_MAX;
+    std::vector<unsigned char> samples;  // block by block, 64 each
+    std::vector<unsigned char> done;     // per block: transformed yet
+    std::vector<unsigned char> low, high;  // per block
+    std::vector<unsigned char> rowHigh;    // per block, 8 rows each
   };
-  static constexpr size_t CACHE_BLOCKS = 8;
 
+  CachedRow& cachedRow(int component, size_t blockRow);
+  // The block's place in the row's arrays, transformed.
+  size_t transformed(int component, CachedRow& row, size_t blockColumn);
   int sample(int component, size_t row, size_t column);
   void blockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
   void computeBlockRange(int component, size_t blockRow, size_t blockColumn, int* low,
                          int* high);
-  void sampleRange(int component, size_t firstRow, size_t lastRow, size_t firstColumn,
-                   size_t lastColumn, int* low, int* high);
   int upsampled(int component, size_t x, size_t y);
 
   j_decompress_ptr cinfo = nullptr;
   jvirt_barray_ptr* coefficients = nullptr;
   Component components[3];
-  CachedBlock cache[3][CACHE_BLOCKS];
-  size_t nextSlot[3] = {0, 0, 0};
-  // Each block's sample range once channelBounds has computed it: low |
+  // Two rows of blocks per component: a row of the picture and the smooth
+  // upsampler's neighbour row lie in at most two.
+  CachedRow rows[3][2];
+  size_t lastRow[3] = {0, 0, 0};  // the slot used last
+  // Each block's sample range once spanBounds has computed it: low |
   // high << 8, or -1 before.
   std::vector<int32_t> ranges[3];
+  // spanBounds' per-block-column ranges of each component.
+  std::vector<unsigned char> columnLow[3], columnHigh[3];
 };
 
 #endif  // QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_

@@ -200,17 +200,23 @@ JPEGOutcome decodePixels(const char* fileName, const JPEGReadControl& control, J
     }
   }
   d->pixels.attach(&d->cinfo, coefficients);
+  // The pixels' block rows are allocated as they are first needed.
   const size_t pixelBytes = sink->pixelBytes();
-  for (size_t y = 0; y < height; ++y) {
-    if (!sink->wants(y)) continue;
-    const size_t x = sink->wantedColumn(y);
-    unsigned char* row = sink->rowBuffer(y);
-    if (x < width) {
-      unsigned char* pixel = row + x * pixelBytes;
-      d->pixels.pixel(x, y, pixel);
-      if (pixelBytes == 4) pixel[3] = 0xff;
+  try {
+    for (size_t y = 0; y < height; ++y) {
+      if (!sink->wants(y)) continue;
+      const size_t x = sink->wantedColumn(y);
+      unsigned char* row = sink->rowBuffer(y);
+      if (x < width) {
+        unsigned char* pixel = row + x * pixelBytes;
+        d->pixels.pixel(x, y, pixel);
+        if (pixelBytes == 4) pixel[3] = 0xff;
+      }
+      sink->rowDone(y);
     }
-    sink->rowDone(y);
+  } catch (const std::bad_alloc&) {
+    release(d, control);
+    return JPEGOutcome::SHORT_OF_RESOURCES;
   }
   jpeg_finish_decompress(&d->cinfo);
   return JPEGOutcome::LOADED;

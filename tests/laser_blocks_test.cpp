@@ -1,4 +1,4 @@
-// The laser column of each row from the coefficients (laserColumnFromCoefficients)
+// The laser column of each row from the coefficients (LaserBlockSearch)
 // against laserColumn on the rows of the library's full decode: laser-like
 // frames (dark noise, a stripe with gaps, flat saturated runs whose leftmost
 // pixel must win, black rows) and photo-like ones, over every sampling,
@@ -88,6 +88,7 @@ bool compareRows(const std::string& path, const JPEG& full, const std::string& w
       pixels.attach(&cinfo, coefficients);
       const size_t width = static_cast<size_t>(full.getWidth());
       std::vector<unsigned char> row(width * LASER_PIXEL_BYTES);
+      LaserBlockSearch search(&pixels, width, static_cast<size_t>(full.getHeight()));
       for (int y = 0; y < full.getHeight(); ++y) {
         const unsigned char* rgb = full.getRow(y);
         for (size_t x = 0; x < width; ++x) {
@@ -95,7 +96,7 @@ bool compareRows(const std::string& path, const JPEG& full, const std::string& w
           row[x * 4 + 3] = 0xff;
         }
         const int expected = laserColumn(row.data(), width);
-        const int got = laserColumnFromCoefficients(&pixels, width, static_cast<size_t>(y));
+        const int got = search.column(static_cast<size_t>(y));
         ++*rows;
         if (got != expected && ++*differing <= 10) {
           ADD_FAILURE() << what << ": row " << y << ": column " << got << ", expected "
