@@ -3,7 +3,8 @@
 # 1280 x 960, 4:2:0, quality 90, unless FRAMES, SIZE, SUBSAMPLING or QUALITY
 # say otherwise; KIND=camera writes camera-like frames instead, dark noisy
 # laser images with a thin stripe and textured colour images, see
-# bench/camera_frames.cpp) and measures, side by side in one run:
+# bench/camera_frames.cpp; NOISE=heavy, the default, or NOISE=sensor, a small
+# camera's noise in a dim room) and measures, side by side in one run:
 #   1. the decode floor: decode-floor decoding the scan's JPEG files with
 #      libjpeg at its default parameters, on one thread, in one process;
 #   1a. the entropy-only floor: the same files only entropy-decoded into
@@ -36,15 +37,17 @@ size=${SIZE:-1280x960}
 subsampling=${SUBSAMPLING:-420}
 quality=${QUALITY:-90}
 kind=${KIND:-synth}
+noise=${NOISE:-heavy}
 other=${OTHER:-}
 repeat=${REPEAT:-5}
 root=$PWD
 scan=$root/build/bench-scan-$kind-$frames-$size-$subsampling-q$quality
+if [ "$kind" = camera ] && [ "$noise" != heavy ]; then scan=$scan-$noise; fi
 if [ ! -f "$scan/done" ]; then
   rm -rf "$scan"
   if [ "$kind" = camera ]; then
     mkdir -p "$scan"
-    ./build/bench/camera-frames "$scan" "$frames" "$size" "$subsampling" "$quality"
+    ./build/bench/camera-frames "$scan" "$frames" "$size" "$subsampling" "$quality" "$noise"
   else
     ./build/tools/synth/quorvellintax-synth --object vase --frames "$frames" --size "$size" \
       --subsampling "$subsampling" --quality "$quality" --out "$scan" >&2
