@@ -7,10 +7,8 @@
 // less work than decoding every pixel.
 //
 // Only the pictures this is proven exact for are taken (see supports() and
-// exact()); the reader decodes the others in full. The arithmetic of the
-// inverse DCT is the library's C code on a 64-bit machine, which stores its
-// intermediate results in 32-bit ints: here 64-bit integers, cut to 32 bits
-// where the library's C code stores into an int, so that a damaged file's
+// exact()); the reader decodes the others in full. The inverse DCT
+// (image/block_idct) is the library's C code's, so that a damaged file's
 // out-of-range coefficients give the same bytes on every machine.
 #ifndef QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_
 #define QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_
@@ -75,6 +73,9 @@ class CoefficientPixels {
     size_t hRatio = 1, vRatio = 1;
     bool smooth = false;  // the smooth upsampler for a ratio of 2
     int16_t quant[DCTSIZE2] = {};
+    // The component's sample columns that picture columns x0 .. x1 - 1 are
+    // computed from, the smooth upsampler's neighbours included.
+    void sourceColumns(size_t x0, size_t x1, size_t* first, size_t* last) const;
   };
   // The inverse-transformed blocks of one row of blocks of a component, each
   // transformed when first needed, with each block's sample range and the

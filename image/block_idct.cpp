@@ -1,0 +1,412 @@
+// The inverse DCT and the range limiting follow the algorithms of the
+// Independent JPEG Group's software (jidctint.c, jdmaster.c; copyright (C)
+// 1991-1998 Thomas G. Lane, and Guido Vollbeding) as libjpeg-turbo (copyright
+// (C) the libjpeg-turbo Project contributors) has them, so that the samples
+// come out the same. This software is based in part on the work of the
+// Independent JPEG Group. See LICENSE.
+#include "image/block_idct.h"
+
+#if defined(__arm__)
+#include <sys/auxv.h>
+#endif
+
+#include <vector>
+
+namespace {
+
+// The accurate integer inverse DCT's fixed-point constants: FIX(x) = x * 2^13
+// rounded, with 2 more bits kept between the two passes.
+constexpr int CONST_BITS = 13;
+constexpr int PASS1_BITS = 2;
+constexpr int64_t FIX_0_298631336 = 2446;
+constexpr int64_t FIX_0_390180644 = 3196;
+constexpr int64_t FIX_0_541196100 = 4433;
+constexpr int64_t FIX_0_765366865 = 6270;
+constexpr int64_t FIX_0_899976223 = 7373;
+constexpr int64_t FIX_1_175875602 = 9633;
+constexpr int64_t FIX_1_501321110 = 12299;
+constexpr int64_t FIX_1_847759065 = 15137;
+constexpr int64_t FIX_1_961570560 = 16069;
+constexpr int64_t FIX_2_053119869 = 16819;
+constexpr int64_t FIX_2_562915447 = 20995;
+constexpr int64_t FIX_3_072711026 = 25172;
+
+// The low 32 bits of v as a signed number: what the library's C code keeps of
+// a 64-bit intermediate result when it stores it into an int. Written out, so
+// that it does not depend on how the compiler converts an out-of-range value.
+int32_t low32(int64_t v) {
+  const uint32_t bits = static_cast<uint32_t>(static_cast<uint64_t>(v));
+  if (bits <= static_cast<uint32_t>(INT32_MAX)) return static_cast<int32_t>(bits);
+  return static_cast<int32_t>(bits - 2147483648u) - INT32_MAX - 1;
+}
+
+// x / 2^n rounded to nearest (halves up). The values stay far inside 64 bits
+// (coefficients of 16 bits times quantisers of 16 bits, then a few sums and
+// products with 15-bit constants); the shift of a negative number is the
+// arithmetic shift, as for the library.
+int64_t descale(int64_t x, int n) { return (x + (int64_t{1} << (n - 1))) >> n; }
+
+// The library's table after the inverse DCT, indexed by the low 10 bits of
+// the result: a sample of -128 .. 127 (plus the wrap-around of larger values
+// in 10 bits) becomes 0 .. 255, clamped.
+unsigned char rangeLimit(int64_t v) {
+  const unsigned index = static_cast<unsigned>(static_cast<uint64_t>(v) & 1023u);
+  if (index < 128) return static_cast<unsigned char>(index + 128);
+  if (index < 512) return 255;
+  if (index < 896) return 0;
+  return static_cast<unsigned char>(index - 896);
+}
+
+// One 8-point pass of the accurate integer inverse DCT (its even and odd
+// parts) over in[0..7], the inputs of one column or one row: out[k] is
+// output k before its descale.
+template <typename T>
+void transform8(const T in[DCTSIZE], T out[DCTSIZE]) {
+  // Even part.
+  T z2 = in[2];
+  T z3 = in[6];
+  T z1 = (z2 + z3) * static_cast<T>(FIX_0_541196100);
+  T tmp2 = z1 + z3 * -static_cast<T>(FIX_1_847759065);
+  T tmp3 = z1 + z2 * static_cast<T>(FIX_0_765366865);
+  T tmp0 = (in[0] + in[4]) * (T{1} << CONST_BITS);
+  T tmp1 = (in[0] - in[4]) * (T{1} << CONST_BITS);
+  const T tmp10 = tmp0 + tmp3;
+  const T tmp13 = tmp0 - tmp3;
+  const T tmp11 = tmp1 + tmp2;
+  const T tmp12 = tmp1 - tmp2;
+  // Odd part.
+  tmp0 = in[7];
+  tmp1 = in[5];
+  tmp2 = in[3];
+  tmp3 = in[1];
+  z1 = tmp0 + tmp3;
+  z2 = tmp1 + tmp2;
+  z3 = tmp0 + tmp2;
+  T z4 = tmp1 + tmp3;
+  const T z5 = (z3 + z4) * static_cast<T>(FIX_1_175875602);
+  tmp0 = tmp0 * static_cast<T>(FIX_0_298631336);
+  tmp1 = tmp1 * static_cast<T>(FIX_2_053119869);
+  tmp2 = tmp2 * static_cast<T>(FIX_3_072711026);
+  tmp3 = tmp3 * static_cast<T>(FIX_1_501321110);
+  z1 = z1 * -static_cast<T>(FIX_0_899976223);
+  z2 = z2 * -static_cast<T>(FIX_2_562915447);
+  z3 = z3 * -static_cast<T>(FIX_1_961570560);
+  z4 = z4 * -static_cast<T>(FIX_0_390180644);
+  z3 += z5;
+  z4 += z5;
+  tmp0 += z1 + z3;
+  tmp1 += z2 + z4;
+  tmp2 += z2 + z3;
+  tmp3 += z1 + z4;
+  out[0] = tmp10 + tmp3;
+  out[7] = tmp10 - tmp3;
+  out[1] = tmp11 + tmp2;
+  out[6] = tmp11 - tmp2;
+  out[2] = tmp12 + tmp1;
+  out[5] = tmp12 - tmp1;
+  out[3] = tmp13 + tmp0;
+  out[4] = tmp13 - tmp0;
+}
+
+// The inverse DCT of one block, dequantisation included (a coefficient of
+// 16 bits times the quantiser, which the library holds as a 16-bit signed
+// number), into 64 samples row by row. Columns first, then rows, each with
+// the library's shortcut for all-zero AC terms (which gives the same values as
+// the full computation).
+void exactInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
+  int32_t workspace[DCTSIZE2];
+  int64_t values[DCTSIZE], sums[DCTSIZE];
+  for (int column = 0; column < DCTSIZE; ++column) {
+    const JCOEF* c = in + column;
+    const int16_t* q = quant + column;
+    int32_t* w = workspace + column;
+    for (int row = 0; row < DCTSIZE; ++row) {
+      values[row] =
+          static_cast<int64_t>(c[DCTSIZE * row]) * static_cast<int64_t>(q[DCTSIZE * row]);
+    }
+    if (c[DCTSIZE * 1] == 0 && c[DCTSIZE * 2] == 0 && c[DCTSIZE * 3] == 0 &&
+        c[DCTSIZE * 4] == 0 && c[DCTSIZE * 5] == 0 && c[DCTSIZE * 6] == 0 &&
+        c[DCTSIZE * 7] == 0) {
+      const int32_t dc = low32(values[0] * (int64_t{1} << PASS1_BITS));
+      for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = dc;
+      continue;
+    }
+    transform8(values, sums);
+    for (int row = 0; row < DCTSIZE; ++row)
+      w[DCTSIZE * row] = low32(descale(sums[row], CONST_BITS - PASS1_BITS));
+  }
+
+  for (int row = 0; row < DCTSIZE; ++row) {
+    const int32_t* w = workspace + DCTSIZE * row;
+    unsigned char* o = out + DCTSIZE * row;
+    if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 &&
+        w[7] == 0) {
+      const unsigned char value = rangeLimit(descale(w[0], PASS1_BITS + 3));
+      for (int column = 0; column < DCTSIZE; ++column) o[column] = value;
+      continue;
+    }
+    for (int column = 0; column < DCTSIZE; ++column) values[column] = w[column];
+    transform8(values, sums);
+    for (int column = 0; column < DCTSIZE; ++column)
+      o[column] = rangeLimit(descale(sums[column], CONST_BITS + PASS1_BITS + 3));
+  }
+}
+
+
+// 0 .. 255 from a sum.
+int clampSample(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// One 8-point pass in 32-bit steps over in[0..7], descaled by `shift`.
+void transformOne(const int32_t* in, int32_t* out, int shift) {
+  int32_t sums[DCTSIZE];
+  transform8(in, sums);
+  const int32_t half = int32_t{1} << (shift - 1);
+  for (int k = 0; k < DCTSIZE; ++k) out[k] = (sums[k] + half) >> shift;
+}
+
+// The same transform in 32-bit steps. Exact while every input is at most
+// FAST_INPUT in magnitude: the largest sum of a pass is then below
+// 178219 * FAST_INPUT + 2^17 < 2^31, so no step wraps and the results are
+// the 64-bit ones.
+constexpr int32_t FAST_INPUT = 8191;
+
+// Eight transforms side by side, for vector units: in[k * 8 + lane] is input k
+// of lane `lane`, out[k * 8 + lane] its output k descaled by `shift`.
+inline __attribute__((always_inline)) void transformLanes(const int32_t* in, int32_t* out,
+                                                          int shift) {
+  const int32_t half = int32_t{1} << (shift - 1);
+  for (int lane = 0; lane < DCTSIZE; ++lane) {
+    const int32_t z2 = in[2 * DCTSIZE + lane], z3 = in[6 * DCTSIZE + lane];
+    const int32_t z1 = (z2 + z3) * int32_t{4433};
+    const int32_t tmp2 = z1 + z3 * int32_t{-15137};
+    const int32_t tmp3 = z1 + z2 * int32_t{6270};
+    const int32_t i0 = in[lane], i4 = in[4 * DCTSIZE + lane];
+    const int32_t tmp0 = (i0 + i4) * (int32_t{1} << CONST_BITS);
+    const int32_t tmp1 = (i0 - i4) * (int32_t{1} << CONST_BITS);
+    const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    const int32_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    int32_t o0 = in[7 * DCTSIZE + lane], o1 = in[5 * DCTSIZE + lane];
+    int32_t o2 = in[3 * DCTSIZE + lane], o3 = in[1 * DCTSIZE + lane];
+    int32_t y1 = o0 + o3, y2 = o1 + o2, y3 = o0 + o2, y4 = o1 + o3;
+    const int32_t z5 = (y3 + y4) * int32_t{9633};
+    o0 = o0 * int32_t{2446};
+    o1 = o1 * int32_t{16819};
+    o2 = o2 * int32_t{25172};
+    o3 = o3 * int32_t{12299};
+    y1 = y1 * int32_t{-7373};
+    y2 = y2 * int32_t{-20995};
+    y3 = y3 * int32_t{-16069} + z5;
+    y4 = y4 * int32_t{-3196} + z5;
+    o0 += y1 + y3;
+    o1 += y2 + y4;
+    o2 += y2 + y3;
+    o3 += y1 + y4;
+    out[0 * DCTSIZE + lane] = (tmp10 + o3 + half) >> shift;
+    out[7 * DCTSIZE + lane] = (tmp10 - o3 + half) >> shift;
+    out[1 * DCTSIZE + lane] = (tmp11 + o2 + half) >> shift;
+    out[6 * DCTSIZE + lane] = (tmp11 - o2 + half) >> shift;
+    out[2 * DCTSIZE + lane] = (tmp12 + o1 + half) >> shift;
+    out[5 * DCTSIZE + lane] = (tmp12 - o1 + half) >> shift;
+    out[3 * DCTSIZE + lane] = (tmp13 + o0 + half) >> shift;
+    out[4 * DCTSIZE + lane] = (tmp13 - o0 + half) >> shift;
+  }
+}
+
+// The largest magnitude among 64 values.
+inline __attribute__((always_inline)) int32_t largestMagnitude(const int32_t* v) {
+  int32_t largest = 0;
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    const int32_t m = v[k] < 0 ? -v[k] : v[k];
+    largest = m > largest ? m : largest;
+  }
+  return largest;
+}
+
+// The library's range limiting, without branches, for the vector copies: the
+// low 10 bits i of v give i + 128 below 128, 255 below 512, 0 below 896 and
+// i - 896 above.
+inline __attribute__((always_inline)) unsigned char limitLane(int32_t v) {
+  const int32_t i = v & 1023;
+  const int32_t low = i + 128, top = i - 896;
+  const int32_t r = i < 128 ? low : (i < 512 ? 255 : (i < 896 ? 0 : top));
+  return static_cast<unsigned char>(r);
+}
+
+// The 32-bit transform of a block, all eight columns then all eight rows side
+// by side; false, with nothing written, for a block whose values could wrap a
+// step.
+inline __attribute__((always_inline)) bool laneInverseDCT(const JCOEF* in, const int16_t* quant,
+                                                          unsigned char* out) {
+  int32_t values[DCTSIZE2], columns[DCTSIZE2], rows[DCTSIZE2], samples[DCTSIZE2];
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    values[k] = static_cast<int32_t>(in[k]) * static_cast<int32_t>(quant[k]);
+  }
+  if (largestMagnitude(values) > FAST_INPUT) return false;
+  // Columns: lane c is column c, input k its row k.
+  transformLanes(values, columns, CONST_BITS - PASS1_BITS);
+  if (largestMagnitude(columns) > FAST_INPUT) return false;
+  // Rows: lane r is row r, input k its column k.
+  for (int r = 0; r < DCTSIZE; ++r) {
+    for (int c = 0; c < DCTSIZE; ++c) rows[c * DCTSIZE + r] = columns[r * DCTSIZE + c];
+  }
+  transformLanes(rows, samples, CONST_BITS + PASS1_BITS + 3);
+  for (int c = 0; c < DCTSIZE; ++c) {
+    for (int r = 0; r < DCTSIZE; ++r) out[r * DCTSIZE + c] = limitLane(samples[c * DCTSIZE + r]);
+  }
+  return true;
+}
+
+// The plain copy: the exact transform's shortcuts for all-zero AC terms,
+// which skip most of the work in the smooth parts of a picture, in 32-bit
+// steps where no step can wrap.
+void plainInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
+  int32_t values[DCTSIZE2];
+  int32_t largest = 0;
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    values[k] = static_cast<int32_t>(in[k]) * static_cast<int32_t>(quant[k]);
+    const int32_t m = values[k] < 0 ? -values[k] : values[k];
+    largest = m > largest ? m : largest;
+  }
+  if (largest > FAST_INPUT) {
+    exactInverseDCT(in, quant, out);
+    return;
+  }
+  int32_t workspace[DCTSIZE2];
+  int32_t lane[DCTSIZE], sums[DCTSIZE];
+  for (int column = 0; column < DCTSIZE; ++column) {
+    const int32_t* v = values + column;
+    int32_t* w = workspace + column;
+    if (v[DCTSIZE * 1] == 0 && v[DCTSIZE * 2] == 0 && v[DCTSIZE * 3] == 0 &&
+        v[DCTSIZE * 4] == 0 && v[DCTSIZE * 5] == 0 && v[DCTSIZE * 6] == 0 &&
+        v[DCTSIZE * 7] == 0) {
+      const int32_t dc = v[0] * (int32_t{1} << PASS1_BITS);
+      for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = dc;
+      continue;
+    }
+    for (int row = 0; row < DCTSIZE; ++row) lane[row] = v[DCTSIZE * row];
+    transformOne(lane, sums, CONST_BITS - PASS1_BITS);
+    for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = sums[row];
+  }
+  if (largestMagnitude(workspace) > FAST_INPUT) {
+    exactInverseDCT(in, quant, out);
+    return;
+  }
+  for (int row = 0; row < DCTSIZE; ++row) {
+    const int32_t* w = workspace + DCTSIZE * row;
+    unsigned char* o = out + DCTSIZE * row;
+    if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 &&
+        w[7] == 0) {
+      const unsigned char value = rangeLimit((w[0] + (1 << (PASS1_BITS + 2))) >> (PASS1_BITS + 3));
+      for (int column = 0; column < DCTSIZE; ++column) o[column] = value;
+      continue;
+    }
+    transformOne(w, sums, CONST_BITS + PASS1_BITS + 3);
+    for (int column = 0; column < DCTSIZE; ++column) o[column] = rangeLimit(sums[column]);
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QUORVELLINTAX_AVX2_IDCT 1
+__attribute__((target("avx2"))) void avx2InverseDCT(const JCOEF* in, const int16_t* quant,
+                                                    unsigned char* out) {
+  if (!laneInverseDCT(in, quant, out)) exactInverseDCT(in, quant, out);
+}
+#endif
+
+#if defined(__arm__) && !defined(__ARM_NEON) && defined(__GNUC__) && !defined(__clang__)
+#define QUORVELLINTAX_NEON_IDCT 1
+#ifdef __ARM_FEATURE_FMA
+#define QUORVELLINTAX_IDCT_NEON_FPU "fpu=neon-vfpv4"
+#else
+#define QUORVELLINTAX_IDCT_NEON_FPU "fpu=neon"
+#endif
+__attribute__((target(QUORVELLINTAX_IDCT_NEON_FPU))) void neonInverseDCT(const JCOEF* in,
+                                                                       const int16_t* quant,
+                                                                       unsigned char* out) {
+  if (!laneInverseDCT(in, quant, out)) exactInverseDCT(in, quant, out);
+}
+#endif
+
+using Transform = void (*)(const JCOEF*, const int16_t*, unsigned char*);
+
+struct Kernel {
+  const char* name;
+  Transform transform;
+};
+
+// The copies this processor can run, the exact one first.
+std::vector<Kernel> availableKernels() {
+  std::vector<Kernel> kernels = {{"exact", exactInverseDCT}, {"plain", plainInverseDCT}};
+#ifdef QUORVELLINTAX_AVX2_IDCT
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", avx2InverseDCT});
+#endif
+#ifdef QUORVELLINTAX_NEON_IDCT
+  if (getauxval(AT_HWCAP) & HWCAP_NEON) kernels.push_back({"neon", neonInverseDCT});
+#endif
+  return kernels;
+}
+
+const std::vector<Kernel>& kernels() {
+  static const std::vector<Kernel> available = availableKernels();
+  return available;
+}
+
+}  // namespace
+
+void inverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
+  static const Transform fastest = kernels().back().transform;
+  fastest(in, quant, out);
+}
+
+// The transform scales the DC coefficient by 1/8 and each AC one by at most
+// 1/4; the library's fixed-point steps add a few units of rounding at most,
+// covered by the margin. Each AC term is counted up to 2^24, far beyond what
+// gives 0 .. 255 already, so that the sum stays in 32 bits and the loop
+// vectorises.
+void blockSampleRange(const JCOEF* c, const int16_t* q, int* low, int* high) {
+  constexpr uint32_t TERM_CAP = uint32_t{1} << 24;
+  // All 64 terms, then the DC one taken off again: a loop of a whole number
+  // of vector steps.
+  uint32_t terms[DCTSIZE2];
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    const int32_t term = static_cast<int32_t>(c[k]) * static_cast<int32_t>(q[k]);
+    const uint32_t magnitude = static_cast<uint32_t>(term < 0 ? -term : term);
+    terms[k] = magnitude < TERM_CAP ? magnitude : TERM_CAP;
+  }
+  uint32_t ac = 0;
+  for (int k = 0; k < DCTSIZE2; ++k) ac += terms[k];
+  ac -= terms[0];
+  const int64_t dc = static_cast<int64_t>(c[0]) * q[0];
+  if (ac == 0) {
+    // The inverse DCT's own steps for a block of one flat value.
+    *low = *high = rangeLimit(descale(low32(dc * (int64_t{1} << PASS1_BITS)), PASS1_BITS + 3));
+    return;
+  }
+  const int64_t margin = 4 + ac / 256;
+  const int64_t floorDC = dc >= 0 ? dc / 8 : -((-dc + 7) / 8);
+  const int64_t lowest = floorDC - (ac + 3) / 4 - margin;
+  const int64_t highest = floorDC + 1 + (ac + 3) / 4 + margin;
+  if (lowest < -512 || highest > 511) {
+    *low = 0;
+    *high = 255;
+    return;
+  }
+  *low = clampSample(static_cast<int>(lowest) + 128);
+  *high = clampSample(static_cast<int>(highest) + 128);
+}
+
+
+bool inverseDCTTakesFastSteps(const JCOEF* in, const int16_t* quant) {
+  unsigned char samples[DCTSIZE2];
+  return laneInverseDCT(in, quant, samples);
+}
+
+size_t inverseDCTKernelCount() { return kernels().size(); }
+
+const char* inverseDCTKernelName(size_t kernel) { return kernels()[kernel].name; }
+
+void inverseDCTWithKernel(size_t kernel, const JCOEF* in, const int16_t* quant,
+                          unsigned char* out) {
+  kernels()[kernel].transform(in, quant, out);
+}
