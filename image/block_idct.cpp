@@ -7,6 +7,7 @@
 #include "image/block_idct.h"
 
 #if defined(__arm__)
+#include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
 
