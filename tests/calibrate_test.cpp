@@ -54,10 +54,10 @@ std::string lastLine(const std::string& out) {
 
 struct Scan {
   const char* what;
-  const char* box;      // --box WxDxH
-  const char* placing;  // the synthesiser's --box-centre and --box-turn
-  const char* truth;    // the eight settings the scan is taken with
-  const char* start;    // and the calibration's start
+  const char* box;       // --box WxDxH
+  const char* placing;   // the synthesiser's --box-centre and --box-turn
+  const char* truth;     // the eight settings the scan is taken with
+  const char* start;     // and the calibration's start
   bool promise = false;  // rows over their height: the errors within the promise
 };
 
@@ -120,6 +120,7 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
       EXPECT_LE(error, bound) << names[k];
     }
     EXPECT_NE(run.err.find("residual RMS"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("of the picture's width at the axis and"), std::string::npos) << run.err;
   }
 }
 
@@ -188,6 +189,12 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       {"a depth too large", kBox, "--box 0.12x0.09x0.15", 1, "size"},
       {"a box on the axis", "--object box --frames 72 --box 0.05x0.03x0.1 --box-centre 0,0",
        "--box 0.05x0.03x0.1", 1, "cannot fix"},
+      // A fifth of the picture's width and two fifths of its height.
+      {"a box too small in the picture",
+       "--object box --frames 72 --box 0.06x0.03x0.08 --box-centre 0.05,0.02",
+       "--box 0.06x0.03x0.08", 1,
+       "cannot fix CAMERA_DISTANCE (+- 0.00177): the box is 22% of the picture's width at the "
+       "turntable's axis and 40% of its height; a larger box, or a scan from closer"},
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
       {"a picture that cannot be written", kBox,
        "--box 0.12x0.06x0.15 --picture no/such/dir/fit.png", 1, "no/such/dir/fit.png"},
