@@ -149,6 +149,20 @@ int main(int argc, char** argv) {
                startGeometry.offset, fit.pose.centreX, fit.pose.centreY, turnDeg,
                problem.sides.heightRows, fit.heightRows, 100 * share.width, 100 * share.height,
                fit.rmsPixels, check.centreRmsPixels, check.rmsPixels, check.points, seconds);
+  if (problem.sides.coarseJpeg) {
+    if (scan.jpegQuality >= 0) {
+      std::fprintf(stderr,
+                   "  the laser images' JPEG quantisation (about quality %.0f, below %.0f) is too "
+                   "coarse to read the box's height between rows: it is taken in whole rows, to "
+                   "+- %.1f row\n",
+                   scan.jpegQuality, SIDE_SHARES_MIN_QUALITY, problem.sides.heightSigmaRows);
+    } else {
+      std::fprintf(stderr,
+                   "  the laser images' JPEG quantisation is unknown: the box's height is taken "
+                   "in whole rows, to +- %.1f row\n",
+                   problem.sides.heightSigmaRows);
+    }
+  }
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
   if (!options.picture.empty() &&
       !writeFitPicture(options.picture, problem, fit, startGeometry, &error)) {
