@@ -158,6 +158,7 @@ BoxSides findBoxSides(const ScanColumns& scan) {
   }
   // Quantisation too coarse to read the shares, or unknown.
   sides.coarseJpeg = !(scan.jpegQuality >= SIDE_SHARES_MIN_QUALITY);
+  sides.jpegQuality = scan.jpegQuality;
   if (!runLengths.empty()) {
     std::nth_element(runLengths.begin(), runLengths.begin() + runLengths.size() / 2,
                      runLengths.end());

@@ -39,6 +39,7 @@ struct BoxSides {
   double heightSigmaRows = 0;
   bool edgeShares = false;  // the edges' shares were seen and measure the height
   bool coarseJpeg = false;  // the pictures' quantisation too coarse to read the shares
+  double jpegQuality = -1;  // ScanColumns::jpegQuality
 };
 
 // Columns within SIDE_COLUMN_SPREAD of a frame's most common column belong

@@ -64,20 +64,38 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
   if (!loose.empty()) {
     const BoxShare share = boxShare(problem, fit.geometry);
     std::string advice;
-    if (share.width < VERDICT_GOOD_WIDTH_SHARE || share.height < VERDICT_GOOD_HEIGHT_SHARE) {
+    if (sides.coarseJpeg && sides.jpegQuality >= 0) {
       advice = format(
-          ": the box is %.0f%% of the picture's width at the turntable's axis and %.0f%% of its "
-          "height; a larger box, or a scan from closer, of at least %.0f%% of the width and "
+          "; the laser images are quantised too coarsely (about JPEG quality %.0f) to read the "
+          "box's height between rows: save them at quality 90 or finer",
+          sides.jpegQuality);
+    } else if (sides.coarseJpeg) {
+      advice =
+          "; the laser images' JPEG quantisation is unknown, so the box's height is taken in "
+          "whole rows";
+    } else if (!sides.edgeShares) {
+      advice =
+          "; the box's top and bottom edges show no share of a row, which leaves its height known "
+          "only to a row";
+    }
+    // The shares as printed, in whole percent.
+    const double widthPercent = std::round(100 * share.width);
+    const double heightPercent = std::round(100 * share.height);
+    if (widthPercent < 100 * VERDICT_GOOD_WIDTH_SHARE ||
+        heightPercent < 100 * VERDICT_GOOD_HEIGHT_SHARE) {
+      advice += format(
+          "; the box is %.0f%% of the picture's width at the turntable's axis and %.0f%% of its "
+          "height: a larger box, or a scan from closer, of at least %.0f%% of the width and "
           "%.0f%% of the height fixes them better, standing off the axis in full view of the "
           "camera over the whole turn",
-          100 * share.width, 100 * share.height, 100 * VERDICT_GOOD_WIDTH_SHARE,
+          widthPercent, heightPercent, 100 * VERDICT_GOOD_WIDTH_SHARE,
           100 * VERDICT_GOOD_HEIGHT_SHARE);
-    } else {
+    } else if (advice.empty()) {
       advice = format(
-          ": the box, %.0f%% of the picture's width at the turntable's axis and %.0f%% of its "
-          "height, is large enough; stand it well off the turntable's axis, in full view of the "
+          "; the box, %.0f%% of the picture's width at the turntable's axis and %.0f%% of its "
+          "height, is large enough: stand it well off the turntable's axis, in full view of the "
           "camera over the whole turn",
-          100 * share.width, 100 * share.height);
+          widthPercent, heightPercent);
     }
     return "the scan cannot fix " + loose + advice;
   }
