@@ -33,9 +33,9 @@ modes=${2:-centre area}
 # picture's half width at the turntable's axis, D tan(HFOV / 2), it is
 # 0.8 w by 0.4 w (its width 40 % of the picture's width), its centre at
 # (0.46 w, 0.14 w), turned 30 degrees, so that its far corners reach 0.92 w
-# from the axis and it stays in view over the whole turn; its height is 0.8
-# of the picture's height at the axis, 2 atan(VFOV / 2) D, measured to
-# three digits.
+# from the axis (the stripe on it stays in the picture over the whole turn,
+# but for a few frames at 70 degrees); its height is 0.8 of the picture's
+# height at the axis, 2 atan(VFOV / 2) D, measured to three digits.
 table="40 0.2 20 0 + - +
 50 0.3 45 0 - + -
 70 0.6 60 0 + + -
