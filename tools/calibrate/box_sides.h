@@ -56,7 +56,8 @@ constexpr int SIDE_MAX_GAP = 2;
 // row's: JPEG's smoothing moves a few hundredths of an end row's light into
 // the row beyond, so the end row alone reads short (a whole row 0.89 to 1.0
 // at quality 90, a row 0.9 covered 0.84 to 0.87), the two rows together
-// keep it (a whole row 0.98 to 1.07, a row 0.9 covered 0.87 to 0.92). The
+// keep it (a whole row 0.98 to 1.07, both edges' mean 0.98 to 1.06 over 72
+// scans at quality 88 to 95; a row 0.9 covered 0.87 to 0.92). The
 // shares are seen where that reading, averaged over the frames and over
 // both edges, falls below SIDE_EDGE_PARTIAL.
 constexpr int SIDE_EDGE_ROWS = 3;
