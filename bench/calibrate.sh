@@ -29,8 +29,13 @@ jobs=${1:-$(nproc)}
 modes=${2:-centre area}
 
 # fov distance offset orientation, and the start's signs (+: a tenth more).
-# The box is 0.4 x 0.2 x 0.5 of the distance, its centre at (0.23, 0.07) of
-# it, turned 30 degrees: the scene is the same shape at every distance.
+# The box fills the same share of the picture on every row: with w the
+# picture's half width at the turntable's axis, D tan(HFOV / 2), it is
+# 0.8 w by 0.4 w (its width 40 % of the picture's width), its centre at
+# (0.46 w, 0.14 w), turned 30 degrees, so that its far corners reach 0.92 w
+# from the axis (the stripe on it stays in the picture over the whole turn,
+# but for a few frames at 70 degrees); its height is 0.8 of the picture's
+# height at the axis, 2 atan(VFOV / 2) D, measured to three digits.
 table="40 0.2 20 0 + - +
 50 0.3 45 0 - + -
 70 0.6 60 0 + + -
@@ -44,6 +49,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 scale() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6g", a * b }'; }
+# The box's size WxDxH and centre X,Y for a scanner: fov distance orientation.
+box_in_view() {
+  awk -v fov="$1" -v d="$2" -v turned="$([ "$3" = 90 ] && echo 1 || echo 0)" 'BEGIN {
+    rad = 3.14159265358979 / 180
+    hfov = turned ? 0.8 * fov : fov; vfov = turned ? fov : 0.8 * fov
+    w = d * sin(hfov * rad / 2) / cos(hfov * rad / 2)
+    h = 0.8 * 2 * atan2(vfov * rad / 2, 1) * d
+    unit = 10 ^ (int(log(h) / log(10) + 100) - 100 - 2)  # three digits
+    h = int(h / unit + 0.5) * unit
+    printf "%.4gx%.4gx%.4g %.4g,%.4g\n", 0.8 * w, 0.4 * w, h, 0.46 * w, 0.14 * w
+  }'
+}
 off() { if [ "$2" = + ]; then scale "$1" 1.1; else scale "$1" 0.9; fi; }
 
 # One scan: rows mode, row number, size; writes $work/<mode>-<row>-<size>/
@@ -52,11 +69,11 @@ make_scan() {
   local mode=$1 row=$2 size=$3 fov dist off_ orient
   read -r fov dist off_ orient _ <<< "$(sed -n "${row}p" <<< "$table")"
   local dir="$work/$mode-$row-$size"
-  local box
-  box="$(scale "$dist" 0.4)x$(scale "$dist" 0.2)x$(scale "$dist" 0.5)"
+  local box centre
+  read -r box centre <<< "$(box_in_view "$fov" "$dist" "$orient")"
   echo "$box" > "$dir.box"
   "$bin/tools/synth/quorvellintax-synth" --object box --box "$box" \
-    --box-centre "$(scale "$dist" 0.23),$(scale "$dist" 0.07)" --box-turn 30 --size "$size" \
+    --box-centre "$centre" --box-turn 30 --size "$size" \
     --rows "$mode" --out "$dir" "$fov" "$dist" "$off_" 2 2 1 1 "$orient" 2>/dev/null
   # The vase once, with the first mode's scans.
   if [ "$size" = 640x480 ] && [ "$mode" = "$first_mode" ]; then
@@ -64,7 +81,7 @@ make_scan() {
       "$fov" "$dist" "$off_" 1 1 1 1 "$orient" 2>/dev/null
   fi
 }
-export -f make_scan scale
+export -f make_scan scale box_in_view
 first_mode=${modes%% *}
 export table work bin first_mode
 rows=$(wc -l <<< "$table")

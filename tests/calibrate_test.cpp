@@ -54,11 +54,12 @@ std::string lastLine(const std::string& out) {
 
 struct Scan {
   const char* what;
-  const char* box;      // --box WxDxH
-  const char* placing;  // the synthesiser's --box-centre and --box-turn
-  const char* truth;    // the eight settings the scan is taken with
-  const char* start;    // and the calibration's start
-  bool promise = false;  // rows over their height: the errors within the promise
+  const char* box;        // --box WxDxH
+  const char* placing;    // the synthesiser's --box-centre and --box-turn
+  const char* truth;      // the eight settings the scan is taken with
+  const char* start;      // and the calibration's start
+  bool promise = false;   // rows over their height: the errors within the promise
+  const char* note = "";  // in the report
 };
 
 // Fields of view 40 to 70 degrees, distances 0.2 to 0.6, laser offsets 20 to
@@ -77,6 +78,13 @@ const Scan kScans[] = {
     {"upright, 55 0.25 35, area rows", "0.1x0.05x0.125",
      "--box-centre 0.0575,0.0175 --box-turn 30 --rows area", "55 0.25 35 2 2 1 1 0",
      "49.5 0.225 38.5 2 2 1 1 0", true},
+    // Coarsely quantised pictures: the height in whole rows, to a row, and
+    // the uncertainties to match.
+    {"turned, 60 0.4 30, quality 75", "0.1425x0.07124x0.309",
+     "--box-centre 0.08192,0.02493 --box-turn 30 --quality 75", "60 0.4 30 2 2 1 1 90",
+     "66 0.36 27 2 2 1 1 90", false,
+     "JPEG quantisation (about quality 75, below 88) is too coarse to read the box's height "
+     "between rows: it is taken in whole rows, to +- 1.0 row"},
 };
 
 // Where a frame count of 72 and 640 x 480 pictures leave the figures: the
@@ -120,6 +128,8 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
       EXPECT_LE(error, bound) << names[k];
     }
     EXPECT_NE(run.err.find("residual RMS"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("of the picture's width at the axis and"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(scan.note), std::string::npos) << run.err;
   }
 }
 
@@ -188,6 +198,14 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       {"a depth too large", kBox, "--box 0.12x0.09x0.15", 1, "size"},
       {"a box on the axis", "--object box --frames 72 --box 0.05x0.03x0.1 --box-centre 0,0",
        "--box 0.05x0.03x0.1", 1, "cannot fix"},
+      // A fifth of the picture's width and two fifths of its height, rows
+      // sampled at their centres.
+      {"a box too small in the picture",
+       "--object box --frames 72 --box 0.06x0.03x0.08 --box-centre 0.05,0.02",
+       "--box 0.06x0.03x0.08", 1,
+       "cannot fix CAMERA_DISTANCE (+- 0.00177); the box's top and bottom edges show no share of "
+       "a row, which leaves its height known only to a row; the box is 22% of the picture's width "
+       "at the turntable's axis and 40% of its height: a larger box, or a scan from closer"},
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
       {"a picture that cannot be written", kBox,
        "--box 0.12x0.06x0.15 --picture no/such/dir/fit.png", 1, "no/such/dir/fit.png"},

@@ -27,16 +27,17 @@ int commonColumn(const std::vector<RowColumn>& rows, int width) {
 }
 
 // The covered shares of the rows at the two ends of a frame's run (first ..
-// last), each row's contrast over the run's inner rows' mean. Each edge
-// crosses one row: the run's end row where it catches visibly less than a
-// full row (below SIDE_EDGE_WHOLE), else the dark row beyond it, counted
-// where its brightest column is the box's and above the dark rows' own
-// level. The shares of the top and bottom ends in top and bottom (the end
-// row itself counting 1 when whole), those of the run's first and last rows
-// alone in firstShare and lastShare; false when the run is too short to
-// have inner rows.
-bool edgeShares(const std::vector<RowColumn>& rows, int first, int last, int common,
-                double* top, double* bottom, double* firstShare, double* lastShare) {
+// last), each row's contrast over the run's inner rows' mean (1 for an end
+// row off the box's column). Each edge crosses one row: the run's end row
+// where it catches visibly less than a full row (below SIDE_EDGE_WHOLE),
+// else the dark row beyond it, counted where its brightest column is the
+// box's and above the dark rows' own level. The shares of the top and
+// bottom ends in top and bottom (the end row itself counting 1 when whole);
+// each edge's reading, the end row's share plus the row beyond's, in
+// topLight and bottomLight. False when the run is too short to have inner
+// rows.
+bool edgeShares(const std::vector<RowColumn>& rows, int first, int last, int common, double* top,
+                double* bottom, double* topLight, double* bottomLight) {
   const int inner0 = first + SIDE_EDGE_ROWS, inner1 = last - SIDE_EDGE_ROWS;
   double sum = 0;
   int count = 0;
@@ -72,12 +73,14 @@ bool edgeShares(const std::vector<RowColumn>& rows, int first, int last, int com
     if (r < 0 || r >= rowCount) return 0.0;
     const RowColumn& row = rows[static_cast<size_t>(r)];
     if (row.column >= 0 || std::fabs(row.dimCentre - common) > SIDE_COLUMN_SPREAD) return 0.0;
-    return std::min(1.0, (row.contrast - floor) / full);
+    return std::max(0.0, std::min(1.0, (row.contrast - floor) / full));
   };
-  *firstShare = endShare(first);
-  *lastShare = endShare(last);
-  *top = *firstShare < SIDE_EDGE_WHOLE ? *firstShare : 1 + beyondShare(first - 1);
-  *bottom = *lastShare < SIDE_EDGE_WHOLE ? *lastShare : 1 + beyondShare(last + 1);
+  const double firstShare = endShare(first), lastShare = endShare(last);
+  const double above = beyondShare(first - 1), below = beyondShare(last + 1);
+  *top = firstShare < SIDE_EDGE_WHOLE ? firstShare : 1 + above;
+  *bottom = lastShare < SIDE_EDGE_WHOLE ? lastShare : 1 + below;
+  *topLight = firstShare + above;
+  *bottomLight = lastShare + below;
   return true;
 }
 
@@ -108,7 +111,7 @@ BoxSides findBoxSides(const ScanColumns& scan) {
     return column >= STRIPE_WINDOW && column <= scan.width - 1 - STRIPE_WINDOW;
   };
   std::vector<int> runLengths;
-  std::vector<double> heights, firsts, lasts;
+  std::vector<double> heights, edges;
   for (size_t f = 0; f < scan.frames.size(); ++f) {
     const std::vector<RowColumn>& rows = scan.frames[f];
     const int common = commonColumn(rows, scan.width);
@@ -137,12 +140,11 @@ BoxSides findBoxSides(const ScanColumns& scan) {
     }
     ++sides.framesSeen;
     runLengths.push_back(bestLast - bestFirst + 1);
-    double top = 0, bottom = 0, firstShare = 0, lastShare = 0;
-    if (edgeShares(rows, bestFirst, bestLast, common, &top, &bottom, &firstShare, &lastShare)) {
+    double top = 0, bottom = 0, topLight = 0, bottomLight = 0;
+    if (edgeShares(rows, bestFirst, bestLast, common, &top, &bottom, &topLight, &bottomLight)) {
       // The run's rows between its end rows, plus the ends' shares.
       heights.push_back(bestLast - bestFirst - 1 + top + bottom);
-      firsts.push_back(firstShare);
-      lasts.push_back(lastShare);
+      edges.push_back((topLight + bottomLight) / 2);
     }
     for (int r = 0; r < rowCount; ++r) {
       const double column = rows[static_cast<size_t>(r)].centre;
@@ -154,17 +156,19 @@ BoxSides findBoxSides(const ScanColumns& scan) {
       }
     }
   }
+  // Quantisation too coarse to read the shares, or unknown.
+  sides.coarseJpeg = !(scan.jpegQuality >= SIDE_SHARES_MIN_QUALITY);
+  sides.jpegQuality = scan.jpegQuality;
   if (!runLengths.empty()) {
     std::nth_element(runLengths.begin(), runLengths.begin() + runLengths.size() / 2,
                      runLengths.end());
     sides.heightRows = runLengths[runLengths.size() / 2];
-    sides.heightSigmaRows = SIDE_HEIGHT_WHOLE_SIGMA;
+    sides.heightSigmaRows = sides.coarseJpeg ? SIDE_HEIGHT_COARSE_SIGMA : SIDE_HEIGHT_WHOLE_SIGMA;
   }
-  if (!heights.empty()) {
-    double top = 0, bottom = 0, spread = 0;
-    centralMean(firsts, &top, &spread);
-    centralMean(lasts, &bottom, &spread);
-    sides.edgeShares = std::min(top, bottom) < SIDE_EDGE_PARTIAL;
+  if (!heights.empty() && !sides.coarseJpeg) {
+    double edge = 0, spread = 0;
+    centralMean(edges, &edge, &spread);
+    sides.edgeShares = edge < SIDE_EDGE_PARTIAL;
   }
   if (sides.edgeShares) {
     double height = 0, spread = 0;

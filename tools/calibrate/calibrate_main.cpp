@@ -130,13 +130,15 @@ int main(int argc, char** argv) {
 
   const Geometry& g = fit.geometry;
   const double turnDeg = fit.pose.turnRad * 180 / 3.14159265358979323846;
+  const BoxShare share = boxShare(problem, g);
   std::fprintf(stderr,
                "%s: %d frames of %d x %d, %d of them show the box; %d points used, %d rejected\n"
                "  %-16s %9.3f +- %.3f degrees (start %g)\n"
                "  %-16s %9.6f +- %.6f (start %g)\n"
                "  %-16s %9.3f +- %.3f degrees (start %g)\n"
                "  the box: centre %.5f %.5f, turned %.2f degrees, %.2f examined rows high "
-               "(%+.1f rows from its given height)\n"
+               "(%+.1f rows from its given height), %.0f%% of the picture's width at the axis "
+               "and %.0f%% of its height\n"
                "  residual RMS %.3f pixels in the fit; through quorvellintax's float steps "
                "with the printed settings %.3f pixels at the stripe centres, %.3f pixels at "
                "its own whole-pixel columns (%d points); %.2f s\n",
@@ -145,8 +147,22 @@ int main(int argc, char** argv) {
                startGeometry.fov, "CAMERA_DISTANCE", g.distance, fit.sigma.distance,
                startGeometry.distance, "LASER_OFFSET", g.offset, fit.sigma.offset,
                startGeometry.offset, fit.pose.centreX, fit.pose.centreY, turnDeg,
-               problem.sides.heightRows, fit.heightRows, fit.rmsPixels, check.centreRmsPixels,
-               check.rmsPixels, check.points, seconds);
+               problem.sides.heightRows, fit.heightRows, 100 * share.width, 100 * share.height,
+               fit.rmsPixels, check.centreRmsPixels, check.rmsPixels, check.points, seconds);
+  if (problem.sides.coarseJpeg) {
+    if (scan.jpegQuality >= 0) {
+      std::fprintf(stderr,
+                   "  the laser images' JPEG quantisation (about quality %.0f, below %.0f) is too "
+                   "coarse to read the box's height between rows: it is taken in whole rows, to "
+                   "+- %.1f row\n",
+                   scan.jpegQuality, SIDE_SHARES_MIN_QUALITY, problem.sides.heightSigmaRows);
+    } else {
+      std::fprintf(stderr,
+                   "  the laser images' JPEG quantisation is unknown: the box's height is taken "
+                   "in whole rows, to +- %.1f row\n",
+                   problem.sides.heightSigmaRows);
+    }
+  }
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
   if (!options.picture.empty() &&
       !writeFitPicture(options.picture, problem, fit, startGeometry, &error)) {

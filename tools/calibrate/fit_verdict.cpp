@@ -16,6 +16,16 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0, do
 
 }  // namespace
 
+BoxShare boxShare(const FitProblem& problem, const Geometry& geometry) {
+  const double halfRad = horizontalFov(geometry.fov, problem.turned) * MODEL_DEG_TO_RAD / 2;
+  const double pictureWidth = 2 * geometry.distance * std::tan(halfRad);
+  const double width = std::max(problem.box.width, problem.box.depth);
+  BoxShare share = {0, 0};
+  if (pictureWidth > 0 && std::isfinite(pictureWidth)) share.width = width / pictureWidth;
+  if (problem.rowCount > 0) share.height = problem.sides.heightRows / problem.rowCount;
+  return share;
+}
+
 std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName) {
   const int needed = std::max(VERDICT_MIN_FRAMES, problem.frameCount / 10);
   const BoxSides& sides = problem.sides;
@@ -52,8 +62,42 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
         "");
   check("LASER_OFFSET", fit.sigma.offset, VERDICT_MAX_SIGMA_DEGREES, " degrees");
   if (!loose.empty()) {
-    return "the scan cannot fix " + loose +
-           ": stand the box well off the turntable's axis, in full view of the camera";
+    const BoxShare share = boxShare(problem, fit.geometry);
+    std::string advice;
+    if (sides.coarseJpeg && sides.jpegQuality >= 0) {
+      advice = format(
+          "; the laser images are quantised too coarsely (about JPEG quality %.0f) to read the "
+          "box's height between rows: save them at quality 90 or finer",
+          sides.jpegQuality);
+    } else if (sides.coarseJpeg) {
+      advice =
+          "; the laser images' JPEG quantisation is unknown, so the box's height is taken in "
+          "whole rows";
+    } else if (!sides.edgeShares) {
+      advice =
+          "; the box's top and bottom edges show no share of a row, which leaves its height known "
+          "only to a row";
+    }
+    // The shares as printed, in whole percent.
+    const double widthPercent = std::round(100 * share.width);
+    const double heightPercent = std::round(100 * share.height);
+    if (widthPercent < 100 * VERDICT_GOOD_WIDTH_SHARE ||
+        heightPercent < 100 * VERDICT_GOOD_HEIGHT_SHARE) {
+      advice += format(
+          "; the box is %.0f%% of the picture's width at the turntable's axis and %.0f%% of its "
+          "height: a larger box, or a scan from closer, of at least %.0f%% of the width and "
+          "%.0f%% of the height fixes them better, standing off the axis in full view of the "
+          "camera over the whole turn",
+          widthPercent, heightPercent, 100 * VERDICT_GOOD_WIDTH_SHARE,
+          100 * VERDICT_GOOD_HEIGHT_SHARE);
+    } else if (advice.empty()) {
+      advice = format(
+          "; the box, %.0f%% of the picture's width at the turntable's axis and %.0f%% of its "
+          "height, is large enough: stand it well off the turntable's axis, in full view of the "
+          "camera over the whole turn",
+          widthPercent, heightPercent);
+    }
+    return "the scan cannot fix " + loose + advice;
   }
   const Geometry& g = fit.geometry;
   if (!(g.fov > 0 && g.fov < 180 && g.distance > 0 && g.offset > 0 && g.offset < 90)) {

@@ -22,6 +22,21 @@ constexpr double VERDICT_MAX_HEIGHT_ROWS = 3;
 constexpr double VERDICT_MAX_SIGMA_DEGREES = 0.5;
 constexpr double VERDICT_MAX_SIGMA_DISTANCE = 0.005;  // of the distance
 
+// The box's share of the picture with the fitted settings: its width (the
+// longer of its width and depth) over the picture's width at the
+// turntable's axis, 2 D tan(HFOV / 2), and its rows over the examined rows.
+// A box smaller than VERDICT_GOOD_WIDTH_SHARE or VERDICT_GOOD_HEIGHT_SHARE
+// of the picture leaves the field of view and the distance loosely fixed
+// (the bench's scanners at 640 x 480 need about these shares for 0.1
+// degrees and 0.2 %, docs/calibrate.md): a refusal for a loose setting then
+// asks for a larger box or a scan from closer.
+struct BoxShare {
+  double width, height;
+};
+constexpr double VERDICT_GOOD_WIDTH_SHARE = 0.4;
+constexpr double VERDICT_GOOD_HEIGHT_SHARE = 0.6;
+BoxShare boxShare(const FitProblem& problem, const Geometry& geometry);
+
 // The reason to refuse the fit, one line, or empty when it stands.
 std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName);
 

@@ -8,6 +8,7 @@
 #include "scan/frame_count.h"
 #include "scan/frame_names.h"
 #include "scan/message_text.h"
+#include "tools/calibrate/jpeg_quality.h"
 
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error) {
   scan->frames.clear();
@@ -58,6 +59,7 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
         "no frames: there is no laser image " + laserImageName(0) + " in the working directory";
     return false;
   }
+  scan->jpegQuality = jpegFileQuality(laserImageName(0));
   if (scan->rowCount == 0) {
     *error = "the frames have no examined rows: POINT_SKIP is larger than their height";
     return false;

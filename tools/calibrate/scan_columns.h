@@ -27,6 +27,9 @@ struct ScanColumns {
   int width = 0, height = 0;                   // of the laser images
   int rowCount = 0;                            // examined rows of a frame: height / POINT_SKIP
   std::vector<std::vector<RowColumn>> frames;  // frame by frame, row by row
+  // The first laser image's JPEG quantisation as an IJG quality
+  // (jpeg_quality.h), -1 where unknown.
+  double jpegQuality = -1;
 };
 
 // Reads every frame's laser image. False, with a one-line message in *error,

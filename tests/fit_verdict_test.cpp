@@ -1,0 +1,192 @@
+// The calibration's verdict on a fit: the box's share of the picture, and
+// the refusal of a fit whose settings are loose, which names the loose
+// settings and, for a box too small in the picture, asks for a larger box
+// or a scan from closer. Fits made by hand.
+#include "tools/calibrate/fit_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A problem that passes every check but the uncertainties: enough frames, a
+// height that fits, every point kept.
+FitProblem problem(bool turned, BoxSize box, double heightRows, double jpegQuality = 90,
+                   bool edgeShares = true) {
+  FitProblem p;
+  p.turned = turned;
+  p.width = 640;
+  p.rowCount = 480;
+  p.frameCount = 200;
+  p.box = box;
+  p.sides.framesSeen = 100;
+  p.sides.heightRows = heightRows;
+  p.sides.edgeShares = edgeShares;
+  p.sides.jpegQuality = jpegQuality;
+  p.sides.coarseJpeg = !(jpegQuality >= SIDE_SHARES_MIN_QUALITY);
+  p.sides.points.resize(1000);
+  return p;
+}
+
+BoxFit fit(Geometry geometry, Geometry sigma) {
+  BoxFit f;
+  f.finite = true;
+  f.geometry = geometry;
+  f.sigma = sigma;
+  f.used = 1000;
+  f.rmsPixels = 0.02;
+  return f;
+}
+
+}  // namespace
+
+TEST(CalibrateVerdict, BoxShareOfThePicture) {
+  const struct {
+    const char* what;
+    bool turned;
+    BoxSize box;
+    double heightRows;
+    Geometry geometry;
+    double width, height;  // the shares expected
+  } cases[] = {
+      // The picture at the axis is 2 x 0.3 x tan 25 = 0.2798 wide.
+      {"upright", false, {0.14, 0.07, 0.1}, 240, {50, 0.3, 45}, 0.14 / 0.2798, 0.5},
+      {"the depth the longer side",
+       false,
+       {0.07, 0.14, 0.1},
+       120,
+       {50, 0.3, 45},
+       0.14 / 0.2798,
+       0.25},
+      // Turned: the horizontal field of view is 4/5 of the first setting's.
+      {"turned",
+       true,
+       {0.1, 0.05, 0.2},
+       384,
+       {50, 0.3, 45},
+       0.1 / (0.6 * std::tan(20 * kPi / 180)),
+       0.8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BoxShare share = boxShare(problem(c.turned, c.box, c.heightRows), c.geometry);
+    EXPECT_NEAR(share.width, c.width, 1e-3);
+    EXPECT_NEAR(share.height, c.height, 1e-9);
+  }
+}
+
+TEST(CalibrateVerdict, LooseSettingsAreNamedWithWhatWouldFixThem) {
+  const Geometry g = {50, 0.3, 45};
+  const struct {
+    const char* what;
+    BoxSize box;
+    double heightRows;
+    Geometry sigma;
+    double jpegQuality;
+    bool shares;              // the box's edges show shares
+    std::string has, hasNot;  // in the refusal ("" for a fit that stands)
+  } cases[] = {
+      {"every setting fixed", {0.14, 0.07, 0.2}, 400, {0.05, 0.0003, 0.02}, 90, true, "", ""},
+      {"a small box, the distance loose",
+       {0.06, 0.03, 0.08},
+       190,
+       {0.3, 0.002, 0.1},
+       90,
+       true,
+       "cannot fix CAMERA_DISTANCE (+- 0.002); the box is 21% of the picture's width at the "
+       "turntable's axis and 40% of its height: a larger box, or a scan from closer, of at least "
+       "40% of the width and 60% of the height",
+       "HFOV"},
+      {"a narrow box, the field of view and offset loose",
+       {0.08, 0.04, 0.2},
+       400,
+       {0.8, 0.001, 0.6},
+       90,
+       true,
+       "cannot fix CAMERA_HFOV (+- 0.8 degrees), LASER_OFFSET (+- 0.6 degrees); the box is 29% "
+       "of the picture's width",
+       "large enough"},
+      {"a low box",
+       {0.14, 0.07, 0.08},
+       190,
+       {0.8, 0.001, 0.1},
+       90,
+       true,
+       "a larger box, or a scan from closer",
+       "DISTANCE"},
+      {"a large box, loose all the same",
+       {0.14, 0.07, 0.2},
+       400,
+       {0.8, 0.001, 0.1},
+       90,
+       true,
+       "cannot fix CAMERA_HFOV (+- 0.8 degrees); the box, 50% of the picture's width at the "
+       "turntable's axis and 83% of its height, is large enough: stand it well off the "
+       "turntable's axis",
+       "a larger box"},
+      // Coarse quantisation leaves the height to a row: finer pictures help.
+      {"a large box in coarse pictures",
+       {0.14, 0.07, 0.2},
+       400,
+       {0.8, 0.001, 0.1},
+       75,
+       true,
+       "cannot fix CAMERA_HFOV (+- 0.8 degrees); the laser images are quantised too coarsely "
+       "(about JPEG quality 75) to read the box's height between rows: save them at quality 90 "
+       "or finer",
+       "large enough"},
+      {"a small box in coarse pictures",
+       {0.06, 0.03, 0.08},
+       190,
+       {0.3, 0.002, 0.1},
+       60,
+       true,
+       "(about JPEG quality 60) to read the box's height between rows: save them at quality 90 "
+       "or finer; the box is 21% of the picture's width",
+       "large enough"},
+      // Edges on row boundaries, or rows sampled at their centres.
+      {"edges without shares",
+       {0.14, 0.07, 0.2},
+       400,
+       {0.8, 0.001, 0.1},
+       90,
+       false,
+       "; the box's top and bottom edges show no share of a row, which leaves its height known "
+       "only to a row",
+       "large enough"},
+      // 0.112 / 0.2798 = 40.03 %, 288 of 480 rows 60 %: no larger box asked for.
+      {"a box of just the shares asked for",
+       {0.112, 0.056, 0.2},
+       288,
+       {0.8, 0.001, 0.1},
+       90,
+       true,
+       "the box, 40% of the picture's width at the turntable's axis and 60% of its height, is "
+       "large enough",
+       "a larger box"},
+      {"pictures of unknown quantisation",
+       {0.14, 0.07, 0.2},
+       400,
+       {0.8, 0.001, 0.1},
+       -1,
+       true,
+       "the laser images' JPEG quantisation is unknown",
+       "large enough"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string refusal =
+        fitRefusal(problem(false, c.box, c.heightRows, c.jpegQuality, c.shares), fit(g, c.sigma),
+                   "CAMERA_HFOV");
+    if (c.has.empty()) {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_NE(refusal.find(c.has), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find(c.hasNot), std::string::npos) << refusal;
+  }
+}
