@@ -49,32 +49,6 @@ void makeBlock(const BlockKind& kind, unsigned* state, JCOEF* block, int16_t* qu
   }
 }
 
-}  // namespace
-
-TEST(BlockIDCT, EveryCopyGivesTheExactSamples) {
-  ASSERT_GE(inverseDCTKernelCount(), 2u);
-  EXPECT_STREQ(inverseDCTKernelName(0), "exact");
-  for (const BlockKind& kind : KINDS) {
-    unsigned state = 12345;
-    for (int i = 0; i < 3000; ++i) {
-      JCOEF block[DCTSIZE2];
-      int16_t quant[DCTSIZE2];
-      makeBlock(kind, &state, block, quant);
-      unsigned char exact[DCTSIZE2];
-      inverseDCTWithKernel(0, block, quant, exact);
-      for (size_t kernel = 1; kernel < inverseDCTKernelCount(); ++kernel) {
-        unsigned char got[DCTSIZE2];
-        inverseDCTWithKernel(kernel, block, quant, got);
-        ASSERT_EQ(std::memcmp(got, exact, sizeof exact), 0)
-            << inverseDCTKernelName(kernel) << ", " << kind.name << ", block " << i;
-      }
-      unsigned char fastest[DCTSIZE2];
-      inverseDCT(block, quant, fastest);
-      ASSERT_EQ(std::memcmp(fastest, exact, sizeof exact), 0) << kind.name << ", block " << i;
-    }
-  }
-}
-
 // The samples of every copy for one block, against the exact one's; the
 // number of differing copies.
 int differingCopies(const JCOEF* block, const int16_t* quant) {
@@ -87,6 +61,27 @@ int differingCopies(const JCOEF* block, const int16_t* quant) {
     if (std::memcmp(got, exact, sizeof exact) != 0) ++differing;
   }
   return differing;
+}
+
+}  // namespace
+
+TEST(BlockIDCT, EveryCopyGivesTheExactSamples) {
+  ASSERT_GE(inverseDCTKernelCount(), 2u);
+  EXPECT_STREQ(inverseDCTKernelName(0), "exact");
+  for (const BlockKind& kind : KINDS) {
+    unsigned state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+      JCOEF block[DCTSIZE2];
+      int16_t quant[DCTSIZE2];
+      makeBlock(kind, &state, block, quant);
+      ASSERT_EQ(differingCopies(block, quant), 0) << kind.name << ", block " << i;
+      unsigned char exact[DCTSIZE2];
+      inverseDCTWithKernel(0, block, quant, exact);
+      unsigned char fastest[DCTSIZE2];
+      inverseDCT(block, quant, fastest);
+      ASSERT_EQ(std::memcmp(fastest, exact, sizeof exact), 0) << kind.name << ", block " << i;
+    }
+  }
 }
 
 TEST(BlockIDCT, FilesBlocksTakeTheFastStepsAndMatch) {

@@ -1,57 +1,54 @@
-// The JPEG quantisation's quality, read from a file's first table: files
-// written by the synthesiser's encoder at known qualities, and byte strings
-// made by hand that hold no table before the scan.
+// The JPEG quantisation's quality, read from a file's header: files written
+// by the project's encoder at known qualities and samplings, and files that
+// are not JPEG ones or end before their tables.
 #include "tools/calibrate/jpeg_quality.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <string>
 
-namespace {
+#include "tests/test_support.h"
 
-// A file's start: SOI, then a DQT segment of one table whose entries are all
-// `entry` (16-bit entries when `wide`), then SOS.
-std::vector<unsigned char> fileWithTable(int entry, bool wide) {
-  std::vector<unsigned char> bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46};
-  const int length = 2 + 1 + 64 * (wide ? 2 : 1);
-  bytes.insert(bytes.end(), {0xFF, 0xDB, static_cast<unsigned char>(length >> 8),
-                             static_cast<unsigned char>(length & 0xFF),
-                             static_cast<unsigned char>(wide ? 0x10 : 0x00)});
-  for (int k = 0; k < 64; ++k) {
-    if (wide) bytes.push_back(static_cast<unsigned char>(entry >> 8));
-    bytes.push_back(static_cast<unsigned char>(entry & 0xFF));
+TEST(CalibrateJpegQuality, FromTheHeadersTables) {
+  TempDir dir;
+  const std::string path = dir.file("frame.jpg");
+  // From quality 30 up no entry reaches the baseline limit of 255, which
+  // would cut the sum.
+  for (const int quality : {30, 50, 75, 88, 90, 95}) {
+    for (const int subsampling : {420, 444}) {
+      JpegOptions options;
+      options.quality = quality;
+      options.subsampling = subsampling;
+      writeFrame(path, 32, 16, solidRaster(32, 16, 90, 40, 200), 3, options);
+      EXPECT_NEAR(jpegFileQuality(path), quality, 1.0) << quality << ", " << subsampling;
+    }
   }
-  bytes.insert(bytes.end(), {0xFF, 0xDA, 0x00, 0x02});
-  return bytes;
+  JpegOptions finest;
+  finest.quality = 100;
+  writeFrame(path, 32, 16, solidRaster(32, 16, 90, 40, 200), 3, finest);
+  EXPECT_GT(jpegFileQuality(path), 98.0);
 }
 
-}  // namespace
-
-TEST(CalibrateJpegQuality, FromTheFirstTable) {
-  // The IJG table at quality 50 sums to 3688: all entries 3688 / 64 = 57.6.
+TEST(CalibrateJpegQuality, NoQualityWithoutAHeader) {
+  TempDir dir;
+  JpegOptions options;
+  options.quality = 90;
+  const std::string good = dir.file("good.jpg");
+  writeFrame(good, 32, 16, solidRaster(32, 16, 90, 40, 200), 3, options);
+  const std::string whole = readText(good);
   const struct {
     const char* what;
-    std::vector<unsigned char> bytes;
-    double quality;
+    std::string bytes;
   } cases[] = {
-      {"quality 50's sum", fileWithTable(58, false), 49.7},
-      {"a fifth of it: quality 90", fileWithTable(12, false), 89.6},
-      {"16-bit entries", fileWithTable(12, true), 89.6},
-      {"all ones: the finest", fileWithTable(1, false), 99.1},
-      {"coarse: quality 10, 16-bit entries", fileWithTable(288, true), 10.0},
-      {"no start of image", {0x00, 0xD8, 0xFF, 0xDB}, -1},
-      {"the scan before any table", {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0x00, 0x00}, -1},
-      {"cut short in the table",
-       [] {
-         std::vector<unsigned char> b = fileWithTable(12, false);
-         b.resize(30);
-         return b;
-       }(),
-       -1},
-      {"empty", {}, -1},
+      {"empty", ""},
+      {"not a JPEG file", "P6\n32 16\n255\n"},
+      {"cut after the start of image", whole.substr(0, 2)},
+      {"cut in the tables", whole.substr(0, 40)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_NEAR(jpegQuality(c.bytes), c.quality, 0.1);
+    const std::string path = dir.file("bad.jpg");
+    writeText(path, c.bytes);
+    EXPECT_EQ(jpegFileQuality(path), -1) << c.what;
   }
+  EXPECT_EQ(jpegFileQuality(dir.file("missing.jpg")), -1);
 }

@@ -1,12 +1,17 @@
 #include "tools/calibrate/jpeg_quality.h"
 
-#include <fstream>
-#include <iterator>
+#include <csetjmp>
+#include <cstdio>
+
+// After the headers that declare size_t and FILE, which it needs.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 namespace {
 
 // The IJG's luminance table at quality 50 (the JPEG standard's Annex K).
-constexpr int kStandardLuminance[64] = {
+constexpr int STANDARD_LUMINANCE[DCTSIZE2] = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
     14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
     18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
@@ -14,7 +19,7 @@ constexpr int kStandardLuminance[64] = {
 
 double qualityOfSum(double sum) {
   double standard = 0;
-  for (const int q : kStandardLuminance) standard += q;
+  for (const int q : STANDARD_LUMINANCE) standard += q;
   // libjpeg scales the table by 5000 / quality percent below quality 50 and
   // by 200 - 2 quality above.
   const double scale = 100 * sum / standard;
@@ -22,48 +27,51 @@ double qualityOfSum(double sum) {
   return scale <= 100 ? (200 - scale) / 2 : 5000 / scale;
 }
 
-}  // namespace
+struct QuietErrors {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
 
-double jpegQuality(const std::vector<unsigned char>& bytes) {
-  const size_t size = bytes.size();
-  if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return -1;
-  size_t at = 2;
-  while (at + 4 <= size) {
-    if (bytes[at] != 0xFF) return -1;
-    const unsigned char marker = bytes[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) return -1;  // the scan, or the end, before a table
-    const size_t length = static_cast<size_t>(bytes[at + 2]) << 8 | bytes[at + 3];
-    if (length < 2 || at + 2 + length > size) return -1;
-    if (marker == 0xDB) {
-      // A table: its precision (8 or 16 bits) and number, then 64 entries.
-      const size_t start = at + 4, end = at + 2 + length;
-      if (start < end) {
-        const bool wide = (bytes[start] >> 4) != 0;
-        const size_t entries = start + 1 + 64 * (wide ? 2 : 1);
-        if (entries > end) return -1;
-        double sum = 0;
-        for (size_t k = 0; k < 64; ++k) {
-          const size_t e = start + 1 + k * (wide ? 2 : 1);
-          sum += wide ? (bytes[e] << 8 | bytes[e + 1]) : bytes[e];
-        }
-        return qualityOfSum(sum);
-      }
-    }
-    at += 2 + length;
-  }
-  return -1;
+void jumpOnError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<QuietErrors*>(cinfo->err)->jump, 1);
 }
 
+void ignoreMessage(j_common_ptr) {}
+
+// The header's first table's quality; -1 on a decoder error. The one function
+// with a setjmp, which owns no C++ objects.
+double headerQuality(FILE* file) {
+  jpeg_decompress_struct cinfo;
+  QuietErrors errors;
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = jumpOnError;
+  errors.pub.output_message = ignoreMessage;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return -1;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, file);
+  jpeg_read_header(&cinfo, TRUE);
+  double quality = -1;
+  const JQUANT_TBL* table = cinfo.comp_info[0].quant_table != nullptr
+                                ? cinfo.comp_info[0].quant_table
+                                : cinfo.quant_tbl_ptrs[cinfo.comp_info[0].quant_tbl_no];
+  if (table != nullptr) {
+    double sum = 0;
+    for (int k = 0; k < DCTSIZE2; ++k) sum += table->quantval[k];
+    quality = qualityOfSum(sum);
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return quality;
+}
+
+}  // namespace
+
 double jpegFileQuality(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  // The tables come before the scan, within the file's first few kilobytes.
-  std::vector<unsigned char> bytes(65536);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return jpegQuality(bytes);
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return -1;
+  const double quality = headerQuality(file);
+  std::fclose(file);
+  return quality;
 }
