@@ -37,6 +37,12 @@ class CoefficientPixels {
   // coefficient incomplete, whose blocks the library smooths).
   static bool exact(const jpeg_decompress_struct& cinfo);
 
+  // After jpeg_read_header, before jpeg_read_coefficients: takes the memory
+  // the pixels need for a picture of this header's sizes. Taken before the
+  // library's coefficient buffer, it does not stand in the way of the
+  // allocator's using that buffer's space again for the next picture.
+  void prepare(const jpeg_decompress_struct& cinfo);
+
   // For a picture that supports() and exact() accept, with the coefficients
   // jpeg_read_coefficients returned. Holds no memory of its own beyond the
   // object (spanBounds keeps the blocks' ranges); cinfo must outlive it.

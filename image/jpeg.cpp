@@ -186,6 +186,7 @@ JPEGOutcome decodePixels(const char* fileName, const JPEGReadControl& control, J
       return started;
     }
   }
+  d->pixels.prepare(d->cinfo);
   jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d->cinfo);
   if (!CoefficientPixels::exact(d->cinfo)) {
     release(d, control);
