@@ -97,17 +97,18 @@ void CoefficientPixels::attach(j_decompress_ptr decompressor, jvirt_barray_ptr* 
   }
 }
 
+void CoefficientPixels::CachedRow::hold(size_t row, size_t blocks) {
+  blockRow = row;
+  samples.resize(blocks * DCTSIZE2);
+  done.assign(blocks, 0);
+  low.resize(blocks);
+  high.resize(blocks);
+  rowHigh.resize(blocks * DCTSIZE);
+}
+
 void CoefficientPixels::prepare(const jpeg_decompress_struct& header) {
   for (int c = 0; c < 3; ++c) {
-    const size_t blocks = header.comp_info[c].width_in_blocks;
-    for (CachedRow& row : rows[c]) {
-      row.blockRow = SIZE_MAX;
-      row.samples.resize(blocks * DCTSIZE2);
-      row.done.assign(blocks, 0);
-      row.low.resize(blocks);
-      row.high.resize(blocks);
-      row.rowHigh.resize(blocks * DCTSIZE);
-    }
+    for (CachedRow& row : rows[c]) row.hold(SIZE_MAX, header.comp_info[c].width_in_blocks);
   }
 }
 
@@ -117,15 +118,9 @@ CoefficientPixels::CachedRow& CoefficientPixels::cachedRow(int component, size_t
   if (slots[slot].blockRow != blockRow) {
     slot = 1 - slot;
     if (slots[slot].blockRow != blockRow) {
-      // Sized by prepare() (or here, for a caller that did not call it).
-      CachedRow& row = slots[slot];
-      const size_t blocks = components[component].widthInBlocks;
-      row.blockRow = blockRow;
-      row.samples.resize(blocks * DCTSIZE2);
-      row.done.assign(blocks, 0);
-      row.low.resize(blocks);
-      row.high.resize(blocks);
-      row.rowHigh.resize(blocks * DCTSIZE);
+      // Sized by prepare() already (or here, for a caller that did not
+      // call it).
+      slots[slot].hold(blockRow, components[component].widthInBlocks);
     }
     lastRow[component] = slot;
   }

@@ -92,6 +92,8 @@ class CoefficientPixels {
     std::vector<unsigned char> done;     // per block: transformed yet
     std::vector<unsigned char> low, high;  // per block
     std::vector<unsigned char> rowHigh;    // per block, 8 rows each
+    // Holds block row `row` of `blocks` blocks, none transformed yet.
+    void hold(size_t row, size_t blocks);
   };
 
   CachedRow& cachedRow(int component, size_t blockRow);

@@ -63,25 +63,33 @@ int differingCopies(const JCOEF* block, const int16_t* quant) {
   return differing;
 }
 
+// Calls check(kind, block number, coefficients, quantisers) for 3000 random
+// blocks of each kind.
+template <typename Check>
+void forRandomBlocks(unsigned seed, Check check) {
+  for (const BlockKind& kind : KINDS) {
+    unsigned state = seed;
+    for (int i = 0; i < 3000; ++i) {
+      JCOEF block[DCTSIZE2];
+      int16_t quant[DCTSIZE2];
+      makeBlock(kind, &state, block, quant);
+      check(kind, i, block, quant);
+    }
+  }
+}
+
 }  // namespace
 
 TEST(BlockIDCT, EveryCopyGivesTheExactSamples) {
   ASSERT_GE(inverseDCTKernelCount(), 2u);
   EXPECT_STREQ(inverseDCTKernelName(0), "exact");
-  for (const BlockKind& kind : KINDS) {
-    unsigned state = 12345;
-    for (int i = 0; i < 3000; ++i) {
-      JCOEF block[DCTSIZE2];
-      int16_t quant[DCTSIZE2];
-      makeBlock(kind, &state, block, quant);
-      ASSERT_EQ(differingCopies(block, quant), 0) << kind.name << ", block " << i;
-      unsigned char exact[DCTSIZE2];
-      inverseDCTWithKernel(0, block, quant, exact);
-      unsigned char fastest[DCTSIZE2];
-      inverseDCT(block, quant, fastest);
-      ASSERT_EQ(std::memcmp(fastest, exact, sizeof exact), 0) << kind.name << ", block " << i;
-    }
-  }
+  forRandomBlocks(12345, [](const BlockKind& kind, int i, const JCOEF* block, const int16_t* quant) {
+    ASSERT_EQ(differingCopies(block, quant), 0) << kind.name << ", block " << i;
+    unsigned char exact[DCTSIZE2], fastest[DCTSIZE2];
+    inverseDCTWithKernel(0, block, quant, exact);
+    inverseDCT(block, quant, fastest);
+    ASSERT_EQ(std::memcmp(fastest, exact, sizeof exact), 0) << kind.name << ", block " << i;
+  });
 }
 
 TEST(BlockIDCT, FilesBlocksTakeTheFastStepsAndMatch) {
@@ -141,20 +149,14 @@ TEST(BlockIDCT, FilesBlocksTakeTheFastStepsAndMatch) {
 }
 
 TEST(BlockIDCT, TheBoundHoldsEverySample) {
-  for (const BlockKind& kind : KINDS) {
-    unsigned state = 777;
-    for (int i = 0; i < 3000; ++i) {
-      JCOEF block[DCTSIZE2];
-      int16_t quant[DCTSIZE2];
-      makeBlock(kind, &state, block, quant);
-      unsigned char samples[DCTSIZE2];
-      inverseDCTWithKernel(0, block, quant, samples);
-      int low = 0, high = 0;
-      blockSampleRange(block, quant, &low, &high);
-      for (int k = 0; k < DCTSIZE2; ++k) {
-        ASSERT_GE(samples[k], low) << kind.name << ", block " << i << ", sample " << k;
-        ASSERT_LE(samples[k], high) << kind.name << ", block " << i << ", sample " << k;
-      }
+  forRandomBlocks(777, [](const BlockKind& kind, int i, const JCOEF* block, const int16_t* quant) {
+    unsigned char samples[DCTSIZE2];
+    inverseDCTWithKernel(0, block, quant, samples);
+    int low = 0, high = 0;
+    blockSampleRange(block, quant, &low, &high);
+    for (int k = 0; k < DCTSIZE2; ++k) {
+      ASSERT_GE(samples[k], low) << kind.name << ", block " << i << ", sample " << k;
+      ASSERT_LE(samples[k], high) << kind.name << ", block " << i << ", sample " << k;
     }
-  }
+  });
 }
