@@ -44,7 +44,8 @@ double sensorNoise(int x, int y, int frame, int channel, double sigma) {
     }
     return sum;  // standard deviation 1 / sqrt(3)
   };
-  const unsigned base = static_cast<unsigned>(frame) * 0x01000193u + static_cast<unsigned>(channel) * 0x5bd1e995u;
+  const unsigned base =
+      static_cast<unsigned>(frame) * 0x01000193u + static_cast<unsigned>(channel) * 0x5bd1e995u;
   const double cell = uniform4(base ^ (static_cast<unsigned>(x / 2) * 73856093u) ^
                                (static_cast<unsigned>(y / 2) * 19349663u));
   const double own = uniform4(base ^ (static_cast<unsigned>(x) * 83492791u) ^
@@ -111,7 +112,8 @@ std::vector<unsigned char> laserFrame(int width, int height, int frame) {
       unsigned char* p = &samples[(static_cast<size_t>(y) * width + x) * 3];
       const unsigned r = nextRandom(&state);
       const int noise = static_cast<int>(r % 24);
-      int red = 8 + noise, green = 6 + static_cast<int>((r >> 5) % 20), blue = 10 + static_cast<int>((r >> 10) % 22);
+      int red = 8 + noise, green = 6 + static_cast<int>((r >> 5) % 20),
+          blue = 10 + static_cast<int>((r >> 10) % 22);
       const double d = std::fabs(x - centre);
       if (!gap && d <= halfWidth + 1) {
         const double light = d <= halfWidth ? 1.0 : halfWidth + 1 - d;
@@ -133,8 +135,8 @@ std::vector<unsigned char> colourFrame(int width, int height, int frame) {
     for (int x = 0; x < width; ++x) {
       unsigned char* p = &samples[(static_cast<size_t>(y) * width + x) * 3];
       const unsigned r = nextRandom(&state);
-      const double texture = 40 * std::sin(x / 5.0 + frame) * std::cos(y / 7.0) +
-                             25 * std::sin((x + y) / 2.3);
+      const double texture =
+          40 * std::sin(x / 5.0 + frame) * std::cos(y / 7.0) + 25 * std::sin((x + y) / 2.3);
       const int grain = static_cast<int>(r % 32) - 16;
       const int base = 110 + static_cast<int>(texture) + grain;
       const int tile = ((x / 16 + y / 16 + frame) % 3) * 30;
@@ -168,11 +170,13 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "/%08d.jpg", i);
     if (!writeJpeg(dir + name, width, height, 3,
                    heavy ? laserFrame(width, height, i) : sensorLaserFrame(width, height, i),
-                   options)) return 1;
+                   options))
+      return 1;
     std::snprintf(name, sizeof name, "/a%08d.jpg", i);
     if (!writeJpeg(dir + name, width, height, 3,
                    heavy ? colourFrame(width, height, i) : sensorColourFrame(width, height, i),
-                   options)) return 1;
+                   options))
+      return 1;
   }
   return 0;
 }

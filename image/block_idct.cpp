@@ -122,12 +122,10 @@ void exactInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) 
     const int16_t* q = quant + column;
     int32_t* w = workspace + column;
     for (int row = 0; row < DCTSIZE; ++row) {
-      values[row] =
-          static_cast<int64_t>(c[DCTSIZE * row]) * static_cast<int64_t>(q[DCTSIZE * row]);
+      values[row] = static_cast<int64_t>(c[DCTSIZE * row]) * static_cast<int64_t>(q[DCTSIZE * row]);
     }
-    if (c[DCTSIZE * 1] == 0 && c[DCTSIZE * 2] == 0 && c[DCTSIZE * 3] == 0 &&
-        c[DCTSIZE * 4] == 0 && c[DCTSIZE * 5] == 0 && c[DCTSIZE * 6] == 0 &&
-        c[DCTSIZE * 7] == 0) {
+    if (c[DCTSIZE * 1] == 0 && c[DCTSIZE * 2] == 0 && c[DCTSIZE * 3] == 0 && c[DCTSIZE * 4] == 0 &&
+        c[DCTSIZE * 5] == 0 && c[DCTSIZE * 6] == 0 && c[DCTSIZE * 7] == 0) {
       const int32_t dc = low32(values[0] * (int64_t{1} << PASS1_BITS));
       for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = dc;
       continue;
@@ -140,8 +138,7 @@ void exactInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) 
   for (int row = 0; row < DCTSIZE; ++row) {
     const int32_t* w = workspace + DCTSIZE * row;
     unsigned char* o = out + DCTSIZE * row;
-    if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 &&
-        w[7] == 0) {
+    if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 && w[7] == 0) {
       const unsigned char value = rangeLimit(descale(w[0], PASS1_BITS + 3));
       for (int column = 0; column < DCTSIZE; ++column) o[column] = value;
       continue;
@@ -152,7 +149,6 @@ void exactInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) 
       o[column] = rangeLimit(descale(sums[column], CONST_BITS + PASS1_BITS + 3));
   }
 }
-
 
 // 0 .. 255 from a sum.
 int clampSample(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -277,9 +273,8 @@ void plainInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) 
   for (int column = 0; column < DCTSIZE; ++column) {
     const int32_t* v = values + column;
     int32_t* w = workspace + column;
-    if (v[DCTSIZE * 1] == 0 && v[DCTSIZE * 2] == 0 && v[DCTSIZE * 3] == 0 &&
-        v[DCTSIZE * 4] == 0 && v[DCTSIZE * 5] == 0 && v[DCTSIZE * 6] == 0 &&
-        v[DCTSIZE * 7] == 0) {
+    if (v[DCTSIZE * 1] == 0 && v[DCTSIZE * 2] == 0 && v[DCTSIZE * 3] == 0 && v[DCTSIZE * 4] == 0 &&
+        v[DCTSIZE * 5] == 0 && v[DCTSIZE * 6] == 0 && v[DCTSIZE * 7] == 0) {
       const int32_t dc = v[0] * (int32_t{1} << PASS1_BITS);
       for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = dc;
       continue;
@@ -295,8 +290,7 @@ void plainInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) 
   for (int row = 0; row < DCTSIZE; ++row) {
     const int32_t* w = workspace + DCTSIZE * row;
     unsigned char* o = out + DCTSIZE * row;
-    if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 &&
-        w[7] == 0) {
+    if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 && w[7] == 0) {
       const unsigned char value = rangeLimit((w[0] + (1 << (PASS1_BITS + 2))) >> (PASS1_BITS + 3));
       for (int column = 0; column < DCTSIZE; ++column) o[column] = value;
       continue;
@@ -322,8 +316,8 @@ __attribute__((target("avx2"))) void avx2InverseDCT(const JCOEF* in, const int16
 #define QUORVELLINTAX_IDCT_NEON_FPU "fpu=neon"
 #endif
 __attribute__((target(QUORVELLINTAX_IDCT_NEON_FPU))) void neonInverseDCT(const JCOEF* in,
-                                                                       const int16_t* quant,
-                                                                       unsigned char* out) {
+                                                                         const int16_t* quant,
+                                                                         unsigned char* out) {
   if (!laneInverseDCT(in, quant, out)) exactInverseDCT(in, quant, out);
 }
 #endif
@@ -396,7 +390,6 @@ void blockSampleRange(const JCOEF* c, const int16_t* q, int* low, int* high) {
   *low = clampSample(static_cast<int>(lowest) + 128);
   *high = clampSample(static_cast<int>(highest) + 128);
 }
-
 
 bool inverseDCTTakesFastSteps(const JCOEF* in, const int16_t* quant) {
   unsigned char samples[DCTSIZE2];

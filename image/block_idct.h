@@ -38,7 +38,6 @@ void blockSampleRange(const JCOEF* in, const int16_t* quant, int* low, int* high
 bool inverseDCTTakesFastSteps(const JCOEF* in, const int16_t* quant);
 size_t inverseDCTKernelCount();
 const char* inverseDCTKernelName(size_t kernel);
-void inverseDCTWithKernel(size_t kernel, const JCOEF* in, const int16_t* quant,
-                          unsigned char* out);
+void inverseDCTWithKernel(size_t kernel, const JCOEF* in, const int16_t* quant, unsigned char* out);
 
 #endif  // QUORVELLINTAX_IMAGE_BLOCK_IDCT_H_

@@ -17,10 +17,10 @@ int clampSample(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // The YCbCr to RGB conversion's fixed-point factors, FIX(x) = x * 2^16
 // rounded, and its rounding half.
-constexpr int32_t CR_RED = 91881;     // 1.40200
-constexpr int32_t CB_BLUE = 116130;   // 1.77200
-constexpr int32_t CR_GREEN = 46802;   // 0.71414
-constexpr int32_t CB_GREEN = 22554;   // 0.34414
+constexpr int32_t CR_RED = 91881;    // 1.40200
+constexpr int32_t CB_BLUE = 116130;  // 1.77200
+constexpr int32_t CR_GREEN = 46802;  // 0.71414
+constexpr int32_t CB_GREEN = 22554;  // 0.34414
 constexpr int32_t ONE_HALF = 1 << 15;
 
 bool ratioSupported(int h, int v) {
@@ -214,9 +214,9 @@ void CoefficientPixels::blockRange(int component, size_t blockRow, size_t blockC
 
 void CoefficientPixels::computeBlockRange(int component, size_t blockRow, size_t blockColumn,
                                           int* low, int* high) {
-  JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(
-      reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
-      static_cast<JDIMENSION>(blockRow), 1, FALSE);
+  JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo),
+                                                       coefficients[component],
+                                                       static_cast<JDIMENSION>(blockRow), 1, FALSE);
   blockSampleRange(rows[0][blockColumn], components[component].quant, low, high);
 }
 

@@ -88,8 +88,8 @@ class CoefficientPixels {
   // largest sample of each of its rows.
   struct CachedRow {
     size_t blockRow = SIZE_MAX;
-    std::vector<unsigned char> samples;  // block by block, 64 each
-    std::vector<unsigned char> done;     // per block: transformed yet
+    std::vector<unsigned char> samples;    // block by block, 64 each
+    std::vector<unsigned char> done;       // per block: transformed yet
     std::vector<unsigned char> low, high;  // per block
     std::vector<unsigned char> rowHigh;    // per block, 8 rows each
     // Holds block row `row` of `blocks` blocks, none transformed yet.
@@ -101,8 +101,7 @@ class CoefficientPixels {
   size_t transformed(int component, CachedRow& row, size_t blockColumn);
   int sample(int component, size_t row, size_t column);
   void blockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
-  void computeBlockRange(int component, size_t blockRow, size_t blockColumn, int* low,
-                         int* high);
+  void computeBlockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
   int upsampled(int component, size_t x, size_t y);
 
   j_decompress_ptr cinfo = nullptr;

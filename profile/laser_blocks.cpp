@@ -30,8 +30,8 @@ int LaserBlockSearch::column(size_t y) {
       unsigned char rgb[3];
       pixels->pixel(x, y, rgb);
       const float brightness = laserBrightness(rgb[0], rgb[1], rgb[2]);
-      if (brightness > best || (brightness == best && bestColumn >= 0 &&
-                                static_cast<long>(x) < bestColumn)) {
+      if (brightness > best ||
+          (brightness == best && bestColumn >= 0 && static_cast<long>(x) < bestColumn)) {
         best = brightness;
         bestColumn = static_cast<long>(x);
       }

@@ -3,6 +3,8 @@
 // 32-bit steps; random blocks of many kinds, and the out-of-range
 // coefficients of damaged files, which they hand to the exact copy; and the
 // sample bound, which must hold every sample.
+#include "image/block_idct.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "image/block_idct.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -24,10 +25,14 @@ struct BlockKind {
 
 // Kinds of blocks: those of intact files of every quality, then damaged ones.
 const BlockKind KINDS[] = {
-    {"flat", 1, 1023, 16},          {"flat, fine table", 1, 1023, 1},
-    {"sparse", 6, 60, 12},          {"dense, quality 90", 64, 40, 4},
-    {"dense, quality 30", 64, 20, 40}, {"edges at full contrast", 20, 255, 8},
-    {"largest in-range", 64, 1023, 8}, {"damaged: large coefficients", 64, 32767, 255},
+    {"flat", 1, 1023, 16},
+    {"flat, fine table", 1, 1023, 1},
+    {"sparse", 6, 60, 12},
+    {"dense, quality 90", 64, 40, 4},
+    {"dense, quality 30", 64, 20, 40},
+    {"edges at full contrast", 20, 255, 8},
+    {"largest in-range", 64, 1023, 8},
+    {"damaged: large coefficients", 64, 32767, 255},
     {"damaged: 16-bit table", 12, 2000, 65535},
 };
 
@@ -44,7 +49,8 @@ void makeBlock(const BlockKind& kind, unsigned* state, JCOEF* block, int16_t* qu
   }
   for (int n = 0; n < kind.coefficients; ++n) {
     const int k = n == 0 ? 0 : static_cast<int>(nextRandom(state) % DCTSIZE2);
-    const int magnitude = static_cast<int>(nextRandom(state) % (static_cast<unsigned>(kind.largest) + 1));
+    const int magnitude =
+        static_cast<int>(nextRandom(state) % (static_cast<unsigned>(kind.largest) + 1));
     block[k] = static_cast<JCOEF>(nextRandom(state) % 2 ? magnitude : -magnitude);
   }
 }
@@ -83,13 +89,14 @@ void forRandomBlocks(unsigned seed, Check check) {
 TEST(BlockIDCT, EveryCopyGivesTheExactSamples) {
   ASSERT_GE(inverseDCTKernelCount(), 2u);
   EXPECT_STREQ(inverseDCTKernelName(0), "exact");
-  forRandomBlocks(12345, [](const BlockKind& kind, int i, const JCOEF* block, const int16_t* quant) {
-    ASSERT_EQ(differingCopies(block, quant), 0) << kind.name << ", block " << i;
-    unsigned char exact[DCTSIZE2], fastest[DCTSIZE2];
-    inverseDCTWithKernel(0, block, quant, exact);
-    inverseDCT(block, quant, fastest);
-    ASSERT_EQ(std::memcmp(fastest, exact, sizeof exact), 0) << kind.name << ", block " << i;
-  });
+  forRandomBlocks(
+      12345, [](const BlockKind& kind, int i, const JCOEF* block, const int16_t* quant) {
+        ASSERT_EQ(differingCopies(block, quant), 0) << kind.name << ", block " << i;
+        unsigned char exact[DCTSIZE2], fastest[DCTSIZE2];
+        inverseDCTWithKernel(0, block, quant, exact);
+        inverseDCT(block, quant, fastest);
+        ASSERT_EQ(std::memcmp(fastest, exact, sizeof exact), 0) << kind.name << ", block " << i;
+      });
 }
 
 TEST(BlockIDCT, FilesBlocksTakeTheFastStepsAndMatch) {
@@ -106,9 +113,10 @@ TEST(BlockIDCT, FilesBlocksTakeTheFastStepsAndMatch) {
         const unsigned r = nextRandom(&state);
         // Noise, a checkerboard of full contrast, and a black frame with a
         // saturated stripe.
-        samples[i] = static_cast<unsigned char>(
-            content == 0 ? r % 256 : content == 1 ? ((x + y) % 2 ? 255 : 0)
-                                                  : (x == 30 || x == 31 ? 255 : r % 3));
+        samples[i] =
+            static_cast<unsigned char>(content == 0   ? r % 256
+                                       : content == 1 ? ((x + y) % 2 ? 255 : 0)
+                                                      : (x == 30 || x == 31 ? 255 : r % 3));
       }
       JpegOptions options;
       options.quality = quality;

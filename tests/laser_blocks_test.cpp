@@ -68,8 +68,8 @@ void ignoreMessage(j_common_ptr) {}
 
 // Every row's column both ways; false if the picture is not one the pixels
 // are computed for (then nothing is compared).
-bool compareRows(const std::string& path, const JPEG& full, const std::string& what,
-                 size_t* rows, size_t* differing) {
+bool compareRows(const std::string& path, const JPEG& full, const std::string& what, size_t* rows,
+                 size_t* differing) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   jpeg_decompress_struct cinfo;
@@ -99,8 +99,7 @@ bool compareRows(const std::string& path, const JPEG& full, const std::string& w
         const int got = search.column(static_cast<size_t>(y));
         ++*rows;
         if (got != expected && ++*differing <= 10) {
-          ADD_FAILURE() << what << ": row " << y << ": column " << got << ", expected "
-                        << expected;
+          ADD_FAILURE() << what << ": row " << y << ": column " << got << ", expected " << expected;
         }
       }
     }
@@ -151,7 +150,8 @@ TEST(LaserBlocks, ColumnsEqualTheFullDecodesForEveryEncoding) {
               if (damage == 1) {
                 bytes.resize(bytes.size() * 6 / 10);
               } else {
-                for (size_t i = 0; i < 40; ++i) bytes[bytes.size() / 2 + i] ^= static_cast<char>(i * 37 + 5);
+                for (size_t i = 0; i < 40; ++i)
+                  bytes[bytes.size() / 2 + i] ^= static_cast<char>(i * 37 + 5);
               }
               writeText(path, bytes);
             }
