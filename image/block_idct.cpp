@@ -11,6 +11,7 @@
 #include <sys/auxv.h>
 #endif
 
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -41,21 +42,26 @@ int32_t low32(int64_t v) {
   return static_cast<int32_t>(bits - 2147483648u) - INT32_MAX - 1;
 }
 
-// x / 2^n rounded to nearest (halves up). The values stay far inside 64 bits
-// (coefficients of 16 bits times quantisers of 16 bits, then a few sums and
-// products with 15-bit constants); the shift of a negative number is the
-// arithmetic shift, as for the library.
-int64_t descale(int64_t x, int n) { return (x + (int64_t{1} << (n - 1))) >> n; }
+// x / 2^n rounded to nearest (halves up), in the steps' own integers. The
+// values stay far inside 64 bits (coefficients of 16 bits times quantisers
+// of 16 bits, then a few sums and products with 15-bit constants), and inside
+// 32 bits where the 32-bit steps are taken; the shift of a negative number is
+// the arithmetic shift, as for the library.
+template <typename T>
+inline __attribute__((always_inline)) T descale(T x, int n) {
+  return (x + (T{1} << (n - 1))) >> n;
+}
 
-// The library's table after the inverse DCT, indexed by the low 10 bits of
+// The library's table after the inverse DCT, indexed by the low 10 bits i of
 // the result: a sample of -128 .. 127 (plus the wrap-around of larger values
-// in 10 bits) becomes 0 .. 255, clamped.
-unsigned char rangeLimit(int64_t v) {
-  const unsigned index = static_cast<unsigned>(static_cast<uint64_t>(v) & 1023u);
-  if (index < 128) return static_cast<unsigned char>(index + 128);
-  if (index < 512) return 255;
-  if (index < 896) return 0;
-  return static_cast<unsigned char>(index - 896);
+// in 10 bits) becomes 0 .. 255, clamped: i + 128 below 128, 255 below 512, 0
+// below 896 and i - 896 above. Without branches, so that the vector copies
+// can use it.
+template <typename T>
+inline __attribute__((always_inline)) unsigned char rangeLimit(T v) {
+  const int32_t i = static_cast<int32_t>(static_cast<std::make_unsigned_t<T>>(v) & 1023u);
+  const int32_t r = i < 128 ? i + 128 : (i < 512 ? 255 : (i < 896 ? 0 : i - 896));
+  return static_cast<unsigned char>(r);
 }
 
 // One 8-point pass of the accurate integer inverse DCT (its even and odd
@@ -109,74 +115,98 @@ void transform8(const T in[DCTSIZE], T out[DCTSIZE]) {
   out[4] = tmp13 - tmp0;
 }
 
+// The same steps are exact in 32-bit integers while every input of a pass
+// is at most FAST_INPUT in magnitude: the largest sum of a pass is then below
+// 178219 * FAST_INPUT + 2^17 < 2^31, so no step wraps and the results are the
+// 64-bit ones.
+constexpr int32_t FAST_INPUT = 8191;
+
+// The largest magnitude among 64 values (each above INT32_MIN).
+inline __attribute__((always_inline)) int32_t largestMagnitude(const int32_t* v) {
+  int32_t largest = 0;
+  for (int k = 0; k < DCTSIZE2; ++k) {
+    const int32_t m = v[k] < 0 ? -v[k] : v[k];
+    largest = m > largest ? m : largest;
+  }
+  return largest;
+}
+
 // The inverse DCT of one block, dequantisation included (a coefficient of
 // 16 bits times the quantiser, which the library holds as a 16-bit signed
-// number), into 64 samples row by row. Columns first, then rows, each with
-// the library's shortcut for all-zero AC terms (which gives the same values as
-// the full computation).
-void exactInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
+// number), into 64 samples row by row, in steps of integers T. Columns
+// first, then rows, each with the library's shortcut for all-zero AC terms
+// (which gives the same values as the full computation and skips most of the
+// work in the smooth parts of a picture); the first pass's results are cut to
+// 32 bits, as the library stores them in ints. In 32-bit steps: false, with
+// nothing written, for a block whose values could wrap a step.
+template <typename T>
+bool shortcutInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
+  constexpr bool guarded = std::is_same_v<T, int32_t>;
+  T values[DCTSIZE2];
+  for (int k = 0; k < DCTSIZE2; ++k) values[k] = static_cast<T>(in[k]) * static_cast<T>(quant[k]);
+  if constexpr (guarded) {
+    if (largestMagnitude(values) > FAST_INPUT) return false;
+  }
   int32_t workspace[DCTSIZE2];
-  int64_t values[DCTSIZE], sums[DCTSIZE];
+  T lane[DCTSIZE], sums[DCTSIZE];
   for (int column = 0; column < DCTSIZE; ++column) {
-    const JCOEF* c = in + column;
-    const int16_t* q = quant + column;
+    const T* v = values + column;
     int32_t* w = workspace + column;
-    for (int row = 0; row < DCTSIZE; ++row) {
-      values[row] = static_cast<int64_t>(c[DCTSIZE * row]) * static_cast<int64_t>(q[DCTSIZE * row]);
-    }
-    if (c[DCTSIZE * 1] == 0 && c[DCTSIZE * 2] == 0 && c[DCTSIZE * 3] == 0 && c[DCTSIZE * 4] == 0 &&
-        c[DCTSIZE * 5] == 0 && c[DCTSIZE * 6] == 0 && c[DCTSIZE * 7] == 0) {
-      const int32_t dc = low32(values[0] * (int64_t{1} << PASS1_BITS));
+    if (v[DCTSIZE * 1] == 0 && v[DCTSIZE * 2] == 0 && v[DCTSIZE * 3] == 0 && v[DCTSIZE * 4] == 0 &&
+        v[DCTSIZE * 5] == 0 && v[DCTSIZE * 6] == 0 && v[DCTSIZE * 7] == 0) {
+      const int32_t dc = low32(static_cast<int64_t>(v[0]) * (int64_t{1} << PASS1_BITS));
       for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = dc;
       continue;
     }
-    transform8(values, sums);
+    for (int row = 0; row < DCTSIZE; ++row) lane[row] = v[DCTSIZE * row];
+    transform8(lane, sums);
     for (int row = 0; row < DCTSIZE; ++row)
       w[DCTSIZE * row] = low32(descale(sums[row], CONST_BITS - PASS1_BITS));
   }
-
+  if constexpr (guarded) {
+    if (largestMagnitude(workspace) > FAST_INPUT) return false;
+  }
   for (int row = 0; row < DCTSIZE; ++row) {
     const int32_t* w = workspace + DCTSIZE * row;
     unsigned char* o = out + DCTSIZE * row;
     if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 && w[7] == 0) {
-      const unsigned char value = rangeLimit(descale(w[0], PASS1_BITS + 3));
+      const unsigned char value = rangeLimit(descale(static_cast<T>(w[0]), PASS1_BITS + 3));
       for (int column = 0; column < DCTSIZE; ++column) o[column] = value;
       continue;
     }
-    for (int column = 0; column < DCTSIZE; ++column) values[column] = w[column];
-    transform8(values, sums);
+    for (int column = 0; column < DCTSIZE; ++column) lane[column] = w[column];
+    transform8(lane, sums);
     for (int column = 0; column < DCTSIZE; ++column)
       o[column] = rangeLimit(descale(sums[column], CONST_BITS + PASS1_BITS + 3));
   }
+  return true;
+}
+
+// The exact copy: the library's C arithmetic in 64-bit steps.
+void exactInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
+  shortcutInverseDCT<int64_t>(in, quant, out);
+}
+
+// The plain copy: the same steps in 32-bit integers where none can wrap.
+void plainInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
+  if (!shortcutInverseDCT<int32_t>(in, quant, out)) exactInverseDCT(in, quant, out);
 }
 
 // 0 .. 255 from a sum.
 int clampSample(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-// One 8-point pass in 32-bit steps over in[0..7], descaled by `shift`.
-void transformOne(const int32_t* in, int32_t* out, int shift) {
-  int32_t sums[DCTSIZE];
-  transform8(in, sums);
-  const int32_t half = int32_t{1} << (shift - 1);
-  for (int k = 0; k < DCTSIZE; ++k) out[k] = (sums[k] + half) >> shift;
-}
-
-// The same transform in 32-bit steps. Exact while every input is at most
-// FAST_INPUT in magnitude: the largest sum of a pass is then below
-// 178219 * FAST_INPUT + 2^17 < 2^31, so no step wraps and the results are
-// the 64-bit ones.
-constexpr int32_t FAST_INPUT = 8191;
-
-// Eight transforms side by side, for vector units: in[k * 8 + lane] is input k
-// of lane `lane`, out[k * 8 + lane] its output k descaled by `shift`.
+// Eight passes side by side, for vector units, without the shortcuts:
+// in[k * 8 + lane] is input k of lane `lane`, out[k * 8 + lane] its output k
+// descaled by `shift`. The steps are transform8's, written out lane by lane
+// (through transform8 the compiler does not vectorise them).
 inline __attribute__((always_inline)) void transformLanes(const int32_t* in, int32_t* out,
                                                           int shift) {
   const int32_t half = int32_t{1} << (shift - 1);
   for (int lane = 0; lane < DCTSIZE; ++lane) {
     const int32_t z2 = in[2 * DCTSIZE + lane], z3 = in[6 * DCTSIZE + lane];
-    const int32_t z1 = (z2 + z3) * int32_t{4433};
-    const int32_t tmp2 = z1 + z3 * int32_t{-15137};
-    const int32_t tmp3 = z1 + z2 * int32_t{6270};
+    const int32_t z1 = (z2 + z3) * static_cast<int32_t>(FIX_0_541196100);
+    const int32_t tmp2 = z1 + z3 * -static_cast<int32_t>(FIX_1_847759065);
+    const int32_t tmp3 = z1 + z2 * static_cast<int32_t>(FIX_0_765366865);
     const int32_t i0 = in[lane], i4 = in[4 * DCTSIZE + lane];
     const int32_t tmp0 = (i0 + i4) * (int32_t{1} << CONST_BITS);
     const int32_t tmp1 = (i0 - i4) * (int32_t{1} << CONST_BITS);
@@ -185,15 +215,15 @@ inline __attribute__((always_inline)) void transformLanes(const int32_t* in, int
     int32_t o0 = in[7 * DCTSIZE + lane], o1 = in[5 * DCTSIZE + lane];
     int32_t o2 = in[3 * DCTSIZE + lane], o3 = in[1 * DCTSIZE + lane];
     int32_t y1 = o0 + o3, y2 = o1 + o2, y3 = o0 + o2, y4 = o1 + o3;
-    const int32_t z5 = (y3 + y4) * int32_t{9633};
-    o0 = o0 * int32_t{2446};
-    o1 = o1 * int32_t{16819};
-    o2 = o2 * int32_t{25172};
-    o3 = o3 * int32_t{12299};
-    y1 = y1 * int32_t{-7373};
-    y2 = y2 * int32_t{-20995};
-    y3 = y3 * int32_t{-16069} + z5;
-    y4 = y4 * int32_t{-3196} + z5;
+    const int32_t z5 = (y3 + y4) * static_cast<int32_t>(FIX_1_175875602);
+    o0 = o0 * static_cast<int32_t>(FIX_0_298631336);
+    o1 = o1 * static_cast<int32_t>(FIX_2_053119869);
+    o2 = o2 * static_cast<int32_t>(FIX_3_072711026);
+    o3 = o3 * static_cast<int32_t>(FIX_1_501321110);
+    y1 = y1 * -static_cast<int32_t>(FIX_0_899976223);
+    y2 = y2 * -static_cast<int32_t>(FIX_2_562915447);
+    y3 = y3 * -static_cast<int32_t>(FIX_1_961570560) + z5;
+    y4 = y4 * -static_cast<int32_t>(FIX_0_390180644) + z5;
     o0 += y1 + y3;
     o1 += y2 + y4;
     o2 += y2 + y3;
@@ -207,26 +237,6 @@ inline __attribute__((always_inline)) void transformLanes(const int32_t* in, int
     out[3 * DCTSIZE + lane] = (tmp13 + o0 + half) >> shift;
     out[4 * DCTSIZE + lane] = (tmp13 - o0 + half) >> shift;
   }
-}
-
-// The largest magnitude among 64 values.
-inline __attribute__((always_inline)) int32_t largestMagnitude(const int32_t* v) {
-  int32_t largest = 0;
-  for (int k = 0; k < DCTSIZE2; ++k) {
-    const int32_t m = v[k] < 0 ? -v[k] : v[k];
-    largest = m > largest ? m : largest;
-  }
-  return largest;
-}
-
-// The library's range limiting, without branches, for the vector copies: the
-// low 10 bits i of v give i + 128 below 128, 255 below 512, 0 below 896 and
-// i - 896 above.
-inline __attribute__((always_inline)) unsigned char limitLane(int32_t v) {
-  const int32_t i = v & 1023;
-  const int32_t low = i + 128, top = i - 896;
-  const int32_t r = i < 128 ? low : (i < 512 ? 255 : (i < 896 ? 0 : top));
-  return static_cast<unsigned char>(r);
 }
 
 // The 32-bit transform of a block, all eight columns then all eight rows side
@@ -248,56 +258,9 @@ inline __attribute__((always_inline)) bool laneInverseDCT(const JCOEF* in, const
   }
   transformLanes(rows, samples, CONST_BITS + PASS1_BITS + 3);
   for (int c = 0; c < DCTSIZE; ++c) {
-    for (int r = 0; r < DCTSIZE; ++r) out[r * DCTSIZE + c] = limitLane(samples[c * DCTSIZE + r]);
+    for (int r = 0; r < DCTSIZE; ++r) out[r * DCTSIZE + c] = rangeLimit(samples[c * DCTSIZE + r]);
   }
   return true;
-}
-
-// The plain copy: the exact transform's shortcuts for all-zero AC terms,
-// which skip most of the work in the smooth parts of a picture, in 32-bit
-// steps where no step can wrap.
-void plainInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
-  int32_t values[DCTSIZE2];
-  int32_t largest = 0;
-  for (int k = 0; k < DCTSIZE2; ++k) {
-    values[k] = static_cast<int32_t>(in[k]) * static_cast<int32_t>(quant[k]);
-    const int32_t m = values[k] < 0 ? -values[k] : values[k];
-    largest = m > largest ? m : largest;
-  }
-  if (largest > FAST_INPUT) {
-    exactInverseDCT(in, quant, out);
-    return;
-  }
-  int32_t workspace[DCTSIZE2];
-  int32_t lane[DCTSIZE], sums[DCTSIZE];
-  for (int column = 0; column < DCTSIZE; ++column) {
-    const int32_t* v = values + column;
-    int32_t* w = workspace + column;
-    if (v[DCTSIZE * 1] == 0 && v[DCTSIZE * 2] == 0 && v[DCTSIZE * 3] == 0 && v[DCTSIZE * 4] == 0 &&
-        v[DCTSIZE * 5] == 0 && v[DCTSIZE * 6] == 0 && v[DCTSIZE * 7] == 0) {
-      const int32_t dc = v[0] * (int32_t{1} << PASS1_BITS);
-      for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = dc;
-      continue;
-    }
-    for (int row = 0; row < DCTSIZE; ++row) lane[row] = v[DCTSIZE * row];
-    transformOne(lane, sums, CONST_BITS - PASS1_BITS);
-    for (int row = 0; row < DCTSIZE; ++row) w[DCTSIZE * row] = sums[row];
-  }
-  if (largestMagnitude(workspace) > FAST_INPUT) {
-    exactInverseDCT(in, quant, out);
-    return;
-  }
-  for (int row = 0; row < DCTSIZE; ++row) {
-    const int32_t* w = workspace + DCTSIZE * row;
-    unsigned char* o = out + DCTSIZE * row;
-    if (w[1] == 0 && w[2] == 0 && w[3] == 0 && w[4] == 0 && w[5] == 0 && w[6] == 0 && w[7] == 0) {
-      const unsigned char value = rangeLimit((w[0] + (1 << (PASS1_BITS + 2))) >> (PASS1_BITS + 3));
-      for (int column = 0; column < DCTSIZE; ++column) o[column] = value;
-      continue;
-    }
-    transformOne(w, sums, CONST_BITS + PASS1_BITS + 3);
-    for (int column = 0; column < DCTSIZE; ++column) o[column] = rangeLimit(sums[column]);
-  }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
@@ -375,7 +338,8 @@ void blockSampleRange(const JCOEF* c, const int16_t* q, int* low, int* high) {
   const int64_t dc = static_cast<int64_t>(c[0]) * q[0];
   if (ac == 0) {
     // The inverse DCT's own steps for a block of one flat value.
-    *low = *high = rangeLimit(descale(low32(dc * (int64_t{1} << PASS1_BITS)), PASS1_BITS + 3));
+    *low = *high = rangeLimit(
+        descale(static_cast<int64_t>(low32(dc * (int64_t{1} << PASS1_BITS))), PASS1_BITS + 3));
     return;
   }
   const int64_t margin = 4 + ac / 256;
