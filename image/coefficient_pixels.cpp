@@ -127,36 +127,42 @@ CoefficientPixels::CachedRow& CoefficientPixels::cachedRow(int component, size_t
   return slots[slot];
 }
 
-size_t CoefficientPixels::transformed(int component, CachedRow& row, size_t blockColumn) {
-  if (!row.done[blockColumn]) {
-    JBLOCKARRAY blocks = (*cinfo->mem->access_virt_barray)(
-        reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
-        static_cast<JDIMENSION>(row.blockRow), 1, FALSE);
-    unsigned char* samples = &row.samples[blockColumn * DCTSIZE2];
-    inverseDCT(blocks[0][blockColumn], components[component].quant, samples);
-    unsigned char low = 255, high = 0;
-    for (int r = 0; r < DCTSIZE; ++r) {
-      unsigned char rowHigh = 0;
-      for (int c = 0; c < DCTSIZE; ++c) {
-        const unsigned char v = samples[r * DCTSIZE + c];
-        if (v > rowHigh) rowHigh = v;
-        if (v < low) low = v;
-      }
-      row.rowHigh[blockColumn * DCTSIZE + static_cast<size_t>(r)] = rowHigh;
-      if (rowHigh > high) high = rowHigh;
+void CoefficientPixels::transform(int component, CachedRow& row, size_t blockColumn) {
+  if (row.done[blockColumn] != 0) return;
+  JBLOCKARRAY blocks = (*cinfo->mem->access_virt_barray)(
+      reinterpret_cast<j_common_ptr>(cinfo), coefficients[component],
+      static_cast<JDIMENSION>(row.blockRow), 1, FALSE);
+  inverseDCT(blocks[0][blockColumn], components[component].quant,
+             &row.samples[blockColumn * DCTSIZE2]);
+  row.done[blockColumn] = 1;
+}
+
+void CoefficientPixels::measure(int component, CachedRow& row, size_t blockColumn) {
+  transform(component, row, blockColumn);
+  if (row.done[blockColumn] == 2) return;
+  const unsigned char* samples = &row.samples[blockColumn * DCTSIZE2];
+  unsigned char low = 255, high = 0;
+  for (int r = 0; r < DCTSIZE; ++r) {
+    unsigned char rowHigh = 0;
+    for (int c = 0; c < DCTSIZE; ++c) {
+      const unsigned char v = samples[r * DCTSIZE + c];
+      if (v > rowHigh) rowHigh = v;
+      if (v < low) low = v;
     }
-    row.low[blockColumn] = low;
-    row.high[blockColumn] = high;
-    row.done[blockColumn] = 1;
+    row.rowHigh[blockColumn * DCTSIZE + static_cast<size_t>(r)] = rowHigh;
+    if (rowHigh > high) high = rowHigh;
   }
-  return blockColumn;
+  row.low[blockColumn] = low;
+  row.high[blockColumn] = high;
+  row.done[blockColumn] = 2;
 }
 
 // Sample (row, column) of a component as the inverse DCT writes it, row and
 // column within its blocks.
 int CoefficientPixels::sample(int component, size_t row, size_t column) {
   CachedRow& cached = cachedRow(component, row / DCTSIZE);
-  const size_t block = transformed(component, cached, column / DCTSIZE);
+  const size_t block = column / DCTSIZE;
+  transform(component, cached, block);
   return cached.samples[block * DCTSIZE2 + (row % DCTSIZE) * DCTSIZE + column % DCTSIZE];
 }
 
@@ -298,9 +304,9 @@ void CoefficientPixels::exactSpanBounds(size_t y, size_t k, unsigned char high[3
   {
     // Luma has the picture's own sampling: the span is one block's row.
     CachedRow& row = cachedRow(0, y / DCTSIZE);
-    const size_t block = transformed(0, row, k);
+    measure(0, row, k);
     lows[0] = 0;
-    highs[0] = row.rowHigh[block * DCTSIZE + y % DCTSIZE];
+    highs[0] = row.rowHigh[k * DCTSIZE + y % DCTSIZE];
   }
   for (int component = 1; component < 3; ++component) {
     const Component& c = components[component];
@@ -315,9 +321,9 @@ void CoefficientPixels::exactSpanBounds(size_t y, size_t k, unsigned char high[3
     for (size_t r = firstRow / DCTSIZE; r <= lastRow / DCTSIZE; ++r) {
       CachedRow& row = cachedRow(component, r);
       for (size_t b = firstColumn / DCTSIZE; b <= lastColumn / DCTSIZE; ++b) {
-        const size_t block = transformed(component, row, b);
-        if (row.low[block] < l) l = row.low[block];
-        if (row.high[block] > h) h = row.high[block];
+        measure(component, row, b);
+        if (row.low[b] < l) l = row.low[b];
+        if (row.high[b] > h) h = row.high[b];
       }
     }
     lows[component] = l;

@@ -84,12 +84,12 @@ class CoefficientPixels {
     void sourceColumns(size_t x0, size_t x1, size_t* first, size_t* last) const;
   };
   // The inverse-transformed blocks of one row of blocks of a component, each
-  // transformed when first needed, with each block's sample range and the
-  // largest sample of each of its rows.
+  // transformed when first needed, and for the bounds that ask for them, each
+  // block's sample range and the largest sample of each of its rows.
   struct CachedRow {
     size_t blockRow = SIZE_MAX;
     std::vector<unsigned char> samples;    // block by block, 64 each
-    std::vector<unsigned char> done;       // per block: transformed yet
+    std::vector<unsigned char> done;       // per block: 1 transformed, 2 measured too
     std::vector<unsigned char> low, high;  // per block
     std::vector<unsigned char> rowHigh;    // per block, 8 rows each
     // Holds block row `row` of `blocks` blocks, none transformed yet.
@@ -97,8 +97,10 @@ class CoefficientPixels {
   };
 
   CachedRow& cachedRow(int component, size_t blockRow);
-  // The block's place in the row's arrays, transformed.
-  size_t transformed(int component, CachedRow& row, size_t blockColumn);
+  // Transforms a block of the row if it is not yet; measure() also takes its
+  // sample range and its rows' largest samples.
+  void transform(int component, CachedRow& row, size_t blockColumn);
+  void measure(int component, CachedRow& row, size_t blockColumn);
   int sample(int component, size_t row, size_t column);
   void blockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
   void computeBlockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
