@@ -15,28 +15,38 @@ constexpr size_t kMaxLevels = 2 * STRIPE_FLANK > kMaxOwnPixels ? 2 * STRIPE_FLAN
 // deviation.
 constexpr double kMadToSigma = 1.4826;
 
-int channelSum(const unsigned char* row, size_t x) {
-  const unsigned char* p = row + x * LASER_PIXEL_BYTES;
-  return p[0] + p[1] + p[2];
-}
+// A decoded row's brightness: each pixel's channel sum.
+struct ChannelSums {
+  const unsigned char* row;
+  double operator()(size_t x) const {
+    const unsigned char* p = row + x * LASER_PIXEL_BYTES;
+    return p[0] + p[1] + p[2];
+  }
+};
+
+// A row of levels as they are given.
+struct GivenLevels {
+  const double* levels;
+  double operator()(size_t x) const { return levels[x]; }
+};
 
 // The median of count levels (count >= 1), which it sorts.
-double median(int* levels, size_t count) {
+double median(double* levels, size_t count) {
   std::sort(levels, levels + count);
   return (levels[(count - 1) / 2] + levels[count / 2]) / 2.0;
 }
 
-// The channel sums of pixels first .. last (inclusive) into levels; their
-// count.
-size_t gather(const unsigned char* row, size_t first, size_t last, int* levels) {
+// The levels of pixels first .. last (inclusive) into levels; their count.
+template <typename Level>
+size_t gather(const Level& level, size_t first, size_t last, double* levels) {
   size_t n = 0;
-  for (size_t x = first; x <= last; ++x) levels[n++] = channelSum(row, x);
+  for (size_t x = first; x <= last; ++x) levels[n++] = level(x);
   return n;
 }
 
 // The median of a flank and the absolute deviations of its levels from it,
 // appended to deviations.
-double flankLevel(int* levels, size_t count, double* deviations, size_t* deviationCount) {
+double flankLevel(double* levels, size_t count, double* deviations, size_t* deviationCount) {
   const double level = median(levels, count);
   for (size_t i = 0; i < count; ++i) {
     deviations[(*deviationCount)++] = std::fabs(levels[i] - level);
@@ -46,14 +56,15 @@ double flankLevel(int* levels, size_t count, double* deviations, size_t* deviati
 
 // One side of the stripe from the column outwards (direction -1 or +1), at
 // most STRIPE_WINDOW pixels and while they stand more than `threshold` above
-// `level`: adds their heights above level + threshold to *weight and those
-// times their column to *moment.
-void walk(const unsigned char* row, size_t width, size_t column, int direction, double level,
+// `background`: adds their heights above background + threshold to *weight
+// and those times their column to *moment.
+template <typename Level>
+void walk(const Level& level, size_t width, size_t column, int direction, double background,
           double threshold, double* weight, double* moment, int* pixels) {
   for (size_t step = 1; step <= static_cast<size_t>(STRIPE_WINDOW); ++step) {
     if (direction < 0 ? step > column : column + step >= width) return;
     const size_t x = direction < 0 ? column - step : column + step;
-    const double height = channelSum(row, x) - level;
+    const double height = level(x) - background;
     if (!(height > threshold)) return;
     *weight += height - threshold;
     *moment += (height - threshold) * static_cast<double>(x);
@@ -61,39 +72,38 @@ void walk(const unsigned char* row, size_t width, size_t column, int direction, 
   }
 }
 
-}  // namespace
-
-StripeRow findStripe(const unsigned char* row, size_t width, int column) {
+template <typename Level>
+StripeRow stripeOf(const Level& level, size_t width, int column) {
   StripeRow stripe;
   if (column < 0 || static_cast<size_t>(column) >= width) return stripe;
   const size_t c = static_cast<size_t>(column);
   stripe.column = column;
-  stripe.peak = channelSum(row, c);
+  stripe.peak = level(c);
 
   // The flanks: pixels STRIPE_WINDOW + 1 .. STRIPE_WINDOW + STRIPE_FLANK away.
   const size_t gap = static_cast<size_t>(STRIPE_WINDOW) + 1;
   const size_t reach = static_cast<size_t>(STRIPE_WINDOW + STRIPE_FLANK);
-  int levels[kMaxLevels];
+  double levels[kMaxLevels];
   double deviations[kMaxLevels];
   size_t deviationCount = 0;
   bool flanked = false;
   if (c >= gap) {
     const size_t first = c >= reach ? c - reach : 0;
     stripe.background =
-        flankLevel(levels, gather(row, first, c - gap, levels), deviations, &deviationCount);
+        flankLevel(levels, gather(level, first, c - gap, levels), deviations, &deviationCount);
     flanked = true;
   }
   if (width - 1 - c >= gap) {
     const size_t last = width - 1 - c >= reach ? c + reach : width - 1;
     const double right =
-        flankLevel(levels, gather(row, c + gap, last, levels), deviations, &deviationCount);
+        flankLevel(levels, gather(level, c + gap, last, levels), deviations, &deviationCount);
     stripe.background = flanked ? std::max(stripe.background, right) : right;
     flanked = true;
   }
   if (!flanked) {
     // Neither flank is in the row (it is under 2 STRIPE_WINDOW + 2 pixels wide).
     stripe.background =
-        flankLevel(levels, gather(row, 0, width - 1, levels), deviations, &deviationCount);
+        flankLevel(levels, gather(level, 0, width - 1, levels), deviations, &deviationCount);
   }
   std::sort(deviations, deviations + deviationCount);
   const double mad = (deviations[(deviationCount - 1) / 2] + deviations[deviationCount / 2]) / 2;
@@ -107,17 +117,27 @@ StripeRow findStripe(const unsigned char* row, size_t width, int column) {
   double weight = std::max(stripe.contrast - threshold, 0.0);
   double moment = weight * static_cast<double>(c);
   int pixels = 1;
-  walk(row, width, c, -1, stripe.background, threshold, &weight, &moment, &pixels);
-  walk(row, width, c, +1, stripe.background, threshold, &weight, &moment, &pixels);
+  walk(level, width, c, -1, stripe.background, threshold, &weight, &moment, &pixels);
+  walk(level, width, c, +1, stripe.background, threshold, &weight, &moment, &pixels);
   stripe.pixels = pixels;
   stripe.centre = weight > 0 ? moment / weight : static_cast<double>(c);
 
   // Lit: the peak far enough above the background, and not alone.
-  const int leftNeighbour = c > 0 ? channelSum(row, c - 1) : 0;
-  const int rightNeighbour = c + 1 < width ? channelSum(row, c + 1) : 0;
+  const double leftNeighbour = c > 0 ? level(c - 1) : 0;
+  const double rightNeighbour = c + 1 < width ? level(c + 1) : 0;
   const bool supported = leftNeighbour - stripe.background > noiseThreshold ||
                          rightNeighbour - stripe.background > noiseThreshold;
   stripe.lit =
       supported && stripe.contrast >= std::max(STRIPE_LIT_NOISE * stripe.noise, STRIPE_LIT_MARGIN);
   return stripe;
+}
+
+}  // namespace
+
+StripeRow findStripe(const unsigned char* row, size_t width, int column) {
+  return stripeOf(ChannelSums{row}, width, column);
+}
+
+StripeRow findStripeInLevels(const double* levels, size_t width, int column) {
+  return stripeOf(GivenLevels{levels}, width, column);
 }

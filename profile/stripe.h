@@ -38,7 +38,7 @@ struct StripeRow {
   int column = -1;        // the program's column (laserColumn), -1 for a dark row
   double centre = -1;     // the stripe's centre column (integer c is pixel c); -1 for a dark row
   int pixels = 0;         // stripe pixels the centre is taken from
-  int peak = 0;           // channel sum at the column
+  double peak = 0;        // level (channel sum) at the column
   double background = 0;  // channel-sum level beside the stripe: the brighter flank's median
   double noise = 0;       // its spread: 1.4826 x the flanks' median absolute deviation
   double contrast = 0;    // peak - background
@@ -64,5 +64,12 @@ struct StripeRow {
 // a saturated flat top and widths up to the window keep their middle. Given
 // for unlit rows too (then the column or near it).
 StripeRow findStripe(const unsigned char* row, size_t width, int column);
+
+// The same on a row of `width` levels of any brightness measure (levels[x]
+// for pixel x) in place of channel sums: the background, noise, contrast and
+// centre as above, in the levels' own units. The lit decision keeps its
+// margin of STRIPE_LIT_MARGIN levels, which is a channel sum's; a caller
+// with levels of another scale takes the lit rows from findStripe.
+StripeRow findStripeInLevels(const double* levels, size_t width, int column);
 
 #endif  // QUORVELLINTAX_PROFILE_STRIPE_H_

@@ -1,7 +1,7 @@
 // The stripe of a row: the lit decision and the centre on hand-made rows
 // (dark, noise, ambient light, stripes of several widths, saturated, at the
-// edges, a hot pixel), the frame path that hands the stripes out, and the
-// model at fractional columns.
+// edges, a hot pixel), the same rows given as levels, the frame path that hands the stripes out,
+// and the model at fractional columns.
 #include "profile/stripe.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +106,19 @@ TEST(Stripe, LitDecisionAndCentreOnHandMadeRows) {
       EXPECT_NEAR(s.centre, c.centre, c.tolerance) << c.name;
       EXPECT_GE(s.pixels, 2) << c.name;
     }
+    // The same row given as its channel sums: the very same stripe.
+    std::vector<double> levels(c.width);
+    for (size_t x = 0; x < c.width; ++x) {
+      const unsigned char* p = &row[x * LASER_PIXEL_BYTES];
+      levels[x] = p[0] + p[1] + p[2];
+    }
+    const StripeRow fromLevels = findStripeInLevels(levels.data(), c.width, column);
+    EXPECT_EQ(fromLevels.lit, s.lit) << c.name;
+    EXPECT_EQ(fromLevels.column, s.column) << c.name;
+    EXPECT_EQ(fromLevels.centre, s.centre) << c.name;
+    EXPECT_EQ(fromLevels.contrast, s.contrast) << c.name;
+    EXPECT_EQ(fromLevels.noise, s.noise) << c.name;
+    EXPECT_EQ(fromLevels.pixels, s.pixels) << c.name;
   }
 }
 
