@@ -1,7 +1,9 @@
 // The scan as the calibration reads it: the frames in the working directory
-// (the program's names and its count, scan/frame_count.h) and, for every examined row of every
-// frame, whether it saw the laser and where the stripe's centre lies, as the
-// program's own libraries find them (laserColumn, then findStripe).
+// (the program's names and its count, scan/frame_count.h) and, for every
+// examined row of every frame, whether it saw the laser, as the program's
+// own libraries find it (laserColumn, then findStripe), and where the centre
+// of the laser's own light lies, the frame's ambient light taken out with
+// its color image (laser_light.h).
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
 
@@ -13,9 +15,9 @@
 // One examined row: the program's whole column and the stripe's centre
 // between pixels where the row saw the laser, -1 for both where it did not;
 // and for every row the contrast of its brightest column and that column's
-// centre (findStripe's, for a dark row too: a row the box's top or
-// bottom edge crosses may catch a share of the stripe too faint to count as
-// lit).
+// centre (for a dark row too: a row the box's top or bottom edge crosses may
+// catch a share of the stripe too faint to count as lit). Centres and
+// contrasts are the laser's own light's (findStripeInLevels on laserLight).
 struct RowColumn {
   int column = -1;
   double centre = -1;
@@ -30,9 +32,12 @@ struct ScanColumns {
   // The first laser image's JPEG quantisation as an IJG quality
   // (jpeg_quality.h), -1 where unknown.
   double jpegQuality = -1;
+  // Frames whose color image is missing, unreadable or of another size: their
+  // ambient light stays in the laser image's.
+  int framesWithoutColor = 0;
 };
 
-// Reads every frame's laser image. False, with a one-line message in *error,
+// Reads every frame's laser and color image. False, with a one-line message in *error,
 // when there is no frame, a laser image is there but cannot be opened or
 // read, or the frames differ in size.
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error);

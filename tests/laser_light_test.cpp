@@ -1,0 +1,110 @@
+// The laser's own light: the ambient share found from a frame's rows away
+// from the stripe, and the stripe's centre on the light left once the color
+// image's share is taken out, on rows where the scene's light changes under
+// the stripe and pulls the laser image's own centre aside.
+#include "tools/calibrate/laser_light.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "profile/laser_column.h"
+#include "profile/stripe.h"
+
+namespace {
+
+constexpr size_t kWidth = 96;
+
+unsigned char byte(double value) {
+  return static_cast<unsigned char>(std::min(255.0, std::max(0.0, value)) + 0.5);
+}
+
+// A scene row: `left` up to column stepAt, `right` from there on (red,
+// green and blue alike), and the laser image's row of it: `share` of the
+// scene with a Gaussian stripe (sigma 1, red 200, green and blue 50) at
+// `centre`.
+struct RowPair {
+  std::vector<unsigned char> color, laser;
+};
+RowPair makeRows(double left, double right, size_t stepAt, double share, double centre) {
+  RowPair rows{std::vector<unsigned char>(3 * kWidth), std::vector<unsigned char>(3 * kWidth)};
+  for (size_t x = 0; x < kWidth; ++x) {
+    const double scene = x < stepAt ? left : right;
+    const double d = static_cast<double>(x) - centre;
+    const double glow = 200 * std::exp(-d * d / 2);
+    for (size_t c = 0; c < 3; ++c) {
+      rows.color[3 * x + c] = byte(scene);
+      rows.laser[3 * x + c] = byte(share * scene + (c == 0 ? glow : glow / 4));
+    }
+  }
+  return rows;
+}
+
+// The laser image's own stripe, as the program finds it.
+StripeRow laserStripe(const std::vector<unsigned char>& laser) {
+  std::vector<unsigned char> pixels(kWidth * LASER_PIXEL_BYTES, 0);
+  for (size_t x = 0; x < kWidth; ++x) {
+    std::copy_n(&laser[3 * x], 3, &pixels[x * LASER_PIXEL_BYTES]);
+  }
+  return findStripe(pixels.data(), kWidth, laserColumn(pixels.data(), kWidth));
+}
+
+}  // namespace
+
+TEST(LaserLight, AmbientShareComesFromAroundTheStripe) {
+  const struct {
+    const char* what;
+    double left, right, share;
+  } cases[] = {
+      {"a dim scene", 60, 120, 0.06},
+      {"a bright scene", 200, 90, 0.3},
+      {"no ambient light", 150, 40, 0},
+      {"the laser image as bright as the color image", 100, 160, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AmbientSums sums;
+    for (const double centre : {40.3, 47.6, 52.1}) {
+      const RowPair rows = makeRows(c.left, c.right, 48, c.share, centre);
+      addAmbientRow(rows.laser.data(), rows.color.data(), kWidth, laserStripe(rows.laser).column,
+                    &sums);
+    }
+    // The bytes' rounding: half a level in about a hundred.
+    EXPECT_NEAR(ambientShare(sums), c.share, 0.01);
+  }
+  // A black color image shows no ambient light; a row without a column
+  // adds nothing.
+  AmbientSums none;
+  const RowPair black = makeRows(0, 0, 48, 0, 40);
+  addAmbientRow(black.laser.data(), black.color.data(), kWidth, 40, &none);
+  addAmbientRow(black.laser.data(), makeRows(90, 90, 48, 0, 40).color.data(), kWidth, -1, &none);
+  EXPECT_EQ(ambientShare(none), 0);
+}
+
+TEST(LaserLight, CentreStaysWhereTheSceneChangesUnderTheStripe) {
+  const struct {
+    const char* what;
+    double left, right, share, centre;
+  } cases[] = {
+      {"a brighter scene right of the stripe", 40, 200, 0.06, 47.7},
+      {"a brighter scene left of the stripe", 220, 30, 0.1, 48.2},
+      {"a face edge under the stripe", 60, 180, 0.2, 48.45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RowPair rows = makeRows(c.left, c.right, 48, c.share, c.centre);
+    const StripeRow own = laserStripe(rows.laser);
+    AmbientSums sums;
+    addAmbientRow(rows.laser.data(), rows.color.data(), kWidth, own.column, &sums);
+    std::vector<double> levels;
+    laserLight(rows.laser.data(), rows.color.data(), kWidth, own.column, ambientShare(sums),
+               &levels);
+    const StripeRow light = findStripeInLevels(levels.data(), kWidth, own.column);
+    // The laser image's own centre is pulled towards the brighter side; its
+    // own light's is not.
+    EXPECT_GT(std::fabs(own.centre - c.centre), 0.02) << own.centre;
+    EXPECT_NEAR(light.centre, c.centre, 0.01);
+  }
+}
