@@ -198,14 +198,15 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       {"a depth too large", kBox, "--box 0.12x0.09x0.15", 1, "size"},
       {"a box on the axis", "--object box --frames 72 --box 0.05x0.03x0.1 --box-centre 0,0",
        "--box 0.05x0.03x0.1", 1, "cannot fix"},
-      // A fifth of the picture's width and two fifths of its height, rows
-      // sampled at their centres.
+      // A seventh of the picture's width and three tenths of its height,
+      // rows sampled at their centres.
       {"a box too small in the picture",
-       "--object box --frames 72 --box 0.06x0.03x0.08 --box-centre 0.05,0.02",
-       "--box 0.06x0.03x0.08", 1,
-       "cannot fix CAMERA_DISTANCE (+- 0.00177); the box's top and bottom edges show no share of "
-       "a row, which leaves its height known only to a row; the box is 22% of the picture's width "
-       "at the turntable's axis and 40% of its height: a larger box, or a scan from closer"},
+       "--object box --frames 72 --box 0.04x0.02x0.06 --box-centre 0.035,0.012",
+       "--box 0.04x0.02x0.06", 1,
+       "cannot fix CAMERA_HFOV (+- 0.687 degrees), CAMERA_DISTANCE (+- 0.0029); the box's top and "
+       "bottom edges show no share of a row, which leaves its height known only to a row; the box "
+       "is 14% of the picture's width at the turntable's axis and 30% of its height: a larger "
+       "box, or a scan from closer"},
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
       {"a picture that cannot be written", kBox,
        "--box 0.12x0.06x0.15 --picture no/such/dir/fit.png", 1, "no/such/dir/fit.png"},

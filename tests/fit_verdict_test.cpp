@@ -1,7 +1,7 @@
 // The calibration's verdict on a fit: the box's share of the picture, and
 // the refusal of a fit whose settings are loose, which names the loose
 // settings and, for a box too small in the picture, asks for a larger box
-// or a scan from closer. Fits made by hand.
+// or a scan from closer; a box on the axis. Fits made by hand.
 #include "tools/calibrate/fit_verdict.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@ BoxFit fit(Geometry geometry, Geometry sigma) {
   f.finite = true;
   f.geometry = geometry;
   f.sigma = sigma;
+  f.pose = {0.05, 0.02, 0.3};  // well off the axis
   f.used = 1000;
   f.rmsPixels = 0.02;
   return f;
@@ -188,5 +189,25 @@ TEST(CalibrateVerdict, LooseSettingsAreNamedWithWhatWouldFixThem) {
     }
     EXPECT_NE(refusal.find(c.has), std::string::npos) << refusal;
     EXPECT_EQ(refusal.find(c.hasNot), std::string::npos) << refusal;
+  }
+}
+
+// A box standing on the turntable's axis is refused, however tight its
+// settings look; a fifth of its half diagonal off the axis, it stands.
+TEST(CalibrateVerdict, BoxOnTheAxisIsRefused) {
+  const BoxSize box = {0.12, 0.05, 0.2};  // half diagonal 0.065
+  const struct {
+    double centreX, centreY;
+    bool refused;
+  } cases[] = {{0, 0, true}, {0.008, -0.009, true}, {0.013, 0.001, false}, {-0.04, 0.03, false}};
+  for (const auto& c : cases) {
+    BoxFit f = fit({50, 0.3, 45}, {0.05, 0.0003, 0.02});
+    f.pose = {c.centreX, c.centreY, 0.4};
+    const std::string refusal = fitRefusal(problem(false, box, 400), f, "CAMERA_HFOV");
+    SCOPED_TRACE(refusal);
+    EXPECT_EQ(refusal.find("the box stands on the turntable's axis") == 0, c.refused);
+    if (!c.refused) {
+      EXPECT_EQ(refusal, "");
+    }
   }
 }

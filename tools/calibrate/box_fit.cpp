@@ -286,6 +286,39 @@ RobustEnd robustFit(const FitProblem& problem, const Geometry& start) {
   return {p, (count > 0 ? cost / count : INFINITY) + height * height / std::max(count, 1)};
 }
 
+// The rows of a frame share one error (its stripe centre, which the pixels
+// and JPEG set alike in every row), so the frames are the independent
+// measurements. Each frame's taken points are weighted to count together as
+// one measurement of the frames' spread, the scatter of their mean
+// residuals: the height's residual, in its own uncertainty, is then weighed
+// against the points as they deserve, not against as many independent
+// points as the rows. The spread in pixels.
+double weighFrames(const FitProblem& problem, const std::vector<double>& residuals, Round* round) {
+  const std::vector<SidePoint>& points = problem.sides.points;
+  std::vector<double> sum(static_cast<size_t>(problem.frameCount), 0);
+  std::vector<int> count(static_cast<size_t>(problem.frameCount), 0);
+  for (const int i : round->points) {
+    const size_t f = static_cast<size_t>(points[static_cast<size_t>(i)].frame);
+    sum[f] += residuals[static_cast<size_t>(i)];
+    ++count[f];
+  }
+  double sum2 = 0;
+  int frames = 0;
+  for (size_t f = 0; f < sum.size(); ++f) {
+    if (count[f] == 0) continue;
+    const double mean = sum[f] / count[f];
+    sum2 += mean * mean;
+    ++frames;
+  }
+  const double spread =
+      std::max(FIT_MIN_FRAME_SPREAD, std::sqrt(sum2 / std::max(1, frames - kParameters)));
+  for (size_t k = 0; k < round->points.size(); ++k) {
+    const size_t f = static_cast<size_t>(points[static_cast<size_t>(round->points[k])].frame);
+    round->scale[k] /= spread * std::sqrt(static_cast<double>(count[f]));
+  }
+  return spread;
+}
+
 BoxFit plainFit(const FitProblem& problem, Parameters p) {
   BoxFit fit;
   const std::vector<SidePoint>& points = problem.sides.points;
@@ -315,6 +348,9 @@ BoxFit plainFit(const FitProblem& problem, Parameters p) {
     if (round.points.size() < 2 * kParameters) return fit;
     solve(round, &p);
   }
+  fit.plainHeightRows = heightResidual(round, p.data()) * problem.sides.heightSigmaRows;
+  fit.frameSpreadPixels = weighFrames(problem, pixelResiduals(round, p), &round);
+  solve(round, &p);
 
   // The uncertainties: the sandwich (J'J)^-1 B (J'J)^-1, B summing each
   // frame's J' r as one independent piece, and the height's term with its

@@ -11,9 +11,11 @@
 // misses the box. The fit starts from the given settings and a pose found by
 // a search over the box's turn, goes through rounds of a Cauchy loss of
 // shrinking scale (strays weigh little), then keeps the points within a few
-// pixels of the outline and fits them plainly. The uncertainties come from
-// the spread of the residuals, taken frame by frame: the rows of one frame
-// share one stripe and so one error, and only the frames are independent.
+// pixels of the outline and fits them plainly, then once more with each
+// frame's points weighted to count as one measurement of the frames' spread
+// (the rows of one frame share one stripe and so one error, and only the
+// frames are independent). The uncertainties come from the spread of the
+// residuals, taken frame by frame, and the height's own uncertainty.
 // The robust rounds run from the start (its distance first scaled to give
 // the box's rows their height) and from four starts a twentieth away in the
 // two angles; the plain fit follows the one that ends nearest the points.
@@ -50,6 +52,9 @@ struct FitProblem {
 // robust standard deviations) of the outline.
 constexpr double FIT_KEEP_PIXELS = 1.0;
 constexpr double FIT_KEEP_SPREAD = 4.0;
+// The frames' spread is never taken below this many pixels (a scan whose
+// centres are exact would weigh its points without bound).
+constexpr double FIT_MIN_FRAME_SPREAD = 1e-4;
 
 struct BoxFit {
   bool finite = false;  // the fit ended with finite values and uncertainties
@@ -57,12 +62,20 @@ struct BoxFit {
   Geometry sigma = {0, 0, 0};  // standard uncertainties
   BoxPose<double> pose = {0, 0, 0};
   double rmsPixels = 0;  // of the points used
+  // The scatter of the frames' mean residuals, pixels: the stripe centres'
+  // error from frame to frame, which weighs each frame's points.
+  double frameSpreadPixels = 0;
   int used = 0;      // points kept for the plain fit (which takes a sample of each frame's rows)
   int rejected = 0;  // points of the box's rows left out of it
   int frames = 0;    // frames with points in it
   // The box's rows in the scan minus the rows its given height takes with
   // the fitted settings.
   double heightRows = 0;
+  // The same with the settings of the plain fit before its frames are
+  // weighted, where the height weighs as much as all the points: a height
+  // given wrong shows there as rows the fit cannot close, where the weighted
+  // fit may trade it against its loosest setting.
+  double plainHeightRows = 0;
   std::vector<char> kept;  // per point of the sides: used in the plain fit
   // Per point of the sides: the length by which a pixel of its column moves
   // it across the outline, with the fitted settings.

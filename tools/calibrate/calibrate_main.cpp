@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
                "  the box: centre %.5f %.5f, turned %.2f degrees, %.2f examined rows high "
                "(%+.1f rows from its given height), %.0f%% of the picture's width at the axis "
                "and %.0f%% of its height\n"
-               "  residual RMS %.3f pixels in the fit; through quorvellintax's float steps "
+               "  residual RMS %.3f pixels in the fit, %.4f pixels from frame to frame; through "
+               "quorvellintax's float steps "
                "with the printed settings %.3f pixels at the stripe centres, %.3f pixels at "
                "its own whole-pixel columns (%d points); %.2f s\n",
                kProgram, problem.frameCount, scan.width, scan.height, problem.sides.framesSeen,
@@ -148,7 +149,8 @@ int main(int argc, char** argv) {
                startGeometry.distance, "LASER_OFFSET", g.offset, fit.sigma.offset,
                startGeometry.offset, fit.pose.centreX, fit.pose.centreY, turnDeg,
                problem.sides.heightRows, fit.heightRows, 100 * share.width, 100 * share.height,
-               fit.rmsPixels, check.centreRmsPixels, check.rmsPixels, check.points, seconds);
+               fit.rmsPixels, fit.frameSpreadPixels, check.centreRmsPixels, check.rmsPixels,
+               check.points, seconds);
   if (problem.sides.coarseJpeg) {
     if (scan.jpegQuality >= 0) {
       std::fprintf(stderr,

@@ -36,7 +36,8 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
         sides.framesSeen, problem.frameCount, needed);
   }
   if (!fit.finite) return "the fit found no finite answer: the scan does not fix the settings";
-  if (std::fabs(fit.heightRows) > VERDICT_MAX_HEIGHT_ROWS) {
+  if (std::max(std::fabs(fit.heightRows), std::fabs(fit.plainHeightRows)) >
+      VERDICT_MAX_HEIGHT_ROWS) {
     const double pitch = rowPitch(verticalFov(fit.geometry.fov, problem.turned),
                                   fit.geometry.distance, problem.rowCount);
     return format(
@@ -50,6 +51,15 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
         "the points do not lie on a box of %g by %g: the fit keeps %.0f%% of them, %.2f pixels "
         "from its sides (RMS); is that the box's size?",
         problem.box.width, problem.box.depth, 100 * fit.used / size, fit.rmsPixels);
+  }
+  const double halfDiagonal = std::hypot(problem.box.width, problem.box.depth) / 2;
+  const double offAxis = std::hypot(fit.pose.centreX, fit.pose.centreY);
+  if (!(offAxis >= VERDICT_MIN_OFF_AXIS * halfDiagonal)) {
+    return format(
+        "the box stands on the turntable's axis (its middle %.2g from it, within %.0f%% of its "
+        "half diagonal): turning about its own middle, it cannot fix the settings; stand it well "
+        "off the axis, in full view of the camera over the whole turn",
+        offAxis, 100 * VERDICT_MIN_OFF_AXIS);
   }
   std::string loose;
   const auto check = [&](const char* name, double sigma, double limit, const char* unit) {

@@ -18,6 +18,10 @@ constexpr double VERDICT_MAX_RMS_PIXELS = 1.0;
 constexpr double VERDICT_MIN_KEPT = 0.9;
 // Most the box's rows may differ from the rows its given height spans.
 constexpr double VERDICT_MAX_HEIGHT_ROWS = 3;
+// A box whose middle stands within this share of its half diagonal from
+// the turntable's axis stands on the axis: it turns about its own middle,
+// and its sides fix the settings only loosely and by its corners.
+constexpr double VERDICT_MIN_OFF_AXIS = 0.2;
 // Largest standard uncertainties accepted: a third of the promise.
 constexpr double VERDICT_MAX_SIGMA_DEGREES = 0.5;
 constexpr double VERDICT_MAX_SIGMA_DISTANCE = 0.005;  // of the distance
