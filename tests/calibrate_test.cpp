@@ -60,6 +60,7 @@ struct Scan {
   const char* start;      // and the calibration's start
   bool promise = false;   // rows over their height: the errors within the promise
   const char* note = "";  // in the report
+  int colorless = 0;      // frames 0 .. colorless - 1 lose their color image
 };
 
 // Fields of view 40 to 70 degrees, distances 0.2 to 0.6, laser offsets 20 to
@@ -85,6 +86,12 @@ const Scan kScans[] = {
      "66 0.36 27 2 2 1 1 90", false,
      "JPEG quantisation (about quality 75, below 88) is too coarse to read the box's height "
      "between rows: it is taken in whole rows, to +- 1.0 row"},
+    // Frames without a color image keep their ambient light, and say so.
+    {"upright, 50 0.3 45, color images missing", "0.12x0.06x0.15",
+     "--box-centre 0.07,0.02 --box-turn 30", "50 0.3 45 2 2 1 1 0", "45 0.33 49.5 2 2 1 1 0", false,
+     "30 of the 72 frames have no color image of their laser image's size: their stripe centres "
+     "keep the scene's ambient light",
+     30},
 };
 
 // Where a frame count of 72 and 640 x 480 pictures leave the figures: the
@@ -105,6 +112,11 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
     synthesise(dir.path(),
                std::string("--object box --frames 72 --box ") + scan.box + " " + scan.placing,
                scan.truth);
+    for (int frame = 0; frame < scan.colorless; ++frame) {
+      char name[32];
+      std::snprintf(name, sizeof name, "a%08d.jpg", frame);
+      ASSERT_EQ(std::remove(dir.file(name).c_str()), 0) << name;
+    }
     const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, dir.path(),
                                     words(std::string("--box ") + scan.box + " " + scan.start));
     ASSERT_EQ(run.exitStatus, 0) << run.err;

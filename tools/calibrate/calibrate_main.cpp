@@ -165,6 +165,12 @@ int main(int argc, char** argv) {
                    problem.sides.heightSigmaRows);
     }
   }
+  if (scan.framesWithoutColor > 0) {
+    std::fprintf(stderr,
+                 "  %d of the %d frames have no color image of their laser image's size: their "
+                 "stripe centres keep the scene's ambient light\n",
+                 scan.framesWithoutColor, problem.frameCount);
+  }
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
   if (!options.picture.empty() &&
       !writeFitPicture(options.picture, problem, fit, startGeometry, &error)) {
