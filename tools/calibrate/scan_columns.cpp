@@ -38,6 +38,7 @@ std::vector<RowColumn> frameRows(const Image& laser, const Image* color, int poi
   std::vector<double> levels;
   for (int r = 0; r < rowCount; ++r) {
     const StripeRow& stripe = stripes[static_cast<size_t>(r)];
+    if (stripe.column < 0) continue;  // a black row: no light, no centre
     laserLight(laser.getRow(r * pointSkip), color ? color->getRow(r * pointSkip) : nullptr, width,
                stripe.column, share, &levels);
     const StripeRow light = findStripeInLevels(levels.data(), width, stripe.column);
