@@ -39,7 +39,7 @@ struct StripeRow {
   double centre = -1;     // the stripe's centre column (integer c is pixel c); -1 for a dark row
   int pixels = 0;         // stripe pixels the centre is taken from
   double peak = 0;        // level (channel sum) at the column
-  double background = 0;  // channel-sum level beside the stripe: the brighter flank's median
+  double background = 0;  // level beside the stripe: the brighter flank's median
   double noise = 0;       // its spread: 1.4826 x the flanks' median absolute deviation
   double contrast = 0;    // peak - background
 };
