@@ -111,3 +111,26 @@ TEST(BoxSides, StrayRowsStayOutOfTheHeight) {
   EXPECT_NEAR(sides.heightRows, 70, 1e-9);
   EXPECT_EQ(sides.points.size(), static_cast<size_t>(kFrames) * 71);  // the half rows are lit
 }
+
+// Where the laser misses the box it goes on to a wall behind it, lit from
+// the picture's top to its bottom at another column: such frames are not
+// the box's, and the wall's rows above and below the box in the others are
+// strays.
+TEST(BoxSides, AWallBehindTheBoxIsNotItsSide) {
+  ScanColumns scan = boxScan(20.0, 90.0);
+  const auto wall = [](int r) {
+    const double column = 60 + r / 40.0;  // a wall seen at a slant
+    return RowColumn{static_cast<int>(std::lround(column)), column, kContrast, column};
+  };
+  for (int f = 0; f < kFrames; ++f) {
+    std::vector<RowColumn>& rows = scan.frames[static_cast<size_t>(f)];
+    const bool missesTheBox = f % 3 == 0;
+    for (int r = 0; r < kRows; ++r) {
+      if (missesTheBox || r < 18 || r > 91) rows[static_cast<size_t>(r)] = wall(r);
+    }
+  }
+  const BoxSides sides = findBoxSides(scan);
+  EXPECT_EQ(sides.framesSeen, kFrames - kFrames / 3);
+  EXPECT_NEAR(sides.heightRows, 70, 1e-9);
+  for (const SidePoint& point : sides.points) EXPECT_GT(point.column, 99) << point.frame;
+}

@@ -86,6 +86,10 @@ const Scan kScans[] = {
      "66 0.36 27 2 2 1 1 90", false,
      "JPEG quantisation (about quality 75, below 88) is too coarse to read the box's height "
      "between rows: it is taken in whole rows, to +- 1.0 row"},
+    // The laser goes on to a wall where it misses the box.
+    {"upright, 50 0.3 45, a wall behind the box", "0.12x0.06x0.15",
+     "--box-centre 0.07,0.02 --box-turn 30 --wall 0.1", "50 0.3 45 2 2 1 1 0",
+     "55 0.27 40.5 2 2 1 1 0"},
     // Frames without a color image keep their ambient light, and say so.
     {"upright, 50 0.3 45, color images missing", "0.12x0.06x0.15",
      "--box-centre 0.07,0.02 --box-turn 30", "50 0.3 45 2 2 1 1 0", "45 0.33 49.5 2 2 1 1 0", false,

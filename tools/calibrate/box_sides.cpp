@@ -134,7 +134,11 @@ BoxSides findBoxSides(const ScanColumns& scan) {
         bestLast = last;
       }
     }
-    if (bestNear < minRows) {
+    // A run that reaches the picture's top or bottom row is cut by the
+    // picture: the laser on something behind the box (a wall), or a box not
+    // in full view, neither of which shows the box's height.
+    const bool cut = bestFirst == 0 || bestLast == rowCount - 1;
+    if (bestNear < minRows || cut) {
       sides.strayRows += rowCount;
       continue;
     }

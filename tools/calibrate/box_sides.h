@@ -6,7 +6,9 @@
 // test, stripe.h) whose stripe centres lie near the frame's most common
 // column; every other row is a stray and is left out of the fit, and so is
 // a stripe within STRIPE_WINDOW pixels of the picture's edge, which the edge
-// cuts.
+// cuts. A run that reaches the picture's top or bottom row is not the box's
+// (the laser on a wall behind it, where it misses the box): the box stands
+// in full view, its top and bottom inside the picture.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_BOX_SIDES_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_BOX_SIDES_H_
 
