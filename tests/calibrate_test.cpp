@@ -213,7 +213,7 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       {"a depth too small", kBox, "--box 0.12x0.04x0.15", 1, "size"},
       {"a depth too large", kBox, "--box 0.12x0.09x0.15", 1, "size"},
       {"a box on the axis", "--object box --frames 72 --box 0.05x0.03x0.1 --box-centre 0,0",
-       "--box 0.05x0.03x0.1", 1, "cannot fix"},
+       "--box 0.05x0.03x0.1", 1, "the box stands on the turntable's axis"},
       // A seventh of the picture's width and three tenths of its height,
       // rows sampled at their centres.
       {"a box too small in the picture",
