@@ -4,11 +4,27 @@
 
 #include "profile/stripe.h"
 
+namespace {
+
+// The luma of a pixel of red, green, blue bytes.
+double pixelLuma(const unsigned char* rgb) {
+  return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
+}
+
+// Pixels first .. last - 1 of a row: those within `reach` of `column`.
+void around(size_t column, size_t reach, size_t width, size_t* first, size_t* last) {
+  *first = column > reach ? column - reach : 0;
+  *last = std::min(width, column + reach + 1);
+}
+
+}  // namespace
+
 void addAmbientRow(const unsigned char* laserRow, const unsigned char* colorRow, size_t width,
                    int column, AmbientSums* sums) {
   if (column < 0) return;
-  const size_t c = static_cast<size_t>(column), reach = LIGHT_REACH_PIXELS;
-  const size_t first = c > reach ? c - reach : 0, last = std::min(width, c + reach + 1);
+  const size_t c = static_cast<size_t>(column);
+  size_t first = 0, last = 0;
+  around(c, LIGHT_REACH_PIXELS, width, &first, &last);
   for (size_t x = first; x < last; ++x) {
     const size_t away = x > c ? x - c : c - x;
     if (away < static_cast<size_t>(LIGHT_CLEAR_PIXELS)) continue;
@@ -26,12 +42,9 @@ double ambientShare(const AmbientSums& sums) {
 void laserLight(const unsigned char* laserRow, const unsigned char* colorRow, size_t width,
                 int column, double share, std::vector<double>* levels) {
   levels->resize(width);
-  size_t first = 0, last = width;
-  if (column >= 0) {
-    const size_t c = static_cast<size_t>(column), reach = STRIPE_WINDOW + STRIPE_FLANK;
-    first = c > reach ? c - reach : 0;
-    last = std::min(width, c + reach + 1);
-  }
+  if (column < 0) return;
+  size_t first = 0, last = 0;
+  around(static_cast<size_t>(column), STRIPE_WINDOW + STRIPE_FLANK, width, &first, &last);
   for (size_t x = first; x < last; ++x) {
     const double laser = pixelLuma(laserRow + 3 * x);
     (*levels)[x] = colorRow ? laser - share * pixelLuma(colorRow + 3 * x) : laser;

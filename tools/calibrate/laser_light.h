@@ -20,11 +20,6 @@
 constexpr int LIGHT_CLEAR_PIXELS = 12;
 constexpr int LIGHT_REACH_PIXELS = 48;
 
-// The luma of a pixel of red, green, blue bytes.
-inline double pixelLuma(const unsigned char* rgb) {
-  return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
-}
-
 // Sums for the ambient share of one frame, added row by row.
 struct AmbientSums {
   double laserColor = 0;  // sum of laser luma x color luma
@@ -44,9 +39,9 @@ double ambientShare(const AmbientSums& sums);
 // The laser's own light of a row: each pixel's laser luma less `share` of
 // its color luma (colorRow may be null: the laser luma alone), into
 // levels[0 .. width), for the pixels within STRIPE_WINDOW + STRIPE_FLANK of
-// `column`, all that the stripe's centre and contrast look at (every pixel
-// for a column of -1); the others keep what they held (levels is first
-// sized to width).
+// `column`, all that the stripe's centre and contrast look at (none for a
+// column of -1); the others keep what they held (levels is first sized to
+// width).
 void laserLight(const unsigned char* laserRow, const unsigned char* colorRow, size_t width,
                 int column, double share, std::vector<double>* levels);
 
