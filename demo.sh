@@ -12,12 +12,12 @@ build_tree build -- quorvellintax quorvellintax-synth quorvellintax-preview quor
 
 rm -rf demo-output
 mkdir -p demo-output/frames
-./build/tools/synth/quorvellintax-synth --object vase --out demo-output/frames
+./build/aids/synth/quorvellintax-synth --object vase --out demo-output/frames
 (cd demo-output/frames && ../../build/app/quorvellintax) > demo-output/scan.ply
 
-./build/tools/preview/quorvellintax-preview demo-output/scan.ply demo-output/scan.png
-(cd demo-output/frames && ../../build/tools/mesh/quorvellintax-mesh -o ../mesh.ply)
-./build/tools/preview/quorvellintax-preview --z-up demo-output/mesh.ply demo-output/mesh.png
+./build/preview/quorvellintax-preview demo-output/scan.ply demo-output/scan.png
+(cd demo-output/frames && ../../build/mesh/quorvellintax-mesh -o ../mesh.ply)
+./build/preview/quorvellintax-preview --z-up demo-output/mesh.ply demo-output/mesh.png
 
 echo
 echo "Point cloud: $(pwd)/demo-output/scan.ply ($(sed -n 's/^element vertex //p' demo-output/scan.ply) vertices)"

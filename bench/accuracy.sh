@@ -3,7 +3,7 @@
 # (the vase, 200 frames of 640 x 480, default settings), reconstructs it with
 # quorvellintax and prints how far the cloud's points lie from the vase's true
 # surface, RMS and maximum, in the length unit and in pixels, beside the bound
-# the model allows (tools/synth/accuracy.h).
+# the model allows (aids/synth/accuracy.h).
 #
 # Usage: bench/accuracy.sh [synthesiser options] [the eight settings]
 # e.g.   bench/accuracy.sh --object box 50 0.3 45 1 1 1 1 0
@@ -24,6 +24,6 @@ done
 
 scan=$(mktemp -d)
 trap 'rm -rf "$scan"' EXIT
-./build/tools/synth/quorvellintax-synth "$@" --out "$scan" 2>/dev/null
+./build/aids/synth/quorvellintax-synth "$@" --out "$scan" 2>/dev/null
 (cd "$scan" && "$OLDPWD/build/app/quorvellintax" "${settings[@]}" > scan.ply 2>/dev/null)
-./build/tools/synth/quorvellintax-accuracy "$@" --out "$scan" < "$scan/scan.ply"
+./build/aids/synth/quorvellintax-accuracy "$@" --out "$scan" < "$scan/scan.ply"

@@ -72,12 +72,12 @@ make_scan() {
   local box centre
   read -r box centre <<< "$(box_in_view "$fov" "$dist" "$orient")"
   echo "$box" > "$dir.box"
-  "$bin/tools/synth/quorvellintax-synth" --object box --box "$box" \
+  "$bin/aids/synth/quorvellintax-synth" --object box --box "$box" \
     --box-centre "$centre" --box-turn 30 --size "$size" \
     --rows "$mode" --out "$dir" "$fov" "$dist" "$off_" 2 2 1 1 "$orient" 2>/dev/null
   # The vase once, with the first mode's scans.
   if [ "$size" = 640x480 ] && [ "$mode" = "$first_mode" ]; then
-    "$bin/tools/synth/quorvellintax-synth" --object vase --out "$work/$row-$size-vase" \
+    "$bin/aids/synth/quorvellintax-synth" --object vase --out "$work/$row-$size-vase" \
       "$fov" "$dist" "$off_" 1 1 1 1 "$orient" 2>/dev/null
   fi
 }
@@ -105,7 +105,7 @@ for mode in $modes; do
       dir="$work/$mode-$row-$size"
       began=$(date +%s.%N)
       status=0
-      (cd "$dir" && "$bin/tools/calibrate/quorvellintax-calibrate" --box "$(cat "$dir.box")" \
+      (cd "$dir" && "$bin/calibrate/quorvellintax-calibrate" --box "$(cat "$dir.box")" \
         $start > out 2> err) || status=$?
       ended=$(date +%s.%N)
       seconds=$(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.2f", b - a }')
@@ -137,7 +137,7 @@ for mode in $modes; do
           read -r a b c _ _ _ _ o <<< "$settings"
           (cd "$vase" && "$bin/app/quorvellintax" $a $b $c 1 1 1 1 $o > "$which.ply" 2>/dev/null)
           vstatus=0
-          "$bin/tools/synth/quorvellintax-accuracy" --object vase --out "$vase" \
+          "$bin/aids/synth/quorvellintax-accuracy" --object vase --out "$vase" \
             "$fov" "$dist" "$off_" 1 1 1 1 "$orient" < "$vase/$which.ply" > "$vase/$which.txt" || vstatus=$?
           printf '    vase with the %-9s settings: status %d, %s\n' "$which" "$vstatus" \
             "$(grep -m1 'worst distance' "$vase/$which.txt" || true)"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/jpeg_writer.h"
+#include "aids/jpeg_writer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ repeat=${REPEAT:-5}
 scan=$PWD/build/bench-many-frames-$frames
 if [ ! -f "$scan/done" ]; then
   rm -rf "$scan"
-  ./build/tools/synth/quorvellintax-synth --frames "$frames" --size 16x16 --out "$scan" >&2
+  ./build/aids/synth/quorvellintax-synth --frames "$frames" --size 16x16 --out "$scan" >&2
   touch "$scan/done"
 fi
 out=$(mktemp -d)

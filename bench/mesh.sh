@@ -32,13 +32,13 @@ one_case() {
   read -r -a settings <<< "$4"
   shift 4
   local synth=(--object "$object" --size "$size" "$@")
-  "$root/build/tools/synth/quorvellintax-synth" "${synth[@]}" --out "$dir" "${settings[@]}" 2>/dev/null
+  "$root/build/aids/synth/quorvellintax-synth" "${synth[@]}" --out "$dir" "${settings[@]}" 2>/dev/null
   {
     echo "== $object $size ${settings[*]:-(defaults)} $*"
     (cd "$dir" && "$root/build/app/quorvellintax" "${settings[@]}" 2>/dev/null > cloud.ply)
-    echo "cloud: $("$root/build/tools/synth/quorvellintax-accuracy" "${synth[@]}" --out "$dir" \
+    echo "cloud: $("$root/build/aids/synth/quorvellintax-accuracy" "${synth[@]}" --out "$dir" \
       "${settings[@]}" < "$dir/cloud.ply" | grep -E '^(points|distance)' | paste -sd ';')"
-    (cd "$dir" && "$root/build/tools/mesh/quorvellintax-mesh" -o mesh.ply "${settings[@]}" 2>&1 |
+    (cd "$dir" && "$root/build/mesh/quorvellintax-mesh" -o mesh.ply "${settings[@]}" 2>&1 |
       tail -n 1)
     "$root/build/bench/mesh-accuracy" "${synth[@]}" --out "$dir" "${settings[@]}" < "$dir/mesh.ply"
     if [ "$size" = 640x480 ]; then
@@ -80,7 +80,7 @@ wait
 for i in "${!cases[@]}"; do cat "$work/case$i.txt"; done
 
 echo "== time on one CPU: the demo's scan (vase, 200 frames of 640 x 480)"
-"$root/build/tools/synth/quorvellintax-synth" --out "$work/demo" 2>/dev/null
+"$root/build/aids/synth/quorvellintax-synth" --out "$work/demo" 2>/dev/null
 cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
 best() {
   local best=999999 t start end
@@ -94,6 +94,6 @@ best() {
   echo "$best"
 }
 program_ms=$(best "$root/build/app/quorvellintax")
-mesh_ms=$(best "$root/build/tools/mesh/quorvellintax-mesh")
+mesh_ms=$(best "$root/build/mesh/quorvellintax-mesh")
 echo "quorvellintax       ${program_ms} ms (best of 3)"
 echo "quorvellintax-mesh  ${mesh_ms} ms (best of 3), $(awk "BEGIN {printf \"%.2f\", $mesh_ms / $program_ms}") x the program's"

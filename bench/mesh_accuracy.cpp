@@ -31,11 +31,11 @@
 #include <utility>
 #include <vector>
 
-#include "tools/ply/ply_reader.h"
-#include "tools/synth/accuracy.h"
-#include "tools/synth/scan_model.h"
-#include "tools/synth/shapes.h"
-#include "tools/synth/synth_options.h"
+#include "aids/synth/accuracy.h"
+#include "aids/synth/scan_model.h"
+#include "aids/synth/shapes.h"
+#include "aids/synth/synth_options.h"
+#include "preview/ply/ply_reader.h"
 
 namespace {
 

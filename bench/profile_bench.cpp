@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "aids/jpeg_writer.h"
 #include "image/jpeg.h"
 #include "profile/laser_column.h"
 #include "profile/laser_profile.h"
-#include "tools/jpeg_writer.h"
 
 namespace {
 

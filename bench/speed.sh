@@ -49,7 +49,7 @@ if [ ! -f "$scan/done" ]; then
     mkdir -p "$scan"
     ./build/bench/camera-frames "$scan" "$frames" "$size" "$subsampling" "$quality" "$noise"
   else
-    ./build/tools/synth/quorvellintax-synth --object vase --frames "$frames" --size "$size" \
+    ./build/aids/synth/quorvellintax-synth --object vase --frames "$frames" --size "$size" \
       --subsampling "$subsampling" --quality "$quality" --out "$scan" >&2
   fi
   touch "$scan/done"

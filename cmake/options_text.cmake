@@ -1,4 +1,4 @@
-# Turns a tool's options text (such as tools/synth/synth_options.txt) into the
+# Turns a tool's options text (such as aids/synth/synth_options.txt) into the
 # tool's --help text and into its manual page's option list, so that both say
 # the same. The text is a list of entries: a line naming the option (its
 # alternatives separated by ", ") and its value, then its description on

@@ -169,7 +169,7 @@ compare_scan() {
   local name options setting base target part args
   read -r name options <<< "$1"
   # shellcheck disable=SC2086 # the options are words
-  build/tools/synth/quorvellintax-synth $options --out "$scratch/$name" 2> /dev/null
+  build/aids/synth/quorvellintax-synth $options --out "$scratch/$name" 2> /dev/null
   if [ "$name" = damaged ]; then damage_colour_images "$scratch/$name"; fi
   base="$scratch/$name.run"
   for setting in "${settings[@]}"; do
@@ -229,8 +229,8 @@ for name in vase odd; do
   for setting in "" "50 0.3 45 1 1 1 1 0"; do
     eval "args=($setting)"
     base="$scratch/$name.mesh"
-    run_in "$scratch/$name" "$base.native" "$root/build/tools/mesh/quorvellintax-mesh" "${args[@]}"
-    run_in "$scratch/$name" "$base.arm" "${qemu[@]}" "$root/build-armhf/tools/mesh/quorvellintax-mesh" \
+    run_in "$scratch/$name" "$base.native" "$root/build/mesh/quorvellintax-mesh" "${args[@]}"
+    run_in "$scratch/$name" "$base.arm" "${qemu[@]}" "$root/build-armhf/mesh/quorvellintax-mesh" \
       "${args[@]}"
     for part in out err status; do
       cmp -s "$base.native.$part" "$base.arm.$part" ||

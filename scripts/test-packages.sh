@@ -78,13 +78,13 @@ check_tree() {
 box_size=0.12x0.06x0.15
 box_options=(--object box --frames 72 --box "$box_size" --box-centre 0.07,0.02)
 calibrate_help="$scratch/calibrate-help"
-build/tools/calibrate/quorvellintax-calibrate --help > "$calibrate_help"
+build/calibrate/quorvellintax-calibrate --help > "$calibrate_help"
 
 # The build tree's reference: its synthesiser's help, scan and cloud.
 help="$scratch/help"
-build/tools/synth/quorvellintax-synth --help > "$help"
+build/aids/synth/quorvellintax-synth --help > "$help"
 scan_options=(--object vase --frames 12 --size 160x120)
-build/tools/synth/quorvellintax-synth "${scan_options[@]}" --out "$scratch/reference" 2> /dev/null
+build/aids/synth/quorvellintax-synth "${scan_options[@]}" --out "$scratch/reference" 2> /dev/null
 (cd "$scratch/reference" && "$root/build/app/quorvellintax" > "$scratch/reference.ply" 2> /dev/null)
 grep -qx 'element vertex 360' "$scratch/reference.ply" || fail "the reference cloud: unexpected vertex count"
 

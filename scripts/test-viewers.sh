@@ -19,7 +19,7 @@ build_tree build -- quorvellintax quorvellintax-synth quorvellintax-mesh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-./build/tools/synth/quorvellintax-synth --object vase --frames 60 --size 320x240 \
+./build/aids/synth/quorvellintax-synth --object vase --frames 60 --size 320x240 \
   --out "$work/frames" 2>/dev/null
 program=$(pwd)/build/app/quorvellintax
 (cd "$work/frames" && "$program" 2>/dev/null) > "$work/default.ply"
@@ -33,7 +33,7 @@ env -u DISPLAY PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 tests/viewers/test_vie
   "$work/default.ply" "$work/single.ply"
 
 echo "== viewers: Open3D finds quorvellintax-mesh's meshes watertight" >&2
-mesh_tool=$(pwd)/build/tools/mesh/quorvellintax-mesh
+mesh_tool=$(pwd)/build/mesh/quorvellintax-mesh
 mesh_dirs=()
 # make_meshes NAME SYNTH-OPTIONS... -- SETTINGS...: a scan and its meshes.
 make_meshes() {
@@ -42,7 +42,7 @@ make_meshes() {
   while [ "$1" != -- ]; do synth+=("$1"); shift; done
   shift
   settings=("$@")
-  ./build/tools/synth/quorvellintax-synth "${synth[@]}" --out "$work/$name" "${settings[@]}" 2>/dev/null
+  ./build/aids/synth/quorvellintax-synth "${synth[@]}" --out "$work/$name" "${settings[@]}" 2>/dev/null
   (
     cd "$work/$name"
     "$mesh_tool" -o mesh.ply "${settings[@]}" 2>/dev/null

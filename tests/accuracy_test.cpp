@@ -1,4 +1,4 @@
-#include "tools/synth/accuracy.h"
+#include "aids/synth/accuracy.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "aids/synth/render.h"
+#include "preview/ply/ply_reader.h"
 #include "tests/test_support.h"
-#include "tools/ply/ply_reader.h"
-#include "tools/synth/render.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class Accuracy : public testing::TestWithParam<std::tuple<ShapeKind, int>> {};
 
 // Synthesises the object, lets the real program reconstruct it and checks
 // every point whose window lies on the object against its bound (see
-// tools/synth/accuracy.h for the bound's derivation). Small pictures and few
+// aids/synth/accuracy.h for the bound's derivation). Small pictures and few
 // frames keep it quick: the bound scales with the pixel and frame spacing.
 TEST_P(Accuracy, EveryPointWithinItsBoundOfTheSurface) {
   const ShapeKind kind = std::get<0>(GetParam());

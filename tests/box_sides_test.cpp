@@ -1,7 +1,7 @@
 // The box's rows of a scan and its height between rows: frames made by hand,
 // every frame's box rows lit at one column, the rows that the box's top and
 // bottom edges cross given the covered share of the stripe's contrast.
-#include "tools/calibrate/box_sides.h"
+#include "calibrate/box_sides.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the refusal of a fit whose settings are loose, which names the loose
 // settings and, for a box too small in the picture, asks for a larger box
 // or a scan from closer; a box on the axis. Fits made by hand.
-#include "tools/calibrate/fit_verdict.h"
+#include "calibrate/fit_verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The JPEG quantisation's quality, read from a file's header: files written
 // by the project's encoder at known qualities and samplings, and files that
 // are not JPEG ones or end before their tables.
-#include "tools/calibrate/jpeg_quality.h"
+#include "calibrate/jpeg_quality.h"
 
 #include <gtest/gtest.h>
 

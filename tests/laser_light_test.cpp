@@ -2,7 +2,7 @@
 // from the stripe, and the stripe's centre on the light left once the color
 // image's share is taken out, on rows where the scene's light changes under
 // the stripe and pulls the laser image's own centre aside.
-#include "tools/calibrate/laser_light.h"
+#include "calibrate/laser_light.h"
 
 #include <gtest/gtest.h>
 

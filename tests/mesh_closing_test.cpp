@@ -8,10 +8,10 @@
 #include <map>
 #include <utility>
 
+#include "mesh/scan_mesh.h"
+#include "mesh/watertight.h"
 #include "tests/mesh_fixtures.h"
 #include "tests/test_support.h"
-#include "tools/mesh/scan_mesh.h"
-#include "tools/mesh/watertight.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
+#include "aids/synth/render.h"
+#include "preview/ply/ply_reader.h"
 #include "scan/frame_names.h"
 #include "tests/test_support.h"
-#include "tools/ply/ply_reader.h"
-#include "tools/synth/render.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The mesh tool's command line and files: options and settings, formats by
 // name and by extension, and a small mesh in each format read back byte by
 // byte.
-#include "tools/mesh/mesh_files.h"
+#include "mesh/mesh_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "mesh/mesh_options.h"
+#include "preview/ply/ply_reader.h"
 #include "tests/test_support.h"
-#include "tools/mesh/mesh_options.h"
-#include "tools/ply/ply_reader.h"
 
 namespace {
 

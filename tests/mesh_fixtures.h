@@ -4,7 +4,7 @@
 #ifndef QUORVELLINTAX_TESTS_MESH_FIXTURES_H_
 #define QUORVELLINTAX_TESTS_MESH_FIXTURES_H_
 
-#include "tools/mesh/row_sample.h"
+#include "mesh/row_sample.h"
 
 // A scan of a cylinder of radius `radius` about the axis: frame f at the turn
 // 2 pi f / frames, row r at height r * step, every row lit, coloured red f *

@@ -10,13 +10,13 @@
 #include <set>
 #include <utility>
 
+#include "mesh/grid_ends.h"
+#include "mesh/grid_refine.h"
+#include "mesh/grid_triangles.h"
+#include "mesh/point_grid.h"
+#include "mesh/window_curvature.h"
 #include "tests/mesh_fixtures.h"
 #include "tests/test_support.h"
-#include "tools/mesh/grid_ends.h"
-#include "tools/mesh/grid_refine.h"
-#include "tools/mesh/grid_triangles.h"
-#include "tools/mesh/point_grid.h"
-#include "tools/mesh/window_curvature.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A tool's output file: it appears only whole, keeps an older file until
 // then, and writes straight into a pipe or device instead of replacing it.
-#include "tools/output_file.h"
+#include "toolkit/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -51,7 +51,8 @@ TEST(OutputFile, PlacesThatCannotTakeAFile) {
   } cases[] = {
       {dir.file("no-such-dir/mesh.ply"),
        dir.file("no-such-dir/mesh.ply") + ": cannot write a file there: No such file or directory"},
-      {dir.file("taken.ply"), dir.file("taken.ply") + ": cannot write a file there: Is a directory"},
+      {dir.file("taken.ply"),
+       dir.file("taken.ply") + ": cannot write a file there: Is a directory"},
   };
   for (const auto& c : cases) {
     OutputFile out;

@@ -1,7 +1,7 @@
 // Tests of the tools' PLY reader: the program's own clouds, properties
 // found by name, the binary formats and their scalar types, and files whose
 // header and data do not agree.
-#include "tools/ply/ply_reader.h"
+#include "preview/ply/ply_reader.h"
 
 #include <gtest/gtest.h>
 

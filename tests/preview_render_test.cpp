@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/preview/bitmap_font.h"
-#include "tools/preview/renderer.h"
-#include "tools/preview/view_framing.h"
+#include "preview/bitmap_font.h"
+#include "preview/renderer.h"
+#include "preview/view_framing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/synth/render.h"
+#include "aids/synth/render.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "aids/synth/accuracy.h"
 #include "image/jpeg.h"
 #include "profile/laser_column.h"
 #include "scan/frame_names.h"
 #include "tests/test_support.h"
-#include "tools/synth/accuracy.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/synth/scan_model.h"
+#include "aids/synth/scan_model.h"
 
 #include <gtest/gtest.h>
 

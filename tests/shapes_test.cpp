@@ -1,4 +1,4 @@
-#include "tools/synth/shapes.h"
+#include "aids/synth/shapes.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string>
 
+#include "aids/synth/render.h"
+#include "aids/synth/scan_model.h"
 #include "profile/laser_profile.h"
 #include "scan/frame_names.h"
 #include "tests/test_support.h"
-#include "tools/synth/render.h"
-#include "tools/synth/scan_model.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "aids/jpeg_writer.h"
 #include "image/image.h"
 #include "profile/laser_profile.h"
 #include "scan/scan_settings.h"
-#include "tools/jpeg_writer.h"
 
 // An Image whose pixels the test sets directly, without JPEG's losses.
 class MemoryImage : public Image {

@@ -1,0 +1,46 @@
+// quorvellintax-synth: writes the laser and color frames of a scan of a known
+// object, for quorvellintax's own settings, into a directory; quorvellintax
+// run there reconstructs the object. Options and settings: synth_options.h.
+//
+// Exit status: 0 when every frame was written (or the help printed with
+// --help), 1 when a file could not be written, 2 for a bad command line.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "aids/synth/render.h"
+#include "aids/synth/synth_help.h"
+#include "aids/synth/synth_options.h"
+#include "scan/message_text.h"
+
+int main(int argc, char** argv) {
+  if (asksForHelp(argc, argv)) {
+    return printHelp("quorvellintax-synth", "",
+                     "Writes the laser and colour frames of a scan of a known object into a\n"
+                     "directory, for quorvellintax's own settings: quorvellintax run there with\n"
+                     "the same settings reconstructs the object. Exit status 0 when every frame\n"
+                     "was written, 1 when a file could not be written, 2 for a bad command line.",
+                     1);
+  }
+  SynthOptions options;
+  std::string error;
+  if (!parseSynthOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "quorvellintax-synth: %s\nusage: quorvellintax-synth %s\n", error.c_str(),
+                 SYNTH_USAGE);
+    return 2;
+  }
+  if (mkdir(options.outDir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::perror(("quorvellintax-synth: " + shownName(options.outDir)).c_str());
+    return 1;
+  }
+  if (!writeScan(options.outDir, options.shape, options.geometry, options.picture,
+                 options.settings.FRAME_SKIP)) {
+    return 1;
+  }
+  std::fprintf(stderr, "quorvellintax-synth: wrote %d frames of %d x %d (%s) to %s\n",
+               options.geometry.frames, options.geometry.width, options.geometry.height,
+               shapeName(options.shape.kind), shownName(options.outDir).c_str());
+  return 0;
+}

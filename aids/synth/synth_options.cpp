@@ -1,0 +1,143 @@
+#include "aids/synth/synth_options.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "scan/message_text.h"
+#include "toolkit/option_numbers.h"
+
+const char SYNTH_USAGE[] =
+    "[--object cylinder|vase|sphere|box] [--radius R] [--height H]\n"
+    "  [--box WxDxH] [--box-centre X,Y] [--box-turn DEGREES]\n"
+    "  [--frames N] [--size WxH] [--quality Q] [--subsampling 420|422|444]\n"
+    "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--rows centre|area]\n"
+    "  [--out DIR]\n"
+    "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
+
+namespace {
+
+// "X,Y": two finite numbers.
+bool point(const char* text, double* x, double* y) {
+  const char* comma = std::strchr(text, ',');
+  return comma != nullptr && finiteNumber(std::string(text, comma).c_str(), x) &&
+         finiteNumber(comma + 1, y);
+}
+
+}  // namespace
+
+bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
+                       std::string* error) {
+  Shape& shape = options->shape;
+  long long frames = 200, width = 640, height = 480;
+  bool heightGiven = false;
+  double boxHeight = 0;
+  std::vector<const char*> settings = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name.rfind("--", 0) != 0) {
+      settings.push_back(argv[i]);
+      continue;
+    }
+    if (i + 1 >= argc) {
+      *error = "option " + shownName(name) + " needs a value";
+      return false;
+    }
+    const char* value = argv[++i];
+    long long number = 0;
+    bool good = true;
+    if (name == "--object") {
+      good = parseShapeKind(value, &shape.kind);
+    } else if (name == "--radius") {
+      good = nonNegativeNumber(value, &shape.radius) && shape.radius > 0;
+    } else if (name == "--height") {
+      good = nonNegativeNumber(value, &shape.height) && shape.height > 0;
+      heightGiven = true;
+    } else if (name == "--box") {
+      good = boxSize(value, &shape.box.width, &shape.box.depth, &boxHeight);
+      shape.box.sized = true;
+    } else if (name == "--box-centre") {
+      good = point(value, &shape.box.centreX, &shape.box.centreY);
+      shape.box.placed = true;
+    } else if (name == "--box-turn") {
+      good = finiteNumber(value, &shape.box.turnDeg) && std::fabs(shape.box.turnDeg) <= 360;
+      shape.box.turned = true;
+    } else if (name == "--frames") {
+      good = wholeNumber(value, 1, 100000, &frames);
+    } else if (name == "--size") {
+      const char* x = std::strchr(value, 'x');
+      good = x != nullptr && wholeNumber(std::string(value, x).c_str(), 16, 8192, &width) &&
+             wholeNumber(x + 1, 16, 8192, &height);
+    } else if (name == "--quality") {
+      good = wholeNumber(value, 1, 100, &number);
+      options->picture.jpeg.quality = static_cast<int>(number);
+    } else if (name == "--subsampling") {
+      good = wholeNumber(value, 420, 444, &number) &&
+             (number == 420 || number == 422 || number == 444);
+      options->picture.jpeg.subsampling = static_cast<int>(number);
+    } else if (name == "--seed") {
+      good = wholeNumber(value, 0, LLONG_MAX, &number);
+      options->picture.seed = static_cast<uint64_t>(number);
+    } else if (name == "--wall") {
+      good = nonNegativeNumber(value, &options->picture.wallDistance);
+    } else if (name == "--stripe-width") {
+      double fwhm = 0;
+      good = nonNegativeNumber(value, &fwhm) && fwhm >= 0.5 && fwhm <= 10;
+      options->picture.stripeSigma = fwhm / STRIPE_FWHM_PER_SIGMA;
+    } else if (name == "--stripe-peak") {
+      good = nonNegativeNumber(value, &options->picture.stripePeak) &&
+             options->picture.stripePeak >= 1 && options->picture.stripePeak <= 10000;
+    } else if (name == "--rows") {
+      const std::string how = value;
+      good = how == "centre" || how == "area";
+      options->picture.rowArea = how == "area";
+    } else if (name == "--out") {
+      options->outDir = value;
+    } else {
+      *error = "unknown option " + shownName(name);
+      return false;
+    }
+    if (!good) {
+      *error = "bad value " + quotedText(value) + " for " + name;
+      return false;
+    }
+  }
+
+  const BoxPlacement& box = shape.box;
+  if ((box.sized || box.placed || box.turned) && shape.kind != ShapeKind::kBox) {
+    *error = "--box, --box-centre and --box-turn describe the box: give --object box";
+    return false;
+  }
+  if (box.sized) {
+    if (heightGiven) {
+      *error = "--box gives the box's height: leave out --height";
+      return false;
+    }
+    shape.height = boxHeight;
+  }
+
+  if (!scannerSettings(settings,
+                       "the scanner needs a camera distance above 0, fields of view and a laser "
+                       "offset between 0 and 180 and between 0 and 90 degrees",
+                       &options->settings, error)) {
+    return false;
+  }
+  const ScanSettings& s = options->settings;
+  if (height < s.POINT_SKIP || frames > INT_MAX / s.FRAME_SKIP) {
+    *error = "POINT_SKIP is larger than the picture or FRAME_SKIP too large for the frame numbers";
+    return false;
+  }
+  // The laser comes in from CAMERA_DISTANCE out: the object must stay inside.
+  // A box of its own size or place: its corners.
+  const bool inside = box.sized || box.placed ? boxReach(boxFrame(shape)) < 0.9 * s.CAMERA_DISTANCE
+                                              : 1.3 * shape.radius < s.CAMERA_DISTANCE;
+  if (!inside || !(shape.height < 10 * s.CAMERA_DISTANCE)) {
+    *error = "the object does not fit between the camera and the axis";
+    return false;
+  }
+  options->geometry =
+      scanGeometry(s, static_cast<int>(width), static_cast<int>(height), static_cast<int>(frames));
+  shape.zCentre = rowHeight(options->geometry, options->geometry.height / 2.0);
+  return true;
+}

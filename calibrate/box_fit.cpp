@@ -1,0 +1,434 @@
+#include "calibrate/box_fit.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <unsupported/Eigen/AutoDiff>
+#include <unsupported/Eigen/LevenbergMarquardt>
+
+#include "calibrate/scanner_model.h"
+#include "profile/column_point.h"
+
+namespace {
+
+constexpr int kParameters = 6;  // fov, distance, offset, centre x, centre y, turn
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kRobustRows = 24;
+constexpr int kPlainRows = 64;
+using Derivatives = Eigen::Matrix<double, kParameters, 1>;
+using Dual = Eigen::AutoDiffScalar<Derivatives>;
+using Parameters = Eigen::Matrix<double, kParameters, 1>;
+
+// What a round of the fit works on: the problem, each point's turn, and the
+// points taken with their weights (the loss's, over the length of a pixel).
+struct Round {
+  const FitProblem* problem;
+  std::vector<double> sinTheta, cosTheta;  // per frame
+  std::vector<int> points;                 // indices into problem->sides.points
+  std::vector<double> scale;               // per taken point: sqrt(weight) / pixel length
+  bool withHeight = true;                  // the height's residual follows the points'
+  bool poseOnly = false;                   // the settings stay at `fixed`
+  Parameters fixed;
+};
+
+// The outline distance of point i for the parameters p.
+template <typename T>
+T pointDistance(const Round& round, const T* p, const SidePoint& point) {
+  const FitProblem& problem = *round.problem;
+  const T rho = modelRho(horizontalFov(p[0], problem.turned), p[1], p[2], point.column,
+                         static_cast<double>(problem.width));
+  const size_t f = static_cast<size_t>(point.frame);
+  const BoxPose<T> pose = {p[3], p[4], p[5]};
+  return outlineDistance(T(rho * round.sinTheta[f]), T(rho * round.cosTheta[f]), pose,
+                         problem.box.width / 2, problem.box.depth / 2);
+}
+
+// The height's residual, in its standard uncertainties.
+template <typename T>
+T heightResidual(const Round& round, const T* p) {
+  const FitProblem& problem = *round.problem;
+  const T pitch = rowPitch(verticalFov(p[0], problem.turned), p[1], problem.rowCount);
+  return (problem.sides.heightRows - problem.box.height / pitch) / problem.sides.heightSigmaRows;
+}
+
+// Eigen's functor for the Levenberg-Marquardt solver: the free parameters
+// are all six, or the pose's three.
+struct SideFunctor : Eigen::DenseFunctor<double> {
+  explicit SideFunctor(const Round& r)
+      : Eigen::DenseFunctor<double>(r.poseOnly ? 3 : kParameters,
+                                    static_cast<int>(r.points.size()) + (r.withHeight ? 1 : 0)),
+        round(r) {}
+
+  Parameters full(const InputType& x) const {
+    Parameters p = round.fixed;
+    const int offset = round.poseOnly ? 3 : 0;
+    for (int k = 0; k < x.size(); ++k) p[k + offset] = x[k];
+    return p;
+  }
+
+  int operator()(const InputType& x, ValueType& f) const {
+    const Parameters p = full(x);
+    for (size_t i = 0; i < round.points.size(); ++i) {
+      const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
+      f[static_cast<Eigen::Index>(i)] = pointDistance(round, p.data(), point) * round.scale[i];
+    }
+    if (round.withHeight) f[f.size() - 1] = heightResidual(round, p.data());
+    return 0;
+  }
+
+  int df(const InputType& x, JacobianType& jacobian) const {
+    const Parameters p = full(x);
+    Dual d[kParameters];
+    for (int k = 0; k < kParameters; ++k) d[k] = Dual(p[k], kParameters, k);
+    const int offset = round.poseOnly ? 3 : 0;
+    const auto row = [&](Eigen::Index i, const Dual& value, double scale) {
+      for (int k = 0; k < jacobian.cols(); ++k) {
+        jacobian(i, k) = value.derivatives()[k + offset] * scale;
+      }
+    };
+    for (size_t i = 0; i < round.points.size(); ++i) {
+      const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
+      row(static_cast<Eigen::Index>(i), pointDistance(round, d, point), round.scale[i]);
+    }
+    if (round.withHeight) row(jacobian.rows() - 1, heightResidual(round, d), 1);
+    return 0;
+  }
+
+  const Round& round;
+};
+
+// The length a pixel of the point's column moves it across the outline, at
+// least a fifth of the length it moves it along the laser line (where the
+// line grazes a side).
+double pixelLength(const Round& round, const Parameters& p, const SidePoint& point) {
+  SidePoint before = point, after = point;
+  before.column -= 0.5;
+  after.column += 0.5;
+  const double across =
+      std::fabs(pointDistance(round, p.data(), after) - pointDistance(round, p.data(), before));
+  const FitProblem& problem = *round.problem;
+  const double hfov = horizontalFov(p[0], problem.turned);
+  const double along = std::fabs(modelRho(hfov, p[1], p[2], after.column, problem.width) -
+                                 modelRho(hfov, p[1], p[2], before.column, problem.width));
+  return std::max(across, 0.2 * along);
+}
+
+// Residuals in pixels of every point of the sides.
+std::vector<double> pixelResiduals(const Round& round, const Parameters& p) {
+  const std::vector<SidePoint>& points = round.problem->sides.points;
+  std::vector<double> residuals(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    residuals[i] = pointDistance(round, p.data(), points[i]) / pixelLength(round, p, points[i]);
+  }
+  return residuals;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Runs the solver on the round from p; p takes the result.
+void solve(const Round& round, Parameters* p) {
+  SideFunctor functor(round);
+  Eigen::LevenbergMarquardt<SideFunctor> solver(functor);
+  solver.setMaxfev(100);
+  Eigen::VectorXd x(round.poseOnly ? 3 : kParameters);
+  for (int k = 0; k < x.size(); ++k) x[k] = (*p)[k + (round.poseOnly ? 3 : 0)];
+  solver.minimize(x);
+  *p = functor.full(x);
+}
+
+// The box's pose for the start settings: each frame's points as one point
+// of the plane, then the turn (in steps of a degree) and the place within
+// the points' extent whose box lies nearest them.
+BoxPose<double> startPose(const Round& round, const Parameters& p) {
+  const FitProblem& problem = *round.problem;
+  std::vector<double> sumColumn(static_cast<size_t>(problem.frameCount), 0);
+  std::vector<int> count(static_cast<size_t>(problem.frameCount), 0);
+  for (const SidePoint& point : problem.sides.points) {
+    sumColumn[static_cast<size_t>(point.frame)] += point.column;
+    ++count[static_cast<size_t>(point.frame)];
+  }
+  std::vector<double> xs, ys;
+  const double hfov = horizontalFov(p[0], problem.turned);
+  for (size_t f = 0; f < count.size(); ++f) {
+    if (count[f] == 0) continue;
+    const double rho = modelRho(hfov, p[1], p[2], sumColumn[f] / count[f], problem.width);
+    xs.push_back(rho * round.sinTheta[f]);
+    ys.push_back(rho * round.cosTheta[f]);
+  }
+  const double halfX = problem.box.width / 2, halfY = problem.box.depth / 2;
+  const double cap = 0.25 * std::min(halfX, halfY);
+  BoxPose<double> best = {0, 0, 0};
+  double bestScore = INFINITY;
+  for (int degree = 0; degree < 180 && !xs.empty(); ++degree) {
+    const double turn = degree * kPi / 180, c = std::cos(turn), s = std::sin(turn);
+    double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const double bx = xs[i] * c + ys[i] * s, by = ys[i] * c - xs[i] * s;
+      lowX = std::min(lowX, bx);
+      highX = std::max(highX, bx);
+      lowY = std::min(lowY, by);
+      highY = std::max(highY, by);
+    }
+    // The box's sides that the scan never shows leave the extent short of
+    // the box: along each axis the box may reach from its low end, from its
+    // high end, or lie in its middle.
+    const double centresX[] = {(lowX + highX) / 2, lowX + halfX, highX - halfX};
+    const double centresY[] = {(lowY + highY) / 2, lowY + halfY, highY - halfY};
+    for (const double mx : centresX) {
+      for (const double my : centresY) {
+        const BoxPose<double> pose = {mx * c - my * s, mx * s + my * c, turn};
+        double score = 0;
+        for (size_t i = 0; i < xs.size(); ++i) {
+          const double d =
+              std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, halfX, halfY)), cap);
+          score += d * d;
+        }
+        if (score < bestScore) {
+          bestScore = score;
+          best = pose;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void frameTurn(int frame, int frames, double* sinTheta, double* cosTheta) {
+  // The program's own frame model; the picture's size and the settings play
+  // no part in the turn.
+  const FrameModel model = frameModel(1, 1, frame, frames, defaultScanSettings());
+  *sinTheta = model.sinTheta;
+  *cosTheta = model.cosTheta;
+}
+
+namespace {
+
+// The round's turns of the frames, as the program takes them.
+void setTurns(const FitProblem& problem, Round* round) {
+  round->problem = &problem;
+  round->sinTheta.resize(static_cast<size_t>(problem.frameCount));
+  round->cosTheta.resize(static_cast<size_t>(problem.frameCount));
+  for (int f = 0; f < problem.frameCount; ++f) {
+    frameTurn(f, problem.frameCount, &round->sinTheta[static_cast<size_t>(f)],
+              &round->cosTheta[static_cast<size_t>(f)]);
+  }
+}
+
+// Rows of each frame the robust rounds and the plain fit take: the rows of a
+// frame tell nearly the same, so a sample of them serves.
+int rowStride(const FitProblem& problem, int rows) {
+  return std::max(1, static_cast<int>(problem.sides.heightRows) / rows);
+}
+
+// The robust rounds from a start: the parameters they end at and their
+// Cauchy cost at the last scale.
+struct RobustEnd {
+  Parameters p;
+  double cost;
+};
+
+RobustEnd robustFit(const FitProblem& problem, const Geometry& start) {
+  const std::vector<SidePoint>& points = problem.sides.points;
+
+  Round round;
+  setTurns(problem, &round);
+  Parameters p;
+  p << start.fov, start.distance, start.offset, 0, 0, 0;
+  // The distance that gives the box's rows its height with the start's
+  // field of view: the scale, the largest error of a start, set at once.
+  if (problem.sides.heightRows > 0) {
+    const double pitch = rowPitch(verticalFov(p[0], problem.turned), p[1], problem.rowCount) *
+                         problem.sides.heightRows;
+    if (pitch > 0) p[1] *= problem.box.height / pitch;
+  }
+  const BoxPose<double> pose = startPose(round, p);
+  p[3] = pose.centreX;
+  p[4] = pose.centreY;
+  p[5] = pose.turnRad;
+
+  // Rounds of the Cauchy loss, each weight 1 / (1 + (r / scale)^2) from the
+  // residuals the round before left; the first holds the settings. They take
+  // about kRobustRows rows of each frame: the rows of a frame tell nearly
+  // the same, and the plain fit takes them all.
+  const int stride = rowStride(problem, kRobustRows);
+  const double scales[] = {16, 16, 6, 3, 1.5};
+  for (size_t stage = 0; stage < sizeof scales / sizeof scales[0]; ++stage) {
+    const std::vector<double> residuals = pixelResiduals(round, p);
+    round.poseOnly = stage == 0;
+    round.withHeight = !round.poseOnly;
+    round.fixed = p;
+    round.points.clear();
+    round.scale.clear();
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (points[i].row % stride != 0) continue;
+      const double r = residuals[i] / scales[stage];
+      round.points.push_back(static_cast<int>(i));
+      round.scale.push_back(std::sqrt(1 / (1 + r * r)) / pixelLength(round, p, points[i]));
+    }
+    solve(round, &p);
+  }
+  const std::vector<double> residuals = pixelResiduals(round, p);
+  double cost = 0;
+  int count = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (points[i].row % stride != 0) continue;
+    const double r = residuals[i] / scales[sizeof scales / sizeof scales[0] - 1];
+    cost += std::log1p(r * r);
+    ++count;
+  }
+  const double height = heightResidual(round, p.data());
+  return {p, (count > 0 ? cost / count : INFINITY) + height * height / std::max(count, 1)};
+}
+
+// The rows of a frame share one error (its stripe centre, which the pixels
+// and JPEG set alike in every row), so the frames are the independent
+// measurements. Each frame's taken points are weighted to count together as
+// one measurement of the frames' spread, the scatter of their mean
+// residuals: the height's residual, in its own uncertainty, is then weighed
+// against the points as they deserve, not against as many independent
+// points as the rows. The spread in pixels.
+double weighFrames(const FitProblem& problem, const std::vector<double>& residuals, Round* round) {
+  const std::vector<SidePoint>& points = problem.sides.points;
+  std::vector<double> sum(static_cast<size_t>(problem.frameCount), 0);
+  std::vector<int> count(static_cast<size_t>(problem.frameCount), 0);
+  for (const int i : round->points) {
+    const size_t f = static_cast<size_t>(points[static_cast<size_t>(i)].frame);
+    sum[f] += residuals[static_cast<size_t>(i)];
+    ++count[f];
+  }
+  double sum2 = 0;
+  int frames = 0;
+  for (size_t f = 0; f < sum.size(); ++f) {
+    if (count[f] == 0) continue;
+    const double mean = sum[f] / count[f];
+    sum2 += mean * mean;
+    ++frames;
+  }
+  const double spread =
+      std::max(FIT_MIN_FRAME_SPREAD, std::sqrt(sum2 / std::max(1, frames - kParameters)));
+  for (size_t k = 0; k < round->points.size(); ++k) {
+    const size_t f = static_cast<size_t>(points[static_cast<size_t>(round->points[k])].frame);
+    round->scale[k] /= spread * std::sqrt(static_cast<double>(count[f]));
+  }
+  return spread;
+}
+
+BoxFit plainFit(const FitProblem& problem, Parameters p) {
+  BoxFit fit;
+  const std::vector<SidePoint>& points = problem.sides.points;
+  fit.kept.assign(points.size(), 0);
+  Round round;
+  setTurns(problem, &round);
+  const int stride = rowStride(problem, kPlainRows);
+
+  // The plain fit of the points near the outline, twice: the pixel lengths
+  // follow the settings.
+  round.poseOnly = false;
+  round.withHeight = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::vector<double> residuals = pixelResiduals(round, p);
+    std::vector<double> magnitudes(residuals.size());
+    for (size_t i = 0; i < residuals.size(); ++i) magnitudes[i] = std::fabs(residuals[i]);
+    const double spread = 1.4826 * median(magnitudes);
+    const double keep = std::max(FIT_KEEP_PIXELS, FIT_KEEP_SPREAD * spread);
+    round.points.clear();
+    round.scale.clear();
+    for (size_t i = 0; i < points.size(); ++i) {
+      fit.kept[i] = magnitudes[i] <= keep;
+      if (!fit.kept[i] || points[i].row % stride != 0) continue;
+      round.points.push_back(static_cast<int>(i));
+      round.scale.push_back(1 / pixelLength(round, p, points[i]));
+    }
+    if (round.points.size() < 2 * kParameters) return fit;
+    solve(round, &p);
+  }
+  fit.plainHeightRows = heightResidual(round, p.data()) * problem.sides.heightSigmaRows;
+  fit.frameSpreadPixels = weighFrames(problem, pixelResiduals(round, p), &round);
+  solve(round, &p);
+
+  // The uncertainties: the sandwich (J'J)^-1 B (J'J)^-1, B summing each
+  // frame's J' r as one independent piece, and the height's term with its
+  // own standard uncertainty.
+  SideFunctor functor(round);
+  Eigen::VectorXd x = p;
+  Eigen::VectorXd residuals(functor.values());
+  Eigen::MatrixXd jacobian(functor.values(), kParameters);
+  functor(x, residuals);
+  functor.df(x, jacobian);
+  const Eigen::Index pointRows = static_cast<Eigen::Index>(round.points.size());
+  const Eigen::Matrix<double, kParameters, kParameters> normal = jacobian.transpose() * jacobian;
+  Eigen::Matrix<double, kParameters, kParameters> meat =
+      jacobian.row(pointRows).transpose() * jacobian.row(pointRows);
+  std::vector<Derivatives> perFrame(static_cast<size_t>(problem.frameCount), Derivatives::Zero());
+  std::vector<char> present(static_cast<size_t>(problem.frameCount), 0);
+  for (Eigen::Index i = 0; i < pointRows; ++i) {
+    const size_t f = static_cast<size_t>(points[static_cast<size_t>(round.points[i])].frame);
+    perFrame[f] += jacobian.row(i).transpose() * residuals[i];
+    present[f] = 1;
+  }
+  int frames = 0;
+  for (size_t f = 0; f < perFrame.size(); ++f) {
+    if (!present[f]) continue;
+    meat += perFrame[f] * perFrame[f].transpose();
+    ++frames;
+  }
+  if (frames > kParameters) meat *= static_cast<double>(frames) / (frames - kParameters);
+  const Eigen::Matrix<double, kParameters, kParameters> inverse = normal.inverse();
+  const Eigen::Matrix<double, kParameters, kParameters> covariance = inverse * meat * inverse;
+
+  fit.geometry = {p[0], p[1], p[2]};
+  fit.sigma = {std::sqrt(covariance(0, 0)), std::sqrt(covariance(1, 1)),
+               std::sqrt(covariance(2, 2))};
+  fit.pose = {p[3], p[4], p[5]};
+  // The residuals of every kept point, not only of the rows the fit took.
+  const std::vector<double> all = pixelResiduals(round, p);
+  double keptSum2 = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!fit.kept[i]) continue;
+    keptSum2 += all[i] * all[i];
+    ++fit.used;
+  }
+  fit.rejected = static_cast<int>(points.size()) - fit.used;
+  fit.frames = frames;
+  fit.rmsPixels = std::sqrt(keptSum2 / std::max(fit.used, 1));
+  fit.heightRows = heightResidual(round, p.data()) * problem.sides.heightSigmaRows;
+  fit.pixelLength.resize(points.size());
+  for (size_t i = 0; i < points.size(); ++i) fit.pixelLength[i] = pixelLength(round, p, points[i]);
+  fit.finite = covariance.allFinite() && p.allFinite() && std::isfinite(fit.rmsPixels);
+  for (int k = 0; k < 3; ++k) fit.finite = fit.finite && covariance(k, k) >= 0;
+  return fit;
+}
+
+}  // namespace
+
+BoxFit fitBox(const FitProblem& problem, const Geometry& start) {
+  if (problem.sides.points.size() < 2 * kParameters || problem.frameCount < 1) {
+    BoxFit none;
+    none.kept.assign(problem.sides.points.size(), 0);
+    return none;
+  }
+  // The settings' errors can lead the solver to a near outline that is not
+  // the box's: the robust rounds run from the start and from starts a
+  // twentieth away in the field of view and the laser offset, and the plain
+  // fit follows the one that ends nearest the points.
+  const double steps[][2] = {{0, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+  RobustEnd best = {Parameters::Zero(), INFINITY};
+  for (const auto& step : steps) {
+    const Geometry from = {start.fov * (1 + 0.05 * step[0]), start.distance,
+                           start.offset * (1 + 0.05 * step[1])};
+    const RobustEnd end = robustFit(problem, from);
+    if (end.p.allFinite() && end.cost < best.cost) best = end;
+  }
+  if (!std::isfinite(best.cost)) {
+    BoxFit none;
+    none.kept.assign(problem.sides.points.size(), 0);
+    return none;
+  }
+  return plainFit(problem, best.p);
+}

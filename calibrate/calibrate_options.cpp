@@ -1,0 +1,61 @@
+#include "calibrate/calibrate_options.h"
+
+#include <cstring>
+#include <vector>
+
+#include "scan/message_text.h"
+#include "toolkit/option_numbers.h"
+
+const char CALIBRATE_USAGE[] =
+    "--box WxDxH [--picture FILE.png]\n"
+    "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
+
+bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* options,
+                           std::string* error) {
+  bool boxGiven = false;
+  std::vector<const char*> settings = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (name.rfind("--", 0) != 0) {
+      settings.push_back(argv[i]);
+      continue;
+    }
+    if (name != "--box" && name != "--picture") {
+      *error = "unknown option " + shownName(name);
+      return false;
+    }
+    if (i + 1 >= argc) {
+      *error = "option " + name + " needs a value";
+      return false;
+    }
+    const char* value = argv[++i];
+    if (name == "--box") {
+      BoxSize& box = options->box;
+      if (!boxSize(value, &box.width, &box.depth, &box.height)) {
+        *error = "bad value " + quotedText(value) +
+                 " for --box: give the width, depth and height, each above 0, as WxDxH";
+        return false;
+      }
+      boxGiven = true;
+    } else {
+      if (*value == '\0') {
+        *error = "--picture needs a file name";
+        return false;
+      }
+      options->picture = value;
+    }
+  }
+  if (!boxGiven) {
+    *error = "--box WxDxH is needed: the box's width, depth and height";
+    return false;
+  }
+  if (!scannerSettings(
+          settings,
+          "the start needs a camera distance above 0, fields of view between 0 and 180 "
+          "degrees and a laser offset between 0 and 90 degrees",
+          &options->settings, error)) {
+    return false;
+  }
+  options->turned = settings.size() == 9 && std::strcmp(settings[8], "90") == 0;
+  return true;
+}

@@ -1,0 +1,117 @@
+#include "calibrate/fit_verdict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "calibrate/scanner_model.h"
+
+namespace {
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0, double d = 0) {
+  char text[512];
+  std::snprintf(text, sizeof text, pattern, a, b, c, d);
+  return text;
+}
+
+}  // namespace
+
+BoxShare boxShare(const FitProblem& problem, const Geometry& geometry) {
+  const double halfRad = horizontalFov(geometry.fov, problem.turned) * MODEL_DEG_TO_RAD / 2;
+  const double pictureWidth = 2 * geometry.distance * std::tan(halfRad);
+  const double width = std::max(problem.box.width, problem.box.depth);
+  BoxShare share = {0, 0};
+  if (pictureWidth > 0 && std::isfinite(pictureWidth)) share.width = width / pictureWidth;
+  if (problem.rowCount > 0) share.height = problem.sides.heightRows / problem.rowCount;
+  return share;
+}
+
+std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName) {
+  const int needed = std::max(VERDICT_MIN_FRAMES, problem.frameCount / 10);
+  const BoxSides& sides = problem.sides;
+  if (sides.framesSeen < needed) {
+    return format(
+        "too few lit rows: %.0f of %.0f frames show a side of the box (at least %.0f must): "
+        "is there a box in the laser's and the camera's view?",
+        sides.framesSeen, problem.frameCount, needed);
+  }
+  if (!fit.finite) return "the fit found no finite answer: the scan does not fix the settings";
+  if (std::max(std::fabs(fit.heightRows), std::fabs(fit.plainHeightRows)) >
+      VERDICT_MAX_HEIGHT_ROWS) {
+    const double pitch = rowPitch(verticalFov(fit.geometry.fov, problem.turned),
+                                  fit.geometry.distance, problem.rowCount);
+    return format(
+        "the box's sides span %.0f examined rows, but a box %g high spans %.1f with the "
+        "fitted settings: is that the box's size?",
+        sides.heightRows, problem.box.height, problem.box.height / pitch);
+  }
+  const double size = static_cast<double>(sides.points.size());
+  if (fit.used < VERDICT_MIN_KEPT * size || fit.rmsPixels > VERDICT_MAX_RMS_PIXELS) {
+    return format(
+        "the points do not lie on a box of %g by %g: the fit keeps %.0f%% of them, %.2f pixels "
+        "from its sides (RMS); is that the box's size?",
+        problem.box.width, problem.box.depth, 100 * fit.used / size, fit.rmsPixels);
+  }
+  const double halfDiagonal = std::hypot(problem.box.width, problem.box.depth) / 2;
+  const double offAxis = std::hypot(fit.pose.centreX, fit.pose.centreY);
+  if (!(offAxis >= VERDICT_MIN_OFF_AXIS * halfDiagonal)) {
+    return format(
+        "the box stands on the turntable's axis (its middle %.2g from it, within %.0f%% of its "
+        "half diagonal): turning about its own middle, it cannot fix the settings; stand it well "
+        "off the axis, in full view of the camera over the whole turn",
+        offAxis, 100 * VERDICT_MIN_OFF_AXIS);
+  }
+  std::string loose;
+  const auto check = [&](const char* name, double sigma, double limit, const char* unit) {
+    if (sigma <= limit) return;
+    if (!loose.empty()) loose += ", ";
+    loose += std::string(name) + format(" (+- %.3g", sigma) + unit + ")";
+  };
+  check(fovName, fit.sigma.fov, VERDICT_MAX_SIGMA_DEGREES, " degrees");
+  check("CAMERA_DISTANCE", fit.sigma.distance, VERDICT_MAX_SIGMA_DISTANCE * fit.geometry.distance,
+        "");
+  check("LASER_OFFSET", fit.sigma.offset, VERDICT_MAX_SIGMA_DEGREES, " degrees");
+  if (!loose.empty()) {
+    const BoxShare share = boxShare(problem, fit.geometry);
+    std::string advice;
+    if (sides.coarseJpeg && sides.jpegQuality >= 0) {
+      advice = format(
+          "; the laser images are quantised too coarsely (about JPEG quality %.0f) to read the "
+          "box's height between rows: save them at quality 90 or finer",
+          sides.jpegQuality);
+    } else if (sides.coarseJpeg) {
+      advice =
+          "; the laser images' JPEG quantisation is unknown, so the box's height is taken in "
+          "whole rows";
+    } else if (!sides.edgeShares) {
+      advice =
+          "; the box's top and bottom edges show no share of a row, which leaves its height known "
+          "only to a row";
+    }
+    // The shares as printed, in whole percent.
+    const double widthPercent = std::round(100 * share.width);
+    const double heightPercent = std::round(100 * share.height);
+    if (widthPercent < 100 * VERDICT_GOOD_WIDTH_SHARE ||
+        heightPercent < 100 * VERDICT_GOOD_HEIGHT_SHARE) {
+      advice += format(
+          "; the box is %.0f%% of the picture's width at the turntable's axis and %.0f%% of its "
+          "height: a larger box, or a scan from closer, of at least %.0f%% of the width and "
+          "%.0f%% of the height fixes them better, standing off the axis in full view of the "
+          "camera over the whole turn",
+          widthPercent, heightPercent, 100 * VERDICT_GOOD_WIDTH_SHARE,
+          100 * VERDICT_GOOD_HEIGHT_SHARE);
+    } else if (advice.empty()) {
+      advice = format(
+          "; the box, %.0f%% of the picture's width at the turntable's axis and %.0f%% of its "
+          "height, is large enough: stand it well off the turntable's axis, in full view of the "
+          "camera over the whole turn",
+          widthPercent, heightPercent);
+    }
+    return "the scan cannot fix " + loose + advice;
+  }
+  const Geometry& g = fit.geometry;
+  if (!(g.fov > 0 && g.fov < 180 && g.distance > 0 && g.offset > 0 && g.offset < 90)) {
+    return "the fit ended outside the scanner's range: is the start near the true settings?";
+  }
+  return "";
+}

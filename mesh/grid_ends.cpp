@@ -1,0 +1,65 @@
+#include "mesh/grid_ends.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The mean over the frames of group g of the first (direction +1) or last
+// (-1) lit examined row in rows first .. last - 1; false when none is lit.
+bool meanEndRow(const ScanSamples& scan, int horiz, int g, int first, int last, int direction,
+                double* row) {
+  double sum = 0;
+  int count = 0;
+  for (int f = g * horiz; f < (g + 1) * horiz; ++f) {
+    for (int i = 0; i < last - first; ++i) {
+      const int r = direction > 0 ? first + i : last - 1 - i;
+      if (scan.at(f, r).lit) {
+        sum += r;
+        ++count;
+        break;
+      }
+    }
+  }
+  if (count == 0) return false;
+  *row = sum / count;
+  return true;
+}
+
+// Slides `end` along the line from `inner` through it to height z, when the
+// wall between them stands up.
+void slideTo(const GridVertex& inner, double z, GridVertex* end) {
+  const double dx = end->x - inner.x, dy = end->y - inner.y, dz = end->z - inner.z;
+  if (!(std::fabs(dz) > 0) || dx * dx + dy * dy > dz * dz) return;
+  const double s = (z - end->z) / dz;
+  end->x += dx * s;
+  end->y += dy * s;
+  end->rho += (end->rho - inner.rho) * s;
+  end->z = z;
+}
+
+}  // namespace
+
+void moveEndsToEdges(const ScanSamples& scan, const ScanSettings& settings, PointGrid* grid) {
+  const int horiz = settings.HORIZ_AVG, vert = settings.VERT_AVG;
+  if (grid->rows < 2 || scan.rows < 2) return;
+  // Examined rows' heights are linear in the row, the same in every frame.
+  const double top = scan.at(0, 0).z;
+  const double step = (static_cast<double>(scan.at(0, scan.rows - 1).z) - top) / (scan.rows - 1);
+  const auto height = [&](double row) { return top + row * step; };
+  for (int g = 0; g < grid->columns; ++g) {
+    int first = 0, last = grid->rows - 1;
+    while (first < grid->rows && !grid->at(g, first).valid) ++first;
+    while (last >= 0 && !grid->at(g, last).valid) --last;
+    if (last - first < 1) continue;
+    double row = 0;
+    if (grid->at(g, first + 1).valid &&
+        meanEndRow(scan, horiz, g, std::max(0, (first - 1) * vert), (first + 1) * vert, +1, &row)) {
+      slideTo(grid->at(g, first + 1), height(row - 0.5), &grid->vertices[grid->index(g, first)]);
+    }
+    if (grid->at(g, last - 1).valid &&
+        meanEndRow(scan, horiz, g, last * vert, std::min(scan.rows, (last + 2) * vert), -1, &row)) {
+      slideTo(grid->at(g, last - 1), height(row + 0.5), &grid->vertices[grid->index(g, last)]);
+    }
+  }
+}

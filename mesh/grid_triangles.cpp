@@ -1,0 +1,159 @@
+#include "mesh/grid_triangles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+namespace {
+
+double distance(const GridVertex& a, const GridVertex& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The area of a triangle is 0 (its corners on one line).
+bool degenerate(const GridVertex& a, const GridVertex& b, const GridVertex& c) {
+  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+  const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+  const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  return nx * nx + ny * ny + nz * nz == 0;
+}
+
+// Union-find over the triangles of one vertex's fan.
+size_t root(std::vector<size_t>* parent, size_t i) {
+  while ((*parent)[i] != i) {
+    (*parent)[i] = (*parent)[(*parent)[i]];
+    i = (*parent)[i];
+  }
+  return i;
+}
+
+}  // namespace
+
+bool isJump(const PointGrid& grid, const GridVertex& a, const GridVertex& b, int dColumns,
+            int dRows) {
+  // Across the turn a smooth surface moves by rho times the turn between
+  // columns (more where it faces the laser obliquely); the nearer point's
+  // rho counts, so that a stray point far out does not widen its own bound.
+  // Near the axis, where that goes to 0, the row step sets the scale.
+  const double along = grid.rowStep;
+  const double across =
+      std::max(std::min(std::fabs(a.rho), std::fabs(b.rho)) * grid.turnStep, along);
+  const double acrossAll = dColumns * across, alongAll = dRows * along;
+  const double spacing = std::sqrt(acrossAll * acrossAll + alongAll * alongAll);
+  return distance(a, b) > JUMP_FACTOR * spacing;
+}
+
+std::vector<GridTriangle> gridTriangles(const PointGrid& grid) {
+  std::vector<GridTriangle> triangles;
+  if (grid.columns < 3 || grid.rows < 2) return triangles;
+  const auto addIfSound = [&](size_t i, size_t j, size_t k) {
+    const GridVertex &a = grid.vertices[i], &b = grid.vertices[j], &c = grid.vertices[k];
+    if (!degenerate(a, b, c)) triangles.push_back({i, j, k});
+  };
+  // The cell between columns g and `next`, which are `span` columns apart,
+  // and rows k and k + 1.
+  const auto addCell = [&](int g, int next, int span, int k) {
+    // The cell's corners in turning order: a, b on row k, c, d on row k + 1.
+    const size_t ia = grid.index(g, k), ib = grid.index(next, k);
+    const size_t ic = grid.index(next, k + 1), id = grid.index(g, k + 1);
+    const GridVertex &a = grid.vertices[ia], &b = grid.vertices[ib];
+    const GridVertex &c = grid.vertices[ic], &d = grid.vertices[id];
+    const int valid = a.valid + b.valid + c.valid + d.valid;
+    if (valid < 3 || (span > 1 && valid < 4)) return;
+    // Sides: ab and dc across the turn, bc and ad along the rows.
+    const bool ab = a.valid && b.valid && !isJump(grid, a, b, span, 0);
+    const bool bc = b.valid && c.valid && !isJump(grid, b, c, 0, 1);
+    const bool cd = c.valid && d.valid && !isJump(grid, c, d, span, 0);
+    const bool da = d.valid && a.valid && !isJump(grid, d, a, 0, 1);
+    const bool ac = a.valid && c.valid && !isJump(grid, a, c, span, 1);
+    const bool bd = b.valid && d.valid && !isJump(grid, b, d, span, 1);
+    if (valid == 4 && ab && bc && cd && da && (ac || bd)) {
+      const bool splitAC = ac && (!bd || distance(a, c) <= distance(b, d));
+      if (splitAC) {
+        addIfSound(ia, ib, ic);
+        addIfSound(ia, ic, id);
+      } else {
+        addIfSound(ia, ib, id);
+        addIfSound(ib, ic, id);
+      }
+      return;
+    }
+    if (span > 1) return;
+    // Otherwise the first sound triangle of three of the corners, if any:
+    // the corner left out is the one missing or beyond a jump.
+    if (a.valid && b.valid && c.valid && ab && bc && ac) {
+      addIfSound(ia, ib, ic);
+    } else if (b.valid && c.valid && d.valid && bc && cd && bd) {
+      addIfSound(ib, ic, id);
+    } else if (a.valid && c.valid && d.valid && cd && da && ac) {
+      addIfSound(ia, ic, id);
+    } else if (a.valid && b.valid && d.valid && ab && da && bd) {
+      addIfSound(ia, ib, id);
+    }
+  };
+  const auto empty = [&](int g, int k) { return !grid.at(g, k).valid && !grid.at(g, k + 1).valid; };
+  const int widestGap = std::max(1, static_cast<int>(grid.columns * MAX_GAP_TURN));
+  for (int g = 0; g < grid.columns; ++g) {
+    for (int k = 0; k + 1 < grid.rows; ++k) {
+      addCell(g, (g + 1) % grid.columns, 1, k);
+      // A run of columns that saw neither row, where the camera did not see
+      // the laser (a part hidden behind a corner): bridged from the columns
+      // on its two sides when both saw both rows.
+      const int next = (g + 1) % grid.columns;
+      if (!grid.at(g, k).valid || !grid.at(g, k + 1).valid || !empty(next, k)) continue;
+      int span = 2;
+      while (span <= widestGap + 1 && empty((g + span) % grid.columns, k)) ++span;
+      if (span <= widestGap + 1) addCell(g, (g + span) % grid.columns, span, k);
+    }
+  }
+  keepOneFanPerVertex(&triangles);
+  return triangles;
+}
+
+void keepOneFanPerVertex(std::vector<GridTriangle>* triangles) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    std::unordered_map<size_t, std::vector<size_t>> around;  // vertex -> its triangles
+    for (size_t t = 0; t < triangles->size(); ++t) {
+      for (size_t v : (*triangles)[t]) around[v].push_back(t);
+    }
+    std::vector<bool> drop(triangles->size(), false);
+    for (const auto& entry : around) {
+      const size_t v = entry.first;
+      const std::vector<size_t>& fan = entry.second;
+      // Triangles of the fan that share an edge at v (a second vertex) are
+      // on one fan.
+      std::vector<size_t> parent(fan.size());
+      std::iota(parent.begin(), parent.end(), 0);
+      for (size_t i = 0; i < fan.size(); ++i) {
+        for (size_t j = i + 1; j < fan.size(); ++j) {
+          for (size_t p : (*triangles)[fan[i]]) {
+            if (p == v) continue;
+            const GridTriangle& other = (*triangles)[fan[j]];
+            if (std::find(other.begin(), other.end(), p) != other.end()) {
+              parent[root(&parent, i)] = root(&parent, j);
+            }
+          }
+        }
+      }
+      std::vector<size_t> size(fan.size(), 0);
+      for (size_t i = 0; i < fan.size(); ++i) ++size[root(&parent, i)];
+      const size_t largest =
+          static_cast<size_t>(std::max_element(size.begin(), size.end()) - size.begin());
+      for (size_t i = 0; i < fan.size(); ++i) {
+        if (root(&parent, i) != largest && !drop[fan[i]]) {
+          drop[fan[i]] = true;
+          changed = true;
+        }
+      }
+    }
+    if (!changed) break;
+    size_t kept = 0;
+    for (size_t t = 0; t < triangles->size(); ++t) {
+      if (!drop[t]) (*triangles)[kept++] = (*triangles)[t];
+    }
+    triangles->resize(kept);
+  }
+}

@@ -1,0 +1,70 @@
+#include "mesh/mesh_options.h"
+
+#include <cstring>
+#include <vector>
+
+#include "scan/message_text.h"
+#include "scan/parse_settings.h"
+
+bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, std::string* error) {
+  std::vector<const char*> settings{argc > 0 ? argv[0] : "quorvellintax-mesh"};
+  bool formatGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options->help = true;
+      return true;
+    }
+    if (arg == "--points") {
+      options->pointsOnly = true;
+      continue;
+    }
+    if (arg == "--output" || arg == "-o" || arg == "--format") {
+      if (i + 1 >= argc) {
+        *error = "option " + arg + " needs a value";
+        return false;
+      }
+      const std::string value = argv[++i];
+      if (arg == "--format") {
+        if (!parseMeshFormat(value, &options->format)) {
+          *error = "unknown format " + quotedText(value) + " (ply, ply-ascii, stl or obj)";
+          return false;
+        }
+        formatGiven = true;
+      } else {
+        if (value.empty()) {
+          *error = "option " + arg + " needs a file name";
+          return false;
+        }
+        options->output = value;
+      }
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-' && (arg[1] == '-' || (arg[1] >= 'a' && arg[1] <= 'z'))) {
+      *error = "unknown option " + quotedText(arg);
+      return false;
+    }
+    settings.push_back(argv[i]);
+  }
+  if (!formatGiven && !options->output.empty()) {
+    formatOfFileName(options->output, &options->format);
+  }
+  if (options->pointsOnly && options->format != MeshFormat::PLY_BINARY &&
+      options->format != MeshFormat::PLY_ASCII) {
+    *error = "--points writes PLY only";
+    return false;
+  }
+  const size_t given = settings.size() - 1;
+  if (given == 0) return true;
+  if (given != 8) {
+    *error = "give all eight settings or none, not " + std::to_string(given);
+    return false;
+  }
+  const ParsedSettings parsed = parseSettings(static_cast<int>(settings.size()), settings.data());
+  if (!parsed.error.empty()) {
+    *error = parsed.error;
+    return false;
+  }
+  options->settings = parsed.settings;
+  return true;
+}

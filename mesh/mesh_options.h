@@ -1,0 +1,30 @@
+// The command line of quorvellintax-mesh: its options (mesh_options.txt, the
+// text of its --help and manual page) and the program's eight settings, all
+// or none.
+#ifndef QUORVELLINTAX_TOOLS_MESH_MESH_OPTIONS_H_
+#define QUORVELLINTAX_TOOLS_MESH_MESH_OPTIONS_H_
+
+#include <string>
+
+#include "mesh/mesh_files.h"
+#include "scan/scan_settings.h"
+
+constexpr const char* MESH_USAGE =
+    "[--output FILE] [--format ply|ply-ascii|stl|obj] [--points] [HFOV DISTANCE LASER_OFFSET "
+    "HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
+
+struct MeshOptions {
+  ScanSettings settings = defaultScanSettings();
+  std::string output;  // empty: standard output
+  MeshFormat format = MeshFormat::PLY_BINARY;
+  bool pointsOnly = false;
+  bool help = false;
+};
+
+// False, with the reason in *error, for a bad command line: an unknown
+// option, a missing value, an unknown format, a format other than PLY with
+// --points, a settings count other than 0 or 8, or a setting refused as the
+// program refuses it.
+bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, std::string* error);
+
+#endif  // QUORVELLINTAX_TOOLS_MESH_MESH_OPTIONS_H_

@@ -1,0 +1,85 @@
+#include "mesh/scan_mesh.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "mesh/grid_ends.h"
+#include "mesh/grid_refine.h"
+#include "mesh/grid_triangles.h"
+#include "mesh/point_grid.h"
+#include "mesh/window_curvature.h"
+
+namespace {
+
+unsigned char colourByte(float value) {
+  return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, value + 0.5f)));
+}
+
+}  // namespace
+
+bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, TriangleMesh* mesh,
+                     MeshReport* report, std::string* error) {
+  *report = MeshReport{};
+  for (const RowSample& s : scan.samples) report->litSamples += s.lit;
+  if (report->litSamples == 0) {
+    *error = "no row of the " + std::to_string(scan.frames) + " frames saw the laser";
+    return false;
+  }
+  PointGrid coarse = makePointGrid(scan, settings);
+  undoWindowCurvature(settings, &coarse);
+  moveEndsToEdges(scan, settings, &coarse);
+  if (coarse.columns < 3) {
+    *error = std::to_string(scan.frames) + " frames make " + std::to_string(coarse.columns) +
+             " groups of HORIZ_AVG = " + std::to_string(settings.HORIZ_AVG) +
+             "; a mesh needs at least 3";
+    return false;
+  }
+  for (const GridVertex& g : coarse.vertices) report->gridVertices += g.valid;
+  const PointGrid across =
+      refineAcross(coarse, refinementFactor(coarse, scan.columnLength), settings.HORIZ_AVG > 1);
+  PointGrid grid;
+  std::vector<GridTriangle> triangles;
+  refineAlong(across, gridTriangles(across), refinementFactorAlong(coarse, scan.columnLength),
+              &grid, &triangles);
+  report->gridTriangles = triangles.size();
+
+  // The grid's used vertices, numbered in grid order, turned upright.
+  SurfaceInput input;
+  std::vector<bool> used(grid.vertices.size(), false);
+  for (const GridTriangle& t : triangles) {
+    for (size_t i : t) used[i] = true;
+  }
+  std::vector<size_t> number(grid.vertices.size(), 0);
+  for (size_t i = 0; i < grid.vertices.size(); ++i) {
+    const GridVertex& g = grid.vertices[i];
+    if (!used[i]) continue;
+    number[i] = input.vertices.size();
+    MeshVertex v;
+    // In float, as the files hold them, so that the closing checks the
+    // positions that are written.
+    v.x = static_cast<float>(g.x);
+    v.y = -static_cast<float>(g.y);
+    v.z = -static_cast<float>(g.z);
+    v.red = colourByte(g.red);
+    v.green = colourByte(g.green);
+    v.blue = colourByte(g.blue);
+    v.windowPoint = !g.between;
+    input.vertices.push_back(v);
+  }
+  for (const GridTriangle& t : triangles) {
+    input.triangles.push_back({number[t[0]], number[t[1]], number[t[2]]});
+  }
+  // Lifted so that the lowest point is on z = 0, in float again.
+  float lowest = std::numeric_limits<float>::infinity();
+  for (const MeshVertex& v : input.vertices) lowest = std::min(lowest, static_cast<float>(v.z));
+  for (MeshVertex& v : input.vertices) v.z = static_cast<float>(v.z) - lowest;
+  if (input.triangles.empty()) {
+    *error = "no surface: no neighbouring rows and frames saw the laser together";
+    return false;
+  }
+  if (!closeSurface(input, mesh, &report->closing, error)) return false;
+  mesh->base = -static_cast<double>(lowest);
+
+  return true;
+}

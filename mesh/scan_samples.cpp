@@ -1,0 +1,149 @@
+#include "mesh/scan_samples.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "profile/column_point.h"
+#include "profile/laser_profile.h"
+#include "scan/frame_names.h"
+#include "scan/message_text.h"
+
+namespace {
+
+// CPUs of the affinity mask, at least 1.
+unsigned workerCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+// The profile extraction's reason without its "quorvellintax: " in front,
+// which this tool's own name replaces.
+std::string withoutProgramName(const std::string& reason) {
+  const std::string name = "quorvellintax: ";
+  return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
+}
+
+// The samples of one frame's profile: lit as its stripe test says, placed
+// at the stripe's centre with the program's model; the colour is the
+// program's, at the whole column.
+std::vector<RowSample> frameSamples(const FrameProfile& frame, int frameIndex, int frameCount,
+                                    const ScanSettings& settings) {
+  std::vector<RowSample> samples(frame.points.size());
+  const int rows = static_cast<int>(frame.points.size());
+  const FrameModel model = frameModel(frame.laserWidth, rows, frameIndex, frameCount, settings);
+  for (int r = 0; r < rows; ++r) {
+    const ProfilePoint& p = frame.points[static_cast<size_t>(r)];
+    const StripeRow& stripe = frame.stripes[static_cast<size_t>(r)];
+    RowSample& s = samples[static_cast<size_t>(r)];
+    s.lit = stripe.lit;
+    s.x = p.x;
+    s.y = p.y;
+    s.z = p.z;
+    if (stripe.lit) {
+      const ColumnPoint centre = columnPoint(model, settings, static_cast<float>(stripe.centre), r);
+      s.x = centre.x;
+      s.y = centre.y;
+      s.z = centre.z;
+    }
+    s.red = p.red4 * 4;
+    s.green = p.green4 * 4;
+    s.blue = p.blue4 * 4;
+  }
+  return samples;
+}
+
+// The length the middle column of a frame's picture covers, across the
+// axis.
+double centreColumnLength(const FrameProfile& frame, const ScanSettings& settings) {
+  const int rows = static_cast<int>(frame.points.size());
+  if (rows == 0 || frame.laserWidth == 0) return 0;
+  const FrameModel model = frameModel(frame.laserWidth, rows, 0, 1, settings);
+  const float middle = static_cast<float>(frame.laserWidth) / 2;
+  const ColumnPoint left = columnPoint(model, settings, middle - 0.5f, 0);
+  const ColumnPoint right = columnPoint(model, settings, middle + 0.5f, 0);
+  return std::fabs(static_cast<double>(right.y) - left.y);
+}
+
+}  // namespace
+
+bool readScanSamples(const ScanSettings& settings, int frames, bool progress, ScanSamples* scan,
+                     std::string* error) {
+  std::vector<std::vector<RowSample>> perFrame(static_cast<size_t>(frames));
+  std::vector<std::string> failures(static_cast<size_t>(frames));
+  std::vector<std::string> messages(static_cast<size_t>(frames));
+  std::vector<double> columnLength(static_cast<size_t>(frames), 0.0);
+  std::atomic<int> next{0}, done{0};
+  std::mutex progressLock;
+  const auto work = [&]() {
+    for (int f = next++; f < frames; f = next++) {
+      const int number = f * settings.FRAME_SKIP;
+      const std::string laserName = laserImageName(number);
+      ProfileRequest request;
+      request.stripes = true;
+      const FrameProfile frame = processRawFrame(laserName.c_str(), colorImageName(number).c_str(),
+                                                 f, frames, settings, readFrameFile, request);
+      if (frame.outcome != FrameOutcome::COMPLETE) {
+        failures[static_cast<size_t>(f)] =
+            frame.fatalError.empty()
+                ? "frame " + shownName(laserImageName(number)) + " cannot be read"
+                : withoutProgramName(frame.fatalError);
+      } else if (frame.points.empty()) {
+        failures[static_cast<size_t>(f)] =
+            "laser image " + shownName(laserImageName(number)) + " is not a picture it can read";
+      }
+      messages[static_cast<size_t>(f)] = frame.messages;
+      if (frame.stripes.size() == frame.points.size()) {
+        perFrame[static_cast<size_t>(f)] = frameSamples(frame, f, frames, settings);
+        columnLength[static_cast<size_t>(f)] = centreColumnLength(frame, settings);
+      }
+      const int finished = ++done;
+      if (progress && (finished % 20 == 0 || finished == frames)) {
+        std::lock_guard<std::mutex> hold(progressLock);
+        std::fprintf(stderr, "quorvellintax-mesh: read %d of %d frames\r%s", finished, frames,
+                     finished == frames ? "\n" : "");
+      }
+    }
+  };
+  const unsigned count = std::min<unsigned>(workerCount(), static_cast<unsigned>(frames));
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < count; ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+
+  // The decoders' diagnostics in frame order, up to the first failure.
+  for (int f = 0; f < frames; ++f) {
+    std::fputs(messages[static_cast<size_t>(f)].c_str(), stderr);
+    if (!failures[static_cast<size_t>(f)].empty()) {
+      *error = failures[static_cast<size_t>(f)];
+      return false;
+    }
+  }
+  scan->frames = frames;
+  scan->rows = frames > 0 ? static_cast<int>(perFrame[0].size()) : 0;
+  scan->columnLength = frames > 0 ? columnLength[0] : 0;
+  scan->samples.clear();
+  scan->samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(scan->rows));
+  for (int f = 0; f < frames; ++f) {
+    const std::vector<RowSample>& samples = perFrame[static_cast<size_t>(f)];
+    if (static_cast<int>(samples.size()) != scan->rows) {
+      *error = "frame " + shownName(laserImageName(f * settings.FRAME_SKIP)) + " has " +
+               std::to_string(samples.size()) + " examined rows, frame " +
+               shownName(laserImageName(0)) + " " + std::to_string(scan->rows);
+      return false;
+    }
+    scan->samples.insert(scan->samples.end(), samples.begin(), samples.end());
+  }
+  return true;
+}

@@ -1,0 +1,196 @@
+#include "mesh/watertight.h"
+
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/compute_normal.h>
+#include <CGAL/Polygon_mesh_processing/connected_components.h>
+#include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/repair.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
+#include <CGAL/Surface_mesh.h>
+#include <CGAL/boost/graph/Euler_operations.h>
+#include <CGAL/boost/graph/helpers.h>
+
+#include <cmath>
+#include <iterator>
+#include <set>
+#include <utility>
+
+namespace PMP = CGAL::Polygon_mesh_processing;
+
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Point = Kernel::Point_3;
+using Vector = Kernel::Vector_3;
+using Mesh = CGAL::Surface_mesh<Point>;
+using Vertex = Mesh::Vertex_index;
+using Face = Mesh::Face_index;
+using Halfedge = Mesh::Halfedge_index;
+using Colour = std::array<unsigned char, 3>;
+
+// Rounds of cutting out and closing again before giving up.
+constexpr int MAX_REPAIR_ROUNDS = 8;
+
+// One halfedge of every border cycle.
+std::vector<Halfedge> borderCycles(const Mesh& mesh) {
+  std::vector<Halfedge> cycles;
+  std::set<Halfedge> seen;
+  for (Halfedge h : mesh.halfedges()) {
+    if (!mesh.is_border(h) || seen.count(h)) continue;
+    cycles.push_back(h);
+    Halfedge walk = h;
+    do {
+      seen.insert(walk);
+      walk = mesh.next(walk);
+    } while (walk != h);
+  }
+  return cycles;
+}
+
+// Removes the faces and what is left unused of their edges and vertices.
+void removeFaces(const std::set<Face>& faces, Mesh* mesh) {
+  for (Face f : faces) {
+    if (!mesh->is_removed(f)) CGAL::Euler::remove_face(mesh->halfedge(f), *mesh);
+  }
+}
+
+// The faces in `faces` and every face that shares a vertex with one.
+std::set<Face> withNeighbours(const std::set<Face>& faces, const Mesh& mesh) {
+  std::set<Face> grown = faces;
+  for (Face f : faces) {
+    for (Vertex v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      for (Face g : CGAL::faces_around_target(mesh.halfedge(v), mesh)) {
+        if (g != Mesh::null_face()) grown.insert(g);
+      }
+    }
+  }
+  return grown;
+}
+
+// Keeps the largest piece, splits vertices where pieces of surface touch and
+// closes every hole. The faces dropped are counted in the report.
+void keepAndFill(Mesh* mesh, ClosingReport* report) {
+  const size_t before = mesh->number_of_faces();
+  PMP::keep_largest_connected_components(*mesh, 1);
+  report->droppedFaces += before - mesh->number_of_faces();
+  std::vector<std::vector<Vertex>> copies;  // each split vertex, then its new copies
+  PMP::duplicate_non_manifold_vertices(
+      *mesh, CGAL::parameters::output_iterator(std::back_inserter(copies)));
+  auto colour = mesh->property_map<Vertex, Colour>("v:colour").first;
+  auto window = mesh->property_map<Vertex, bool>("v:window").first;
+  for (const auto& group : copies) {
+    for (Vertex v : group) {
+      colour[v] = colour[group.front()];
+      window[v] = window[group.front()];
+    }
+  }
+  for (Halfedge h : borderCycles(*mesh)) {
+    if (!mesh->is_border(h)) continue;
+    std::vector<Face> added;
+    PMP::triangulate_hole(*mesh, h, std::back_inserter(added));
+    if (!added.empty()) ++report->filledHoles;
+  }
+}
+
+}  // namespace
+
+bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport* report,
+                  std::string* error) {
+  *report = ClosingReport{};
+  Mesh mesh;
+  auto colour = mesh.add_property_map<Vertex, Colour>("v:colour", Colour{0, 0, 0}).first;
+  auto window = mesh.add_property_map<Vertex, bool>("v:window", true).first;
+  std::vector<Vertex> handles;
+  handles.reserve(input.vertices.size());
+  for (const MeshVertex& v : input.vertices) {
+    const Vertex handle = mesh.add_vertex(Point(v.x, v.y, v.z));
+    colour[handle] = Colour{v.red, v.green, v.blue};
+    window[handle] = v.windowPoint;
+    handles.push_back(handle);
+  }
+  for (const auto& t : input.triangles) {
+    if (mesh.add_face(handles[t[0]], handles[t[1]], handles[t[2]]) == Mesh::null_face()) {
+      ++report->droppedFaces;  // would make an edge or vertex non-manifold
+    }
+  }
+  if (mesh.number_of_faces() == 0) {
+    *error = "no surface: no two neighbouring rows and frames saw the laser together";
+    return false;
+  }
+
+  bool sound = false;
+  for (int round = 0; round <= MAX_REPAIR_ROUNDS && !sound; ++round) {
+    if (round > 0) ++report->repairRounds;
+    keepAndFill(&mesh, report);
+    std::set<Face> bad;
+    // A hole that could not be closed: cut round it and try again.
+    for (Halfedge h : borderCycles(mesh)) {
+      for (Halfedge walk : CGAL::halfedges_around_face(h, mesh)) {
+        bad.insert(mesh.face(mesh.opposite(walk)));
+      }
+    }
+    std::vector<std::pair<Face, Face>> crossing;
+    PMP::self_intersections(mesh.faces(), mesh, std::back_inserter(crossing));
+    for (const auto& pair : crossing) {
+      bad.insert(pair.first);
+      bad.insert(pair.second);
+    }
+    if (bad.empty()) {
+      sound = true;
+      break;
+    }
+    const std::set<Face> cut = withNeighbours(bad, mesh);
+    report->droppedFaces += cut.size();
+    removeFaces(cut, &mesh);
+    if (mesh.number_of_faces() == 0) break;
+  }
+  if (!sound || !CGAL::is_closed(mesh) || mesh.number_of_faces() == 0) {
+    *error = "the surface could not be closed without self-intersections";
+    return false;
+  }
+  if (!PMP::is_outward_oriented(mesh)) PMP::reverse_face_orientations(mesh);
+
+  auto normal = mesh.add_property_map<Vertex, Vector>("v:normal", Vector(0, 0, 0)).first;
+  PMP::compute_vertex_normals(mesh, normal);
+
+  // Out, without the vertices that no face uses any more.
+  result->vertices.clear();
+  result->faces.clear();
+  auto index = mesh.add_property_map<Vertex, uint32_t>("v:out", 0).first;
+  for (Vertex v : mesh.vertices()) {
+    if (mesh.is_isolated(v)) continue;
+    index[v] = static_cast<uint32_t>(result->vertices.size());
+    MeshVertex out;
+    const Point& p = mesh.point(v);
+    out.x = p.x();
+    out.y = p.y();
+    out.z = p.z();
+    const Vector n = normal[v];
+    const double length = std::sqrt(n.squared_length());
+    if (length > 0) {
+      out.nx = static_cast<float>(n.x() / length);
+      out.ny = static_cast<float>(n.y() / length);
+      out.nz = static_cast<float>(n.z() / length);
+    }
+    out.red = colour[v][0];
+    out.green = colour[v][1];
+    out.blue = colour[v][2];
+    out.windowPoint = window[v];
+    result->vertices.push_back(out);
+  }
+  for (Face f : mesh.faces()) {
+    std::array<uint32_t, 3> corners{};
+    size_t i = 0;
+    for (Vertex v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+      if (i < 3) corners[i] = index[v];
+      ++i;
+    }
+    if (i != 3) {
+      *error = "the closed surface has a face that is not a triangle";
+      return false;
+    }
+    result->faces.push_back(corners);
+  }
+  return true;
+}

@@ -1,0 +1,77 @@
+#include "mesh/window_curvature.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "mesh/grid_triangles.h"
+#include "mesh/grid_vector.h"
+
+namespace {
+
+// Turns at neighbouring vertices that differ by more than this ratio: not a
+// smooth bend (a corner, or a flat side meeting one), left as it is.
+constexpr double BEND_RATIO = 2;
+
+// The share of the second difference a window of `samples` samples a step
+// apart moves its mean by.
+double spreadShare(int samples) {
+  const double n = samples;
+  return (n * n - 1) / (24 * n * n);
+}
+
+// Whether p[2] lies on a smooth bend of p[0] .. p[4]: the turns at p[1],
+// p[2], p[3] within BEND_RATIO of each other (or all 0, a straight line).
+bool smoothBend(const GridVertex* const p[5]) {
+  Vec q[5];
+  for (int i = 0; i < 5; ++i) q[i] = positionOf(*p[i]);
+  const double t1 = turn(q[0], q[1], q[2]), t2 = turn(q[1], q[2], q[3]),
+               t3 = turn(q[2], q[3], q[4]);
+  if (t1 < 0 || t2 < 0 || t3 < 0) return false;
+  const double low = std::min({t1, t2, t3}), high = std::max({t1, t2, t3});
+  return high == 0 || high <= BEND_RATIO * low;
+}
+
+}  // namespace
+
+void undoWindowCurvature(const ScanSettings& settings, PointGrid* grid) {
+  const double across = spreadShare(settings.HORIZ_AVG), along = spreadShare(settings.VERT_AVG);
+  if ((across == 0 && along == 0) || grid->columns < 5) return;
+  const PointGrid mean = *grid;
+  const int n = mean.columns;
+  // The five vertices of the grid centred on (g, k), dColumns and dRows
+  // apart, when all are valid and joined without a jump.
+  const auto fiveAround = [&](int g, int k, int dColumns, int dRows, const GridVertex* p[5]) {
+    for (int i = 0; i < 5; ++i) {
+      const int row = k + (i - 2) * dRows;
+      if (row < 0 || row >= mean.rows) return false;
+      p[i] = &mean.at(((g + (i - 2) * dColumns) % n + n) % n, row);
+      if (!p[i]->valid || (i > 0 && isJump(mean, *p[i - 1], *p[i], dColumns, dRows))) return false;
+    }
+    return true;
+  };
+  for (int g = 0; g < n; ++g) {
+    for (int k = 0; k < mean.rows; ++k) {
+      if (!mean.at(g, k).valid) continue;
+      double dx = 0, dy = 0, dz = 0;
+      const GridVertex* p[5];
+      for (int direction = 0; direction < 2; ++direction) {
+        const double share = direction == 0 ? across : along;
+        if (share == 0 || !fiveAround(g, k, direction == 0, direction == 1, p) || !smoothBend(p)) {
+          continue;
+        }
+        // The second difference for the turn steps h1, h2 on either side
+        // (longer across the seam): 1, -2, 1 where both are 1.
+        const double h1 = direction == 0 ? mean.stepAfter(((g - 1) % n + n) % n) : 1;
+        const double h2 = direction == 0 ? mean.stepAfter(g) : 1;
+        const double w1 = 2 / (h1 * (h1 + h2)), w2 = -2 / (h1 * h2), w3 = 2 / (h2 * (h1 + h2));
+        dx += share * (w1 * p[1]->x + w2 * p[2]->x + w3 * p[3]->x);
+        dy += share * (w1 * p[1]->y + w2 * p[2]->y + w3 * p[3]->y);
+        dz += share * (w1 * p[1]->z + w2 * p[2]->z + w3 * p[3]->z);
+      }
+      GridVertex& out = grid->vertices[grid->index(g, k)];
+      out.x -= dx;
+      out.y -= dy;
+      out.z -= dz;
+    }
+  }
+}

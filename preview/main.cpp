@@ -1,0 +1,120 @@
+// quorvellintax-preview: renders a PLY point cloud to a PNG picture with its
+// front, side and top views side by side.
+//
+// Usage: quorvellintax-preview [--size N] [--point-size N] [--z-up] INPUT.ply OUTPUT.png
+//
+// INPUT.ply may be "-" for standard input; --help prints the usage on
+// standard output. Exit status 0 when the picture (or the help) is written, 1
+// when the cloud cannot be read or the picture cannot be written (no picture
+// is left then), 2 for a usage error.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "preview/ply/ply_reader.h"
+#include "preview/png_file.h"
+#include "preview/renderer.h"
+
+namespace {
+
+const char kProgram[] = "quorvellintax-preview";
+
+// The usage on `out`: on standard error after a usage error, with the problem
+// first (status 2), on standard output for --help (status 0, or 1 when it
+// cannot be written).
+void printUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: %s [--size N] [--point-size N] [--z-up] INPUT.ply OUTPUT.png\n"
+               "  --size N        side of each of the three views, %d..%d pixels (default 400)\n"
+               "  --point-size N  side of a point's square, 1..%d pixels (default 3)\n"
+               "  --z-up          the cloud's z grows upwards (quorvellintax's grows downwards)\n"
+               "  --help, -h      prints this help on standard output\n"
+               "  INPUT.ply '-'   reads the cloud from standard input\n"
+               "A PLY with faces (a mesh) is drawn as its shaded faces.\n",
+               kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize);
+}
+
+int usage(const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+  printUsage(stderr);
+  return 2;
+}
+
+int help() {
+  printUsage(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: standard output: cannot write the help\n", kProgram);
+    return 1;
+  }
+  return 0;
+}
+
+// An option's whole argument as an integer in low..high.
+bool parseInt(const char* text, int low, int high, int* value) {
+  errno = 0;
+  char* end = nullptr;
+  const long parsed = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
+  *value = static_cast<int>(parsed);
+  return true;
+}
+
+bool readStandardInput(PointCloud* cloud, std::string* error) {
+  std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  if (std::cin.bad()) {
+    *error = "standard input: read error";
+    return false;
+  }
+  return parsePly(bytes, "standard input", cloud, error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PreviewOptions options;
+  std::string paths[2];
+  int pathCount = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--size" || arg == "--point-size") {
+      if (i + 1 >= argc) return usage(arg + " needs a value");
+      const bool size = arg == "--size";
+      int* target = size ? &options.panelSize : &options.pointSize;
+      if (!parseInt(argv[++i], size ? kMinPanelSize : 1, size ? kMaxPanelSize : kMaxPointSize,
+                    target)) {
+        return usage(arg + ": '" + argv[i] + "' is not a whole number in range");
+      }
+    } else if (arg == "--z-up") {
+      options.zUp = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return help();
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage("unknown option '" + arg + "'");
+    } else if (pathCount < 2) {
+      paths[pathCount++] = arg;
+    } else {
+      return usage("too many arguments");
+    }
+  }
+  if (pathCount != 2) return usage("needs INPUT.ply and OUTPUT.png");
+
+  PointCloud cloud;
+  std::string error;
+  const bool read =
+      paths[0] == "-" ? readStandardInput(&cloud, &error) : readPly(paths[0], &cloud, &error);
+  if (!read) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return 1;
+  }
+  const Raster picture = renderPreview(cloud, options);
+  if (!writePng(paths[1], picture, &error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    return 1;
+  }
+  return 0;
+}

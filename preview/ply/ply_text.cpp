@@ -1,0 +1,50 @@
+#include "preview/ply/ply_text.h"
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+}  // namespace
+
+bool nextLine(std::string_view text, size_t* pos, std::string_view* line) {
+  if (*pos >= text.size()) return false;
+  size_t end = text.find('\n', *pos);
+  if (end == std::string_view::npos) end = text.size();
+  *line = text.substr(*pos, end - *pos);
+  *pos = end < text.size() ? end + 1 : end;
+  return true;
+}
+
+bool nextWord(std::string_view line, size_t* pos, std::string_view* word) {
+  size_t i = *pos;
+  while (i < line.size() && isSpace(line[i])) ++i;
+  const size_t start = i;
+  while (i < line.size() && !isSpace(line[i])) ++i;
+  *pos = i;
+  if (i == start) return false;
+  *word = line.substr(start, i - start);
+  return true;
+}
+
+size_t countWords(std::string_view line) {
+  size_t count = 0;
+  size_t pos = 0;
+  std::string_view word;
+  while (nextWord(line, &pos, &word)) ++count;
+  return count;
+}
+
+size_t splitWords(std::string_view line, std::string_view* words, size_t max) {
+  size_t count = 0;
+  size_t pos = 0;
+  std::string_view word;
+  while (nextWord(line, &pos, &word)) {
+    if (count < max) words[count] = word;
+    ++count;
+  }
+  return count;
+}
+
+bool onlySpaceAfter(std::string_view text, size_t pos) {
+  return pos >= text.size() || text.find_first_not_of(" \t\r\n", pos) == std::string_view::npos;
+}

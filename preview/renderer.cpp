@@ -1,0 +1,128 @@
+#include "preview/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "preview/bitmap_font.h"
+
+namespace {
+
+int labelScale(int panelSize) { return panelSize >= 256 ? 2 : 1; }
+
+void drawPanelEdge(Raster* raster, int left, int size) {
+  for (int y = 0; y < size; ++y) raster->set(left, y, kPanelEdge);
+}
+
+// Draws one face into the panel at `left`: every pixel whose centre lies in
+// the projected triangle and is nearer than what is there, its colour
+// blended from the corners' and shaded.
+void drawTriangle(const PanelPoint* p, const CloudPoint* const* corner, int left, int size,
+                  Raster* raster, std::vector<double>* depth) {
+  // The face's normal in the panel's frame (right, down, depth, all in
+  // pixels); its depth part is how squarely it looks at the viewer.
+  const double ux = p[1].x - p[0].x, uy = p[1].y - p[0].y, ud = p[1].depth - p[0].depth;
+  const double vx = p[2].x - p[0].x, vy = p[2].y - p[0].y, vd = p[2].depth - p[0].depth;
+  const double nx = uy * vd - ud * vy, ny = ud * vx - ux * vd, nd = ux * vy - uy * vx;
+  const double length = std::sqrt(nx * nx + ny * ny + nd * nd);
+  if (!(length > 0)) return;
+  const double shade = kEdgeOnShade + (1 - kEdgeOnShade) * std::fabs(nd) / length;
+  const double area = nd;  // twice the projected area, signed
+  if (area == 0) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
+  const int x1 =
+      std::min(size - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
+  const int y0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
+  const int y1 =
+      std::min(size - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const double cx = x + 0.5, cy = y + 0.5;
+      // Barycentric weights of the pixel's centre.
+      double w[3];
+      for (int i = 0; i < 3; ++i) {
+        const PanelPoint& a = p[(i + 1) % 3];
+        const PanelPoint& b = p[(i + 2) % 3];
+        w[i] = ((b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x)) / area;
+      }
+      if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
+      const double d = w[0] * p[0].depth + w[1] * p[1].depth + w[2] * p[2].depth;
+      double& nearest = (*depth)[static_cast<size_t>(y) * static_cast<size_t>(raster->width) +
+                                 static_cast<size_t>(left + x)];
+      if (!(d < nearest)) continue;
+      nearest = d;
+      const auto channel = [&](unsigned char CloudPoint::*c) {
+        const double value =
+            shade * (w[0] * corner[0]->*c + w[1] * corner[1]->*c + w[2] * corner[2]->*c);
+        return static_cast<unsigned char>(std::clamp(value + 0.5, 0.0, 255.0));
+      };
+      raster->set(
+          left + x, y,
+          Rgb{channel(&CloudPoint::red), channel(&CloudPoint::green), channel(&CloudPoint::blue)});
+    }
+  }
+}
+
+}  // namespace
+
+int panelMargin(int panelSize) {
+  const int labelHeight = (kGlyphHeight + 4) * labelScale(panelSize);
+  return std::max(panelSize / 12, labelHeight + 2);
+}
+
+Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options) {
+  const int size = options.panelSize;
+  Raster raster(3 * size, size, kBackground);
+  const Framing framing = frameCloud(cloud, size, panelMargin(size), options.zUp);
+
+  // One depth buffer across the three panels; a splat stays in its panel.
+  std::vector<double> depth(static_cast<size_t>(raster.width) * static_cast<size_t>(size),
+                            std::numeric_limits<double>::infinity());
+  const View views[3] = {View::kFront, View::kSide, View::kTop};
+  const int before = (options.pointSize - 1) / 2;
+  for (int panel = 0; panel < 3; ++panel) {
+    const int left = panel * size;
+    for (const auto& t : cloud.triangles) {
+      const CloudPoint* corner[3] = {&cloud.points[t[0]], &cloud.points[t[1]], &cloud.points[t[2]]};
+      const PanelPoint p[3] = {projectPoint(framing, views[panel], *corner[0]),
+                               projectPoint(framing, views[panel], *corner[1]),
+                               projectPoint(framing, views[panel], *corner[2])};
+      drawTriangle(p, corner, left, size, &raster, &depth);
+    }
+    if (!cloud.triangles.empty()) continue;
+    for (const CloudPoint& point : cloud.points) {
+      const PanelPoint at = projectPoint(framing, views[panel], point);
+      const Rgb colour{point.red, point.green, point.blue};
+      for (int dy = 0; dy < options.pointSize; ++dy) {
+        const int row = at.row - before + dy;
+        if (row < 0 || row >= size) continue;
+        for (int dx = 0; dx < options.pointSize; ++dx) {
+          const int column = at.column - before + dx;
+          if (column < 0 || column >= size) continue;
+          double& nearest = depth[static_cast<size_t>(row) * raster.width + left + column];
+          if (!(at.depth < nearest)) continue;
+          nearest = at.depth;
+          raster.set(left + column, row, colour);
+        }
+      }
+    }
+  }
+
+  const int scale = labelScale(size);
+  const int inset = 4 * scale;
+  const char* const names[3] = {"FRONT", "SIDE", "TOP"};
+  for (int panel = 0; panel < 3; ++panel) {
+    if (panel > 0) drawPanelEdge(&raster, panel * size, size);
+    drawText(&raster, panel * size + inset, inset, names[panel], scale, kLabelColour);
+  }
+  const size_t count = cloud.points.size();
+  std::string label = std::to_string(count) + (count == 1 ? " VERTEX" : " VERTICES");
+  if (!cloud.triangles.empty()) {
+    const size_t faces = cloud.triangles.size();
+    label += ", " + std::to_string(faces) + (faces == 1 ? " FACE" : " FACES");
+  }
+  drawText(&raster, inset, size - inset - kGlyphHeight * scale, label, scale, kLabelColour);
+  return raster;
+}

@@ -1,0 +1,69 @@
+#include "toolkit/option_numbers.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "scan/parse_settings.h"
+
+bool wholeNumber(const char* text, long long low, long long high, long long* value) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || v < low || v > high) return false;
+  *value = v;
+  return true;
+}
+
+bool finiteNumber(const char* text, double* value) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+bool nonNegativeNumber(const char* text, double* value) {
+  double v = 0;
+  if (!finiteNumber(text, &v) || v < 0) return false;
+  *value = v;
+  return true;
+}
+
+bool boxSize(const char* text, double* width, double* depth, double* height) {
+  const char* first = std::strchr(text, 'x');
+  const char* second = first != nullptr ? std::strchr(first + 1, 'x') : nullptr;
+  if (second == nullptr) return false;
+  double w = 0, d = 0, h = 0;
+  if (!finiteNumber(std::string(text, first).c_str(), &w) ||
+      !finiteNumber(std::string(first + 1, second).c_str(), &d) || !finiteNumber(second + 1, &h) ||
+      !(w > 0 && d > 0 && h > 0)) {
+    return false;
+  }
+  *width = w;
+  *depth = d;
+  *height = h;
+  return true;
+}
+
+bool scannerSettings(const std::vector<const char*>& words, const char* badGeometry,
+                     ScanSettings* settings, std::string* error) {
+  if (words.size() == 9) {
+    const ParsedSettings parsed = parseSettings(9, words.data());
+    if (!parsed.error.empty()) {
+      *error = parsed.error;
+      return false;
+    }
+    *settings = parsed.settings;
+  } else if (words.size() != 1) {
+    *error = "give none or all eight settings, not " + std::to_string(words.size() - 1);
+    return false;
+  }
+  const ScanSettings& s = *settings;
+  if (!(s.CAMERA_DISTANCE > 0) || !(s.CAMERA_HFOV > 0 && s.CAMERA_HFOV < 180) ||
+      !(s.CAMERA_VFOV > 0 && s.CAMERA_VFOV < 180) || !(s.LASER_OFFSET > 0 && s.LASER_OFFSET < 90)) {
+    *error = badGeometry;
+    return false;
+  }
+  return true;
+}
