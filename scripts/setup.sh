@@ -65,7 +65,7 @@ apt_failed() {
 }
 
 require_packages cmake g++ make libjpeg62-turbo-dev libpng-dev libgtest-dev libbenchmark-dev libcgal-dev \
-  libeigen3-dev
+  libeigen3-dev libopencv-calib3d-dev libopencv-imgproc-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
