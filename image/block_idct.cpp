@@ -192,9 +192,6 @@ void plainInverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) 
   if (!shortcutInverseDCT<int32_t>(in, quant, out)) exactInverseDCT(in, quant, out);
 }
 
-// 0 .. 255 from a sum.
-int clampSample(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
 // Eight passes side by side, for vector units, without the shortcuts:
 // in[k * 8 + lane] is input k of lane `lane`, out[k * 8 + lane] its output k
 // descaled by `shift`. The steps are transform8's, written out lane by lane
@@ -315,44 +312,6 @@ const std::vector<Kernel>& kernels() {
 void inverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out) {
   static const Transform fastest = kernels().back().transform;
   fastest(in, quant, out);
-}
-
-// The transform scales the DC coefficient by 1/8 and each AC one by at most
-// 1/4; the library's fixed-point steps add a few units of rounding at most,
-// covered by the margin. Each AC term is counted up to 2^24, far beyond what
-// gives 0 .. 255 already, so that the sum stays in 32 bits and the loop
-// vectorises.
-void blockSampleRange(const JCOEF* c, const int16_t* q, int* low, int* high) {
-  constexpr uint32_t TERM_CAP = uint32_t{1} << 24;
-  // All 64 terms, then the DC one taken off again: a loop of a whole number
-  // of vector steps.
-  uint32_t terms[DCTSIZE2];
-  for (int k = 0; k < DCTSIZE2; ++k) {
-    const int32_t term = static_cast<int32_t>(c[k]) * static_cast<int32_t>(q[k]);
-    const uint32_t magnitude = static_cast<uint32_t>(term < 0 ? -term : term);
-    terms[k] = magnitude < TERM_CAP ? magnitude : TERM_CAP;
-  }
-  uint32_t ac = 0;
-  for (int k = 0; k < DCTSIZE2; ++k) ac += terms[k];
-  ac -= terms[0];
-  const int64_t dc = static_cast<int64_t>(c[0]) * q[0];
-  if (ac == 0) {
-    // The inverse DCT's own steps for a block of one flat value.
-    *low = *high = rangeLimit(
-        descale(static_cast<int64_t>(low32(dc * (int64_t{1} << PASS1_BITS))), PASS1_BITS + 3));
-    return;
-  }
-  const int64_t margin = 4 + ac / 256;
-  const int64_t floorDC = dc >= 0 ? dc / 8 : -((-dc + 7) / 8);
-  const int64_t lowest = floorDC - (ac + 3) / 4 - margin;
-  const int64_t highest = floorDC + 1 + (ac + 3) / 4 + margin;
-  if (lowest < -512 || highest > 511) {
-    *low = 0;
-    *high = 255;
-    return;
-  }
-  *low = clampSample(static_cast<int>(lowest) + 128);
-  *high = clampSample(static_cast<int>(highest) + 128);
 }
 
 bool inverseDCTTakesFastSteps(const JCOEF* in, const int16_t* quant) {

@@ -24,12 +24,6 @@
 // with the fastest copy this processor runs.
 void inverseDCT(const JCOEF* in, const int16_t* quant, unsigned char* out);
 
-// Bounds of the samples the block's inverse DCT can give: its one value for a
-// block with only a DC coefficient, otherwise its DC value and the sum of its
-// AC coefficients' magnitudes with a margin; 0 .. 255 where a damaged file's
-// large coefficients reach beyond what the range limiting maps in order.
-void blockSampleRange(const JCOEF* in, const int16_t* quant, int* low, int* high);
-
 // For the tests, which check that every copy gives the same samples: how many
 // copies this processor can run, their names ("exact" first, then "plain",
 // then "avx2" or "neon"), and the transform with a given one.

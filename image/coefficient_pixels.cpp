@@ -93,7 +93,6 @@ void CoefficientPixels::attach(j_decompress_ptr decompressor, jvirt_barray_ptr* 
     }
     for (CachedRow& row : rows[c]) row.blockRow = SIZE_MAX;
     lastRow[c] = 0;
-    ranges[c].clear();
   }
 }
 
@@ -101,9 +100,6 @@ void CoefficientPixels::CachedRow::hold(size_t row, size_t blocks) {
   blockRow = row;
   samples.resize(blocks * DCTSIZE2);
   done.assign(blocks, 0);
-  low.resize(blocks);
-  high.resize(blocks);
-  rowHigh.resize(blocks * DCTSIZE);
 }
 
 void CoefficientPixels::prepare(const jpeg_decompress_struct& header) {
@@ -135,26 +131,6 @@ void CoefficientPixels::transform(int component, CachedRow& row, size_t blockCol
   inverseDCT(blocks[0][blockColumn], components[component].quant,
              &row.samples[blockColumn * DCTSIZE2]);
   row.done[blockColumn] = 1;
-}
-
-void CoefficientPixels::measure(int component, CachedRow& row, size_t blockColumn) {
-  transform(component, row, blockColumn);
-  if (row.done[blockColumn] == 2) return;
-  const unsigned char* samples = &row.samples[blockColumn * DCTSIZE2];
-  unsigned char low = 255, high = 0;
-  for (int r = 0; r < DCTSIZE; ++r) {
-    unsigned char rowHigh = 0;
-    for (int c = 0; c < DCTSIZE; ++c) {
-      const unsigned char v = samples[r * DCTSIZE + c];
-      if (v > rowHigh) rowHigh = v;
-      if (v < low) low = v;
-    }
-    row.rowHigh[blockColumn * DCTSIZE + static_cast<size_t>(r)] = rowHigh;
-    if (rowHigh > high) high = rowHigh;
-  }
-  row.low[blockColumn] = low;
-  row.high[blockColumn] = high;
-  row.done[blockColumn] = 2;
 }
 
 // Sample (row, column) of a component as the inverse DCT writes it, row and
@@ -201,133 +177,4 @@ void CoefficientPixels::pixel(size_t x, size_t y, unsigned char rgb[3]) {
   rgb[1] = static_cast<unsigned char>(
       clampSample(luma + ((-CB_GREEN * cb + ONE_HALF - CR_GREEN * cr) >> 16)));
   rgb[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cb + ONE_HALF) >> 16)));
-}
-
-// A block's sample range (blockSampleRange), computed once.
-void CoefficientPixels::blockRange(int component, size_t blockRow, size_t blockColumn, int* low,
-                                   int* high) {
-  const Component& k = components[component];
-  std::vector<int32_t>& known = ranges[component];
-  if (known.empty()) known.assign(k.widthInBlocks * k.heightInBlocks, -1);
-  int32_t& range = known[blockRow * k.widthInBlocks + blockColumn];
-  if (range < 0) {
-    computeBlockRange(component, blockRow, blockColumn, low, high);
-    range = *low | *high << 8;
-  }
-  *low = range & 0xff;
-  *high = range >> 8;
-}
-
-void CoefficientPixels::computeBlockRange(int component, size_t blockRow, size_t blockColumn,
-                                          int* low, int* high) {
-  JBLOCKARRAY rows = (*cinfo->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                       coefficients[component],
-                                                       static_cast<JDIMENSION>(blockRow), 1, FALSE);
-  blockSampleRange(rows[0][blockColumn], components[component].quant, low, high);
-}
-
-namespace {
-
-// The colour bounds of one place from its components' sample ranges: red and
-// blue grow with luma and with Cr and Cb; green grows with luma and falls
-// with both.
-void colourBounds(const int lows[3], const int highs[3], unsigned char high[3]) {
-  const int luma = highs[0];
-  const int cbHigh = highs[1] - 128, crHigh = highs[2] - 128;
-  const int cbLow = lows[1] - 128, crLow = lows[2] - 128;
-  high[0] = static_cast<unsigned char>(clampSample(luma + ((CR_RED * crHigh + ONE_HALF) >> 16)));
-  high[1] = static_cast<unsigned char>(
-      clampSample(luma + ((-CB_GREEN * cbLow + ONE_HALF - CR_GREEN * crLow) >> 16)));
-  high[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cbHigh + ONE_HALF) >> 16)));
-}
-
-}  // namespace
-
-void CoefficientPixels::Component::sourceColumns(size_t x0, size_t x1, size_t* first,
-                                                 size_t* last) const {
-  *first = x0 / hRatio;
-  *last = (x1 - 1) / hRatio;
-  if (smooth && hRatio == 2) {
-    if (*first > 0) --*first;
-    if (*last + 1 < width) ++*last;
-  }
-}
-
-void CoefficientPixels::spanBounds(size_t y0, size_t y1, std::vector<unsigned char>* high) {
-  const size_t width = cinfo->image_width;
-  const size_t spans = (width + DCTSIZE - 1) / DCTSIZE;
-  high->resize(spans * 3);
-  for (int component = 0; component < 3; ++component) {
-    const Component& k = components[component];
-    // The component's rows these picture rows are computed from, with the
-    // smooth upsampler's neighbour rows.
-    size_t firstRow = y0 / k.vRatio, lastRow = (y1 - 1) / k.vRatio;
-    if (k.smooth && k.vRatio == 2) {
-      if (firstRow > 0) --firstRow;
-      if (lastRow + 1 < k.height) ++lastRow;
-    }
-    std::vector<unsigned char>& low = columnLow[component];
-    std::vector<unsigned char>& top = columnHigh[component];
-    low.assign(k.widthInBlocks, 255);
-    top.assign(k.widthInBlocks, 0);
-    for (size_t r = firstRow / DCTSIZE; r <= lastRow / DCTSIZE; ++r) {
-      for (size_t c = 0; c < k.widthInBlocks; ++c) {
-        int blockLow = 0, blockHigh = 0;
-        blockRange(component, r, c, &blockLow, &blockHigh);
-        if (blockLow < low[c]) low[c] = static_cast<unsigned char>(blockLow);
-        if (blockHigh > top[c]) top[c] = static_cast<unsigned char>(blockHigh);
-      }
-    }
-  }
-  for (size_t j = 0; j < spans; ++j) {
-    const size_t x0 = j * DCTSIZE, x1 = x0 + DCTSIZE < width ? x0 + DCTSIZE : width;
-    int lows[3], highs[3];
-    for (int component = 0; component < 3; ++component) {
-      size_t firstColumn = 0, lastColumn = 0;
-      components[component].sourceColumns(x0, x1, &firstColumn, &lastColumn);
-      int l = 255, h = 0;
-      for (size_t c = firstColumn / DCTSIZE; c <= lastColumn / DCTSIZE; ++c) {
-        if (columnLow[component][c] < l) l = columnLow[component][c];
-        if (columnHigh[component][c] > h) h = columnHigh[component][c];
-      }
-      lows[component] = l;
-      highs[component] = h;
-    }
-    colourBounds(lows, highs, high->data() + j * 3);
-  }
-}
-
-void CoefficientPixels::exactSpanBounds(size_t y, size_t k, unsigned char high[3]) {
-  const size_t width = cinfo->image_width;
-  const size_t x0 = k * DCTSIZE, x1 = x0 + DCTSIZE < width ? x0 + DCTSIZE : width;
-  int lows[3], highs[3];
-  {
-    // Luma has the picture's own sampling: the span is one block's row.
-    CachedRow& row = cachedRow(0, y / DCTSIZE);
-    measure(0, row, k);
-    lows[0] = 0;
-    highs[0] = row.rowHigh[k * DCTSIZE + y % DCTSIZE];
-  }
-  for (int component = 1; component < 3; ++component) {
-    const Component& c = components[component];
-    size_t firstRow = y / c.vRatio, lastRow = firstRow;
-    if (c.smooth && c.vRatio == 2) {
-      if (y % 2 == 0 && firstRow > 0) --firstRow;
-      if (y % 2 == 1 && lastRow + 1 < c.height) ++lastRow;
-    }
-    size_t firstColumn = 0, lastColumn = 0;
-    c.sourceColumns(x0, x1, &firstColumn, &lastColumn);
-    int l = 255, h = 0;
-    for (size_t r = firstRow / DCTSIZE; r <= lastRow / DCTSIZE; ++r) {
-      CachedRow& row = cachedRow(component, r);
-      for (size_t b = firstColumn / DCTSIZE; b <= lastColumn / DCTSIZE; ++b) {
-        measure(component, row, b);
-        if (row.low[b] < l) l = row.low[b];
-        if (row.high[b] > h) h = row.high[b];
-      }
-    }
-    lows[component] = l;
-    highs[component] = h;
-  }
-  colourBounds(lows, highs, high);
 }

@@ -45,29 +45,12 @@ class CoefficientPixels {
 
   // For a picture that supports() and exact() accept, with the coefficients
   // jpeg_read_coefficients returned. Holds no memory of its own beyond the
-  // object (spanBounds keeps the blocks' ranges); cinfo must outlive it.
+  // object; cinfo must outlive it.
   void attach(j_decompress_ptr cinfo, jvirt_barray_ptr* coefficients);
 
   // The red, green and blue of pixel (x, y) of the picture, x below its
   // width and y below its height.
   void pixel(size_t x, size_t y, unsigned char rgb[3]);
-
-  // Upper bounds of the red, green and blue of the pixels of each 8-pixel
-  // span of rows y0 .. y1 - 1 (y0 < y1, y1 at most the height), from bounds
-  // of the samples of every block those pixels are computed from: a block
-  // with only a DC coefficient is its one value, another one lies within its
-  // DC value and the sum of its AC coefficients' magnitudes. Cheaper than the
-  // pixels, for a search that only needs those whose bound can reach a
-  // maximum. The bounds of pixels 8k .. 8k + 7 (cut at the width) go into
-  // high[3k .. 3k + 2]. Each block's range is computed once per picture, so
-  // a search that takes the rows of a band together pays for each block once.
-  void spanBounds(size_t y0, size_t y1, std::vector<unsigned char>* high);
-
-  // Tighter bounds of the same for span k (pixels 8k .. 8k + 7) of row y
-  // alone, from the transformed blocks it is computed from: the largest
-  // luma sample of the span's row and the chroma blocks' sample ranges. It
-  // transforms those blocks, which the span's pixels need too.
-  void exactSpanBounds(size_t y, size_t k, unsigned char high[3]);
 
  private:
   // How one component's samples become the picture's: the ratio of the
@@ -79,31 +62,21 @@ class CoefficientPixels {
     size_t hRatio = 1, vRatio = 1;
     bool smooth = false;  // the smooth upsampler for a ratio of 2
     int16_t quant[DCTSIZE2] = {};
-    // The component's sample columns that picture columns x0 .. x1 - 1 are
-    // computed from, the smooth upsampler's neighbours included.
-    void sourceColumns(size_t x0, size_t x1, size_t* first, size_t* last) const;
   };
   // The inverse-transformed blocks of one row of blocks of a component, each
-  // transformed when first needed, and for the bounds that ask for them, each
-  // block's sample range and the largest sample of each of its rows.
+  // transformed when first needed.
   struct CachedRow {
     size_t blockRow = SIZE_MAX;
     std::vector<unsigned char> samples;    // block by block, 64 each
-    std::vector<unsigned char> done;       // per block: 1 transformed, 2 measured too
-    std::vector<unsigned char> low, high;  // per block
-    std::vector<unsigned char> rowHigh;    // per block, 8 rows each
+    std::vector<unsigned char> done;     // per block: 1 transformed
     // Holds block row `row` of `blocks` blocks, none transformed yet.
     void hold(size_t row, size_t blocks);
   };
 
   CachedRow& cachedRow(int component, size_t blockRow);
-  // Transforms a block of the row if it is not yet; measure() also takes its
-  // sample range and its rows' largest samples.
+  // Transforms a block of the row if it is not yet.
   void transform(int component, CachedRow& row, size_t blockColumn);
-  void measure(int component, CachedRow& row, size_t blockColumn);
   int sample(int component, size_t row, size_t column);
-  void blockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
-  void computeBlockRange(int component, size_t blockRow, size_t blockColumn, int* low, int* high);
   int upsampled(int component, size_t x, size_t y);
 
   j_decompress_ptr cinfo = nullptr;
@@ -113,11 +86,6 @@ class CoefficientPixels {
   // upsampler's neighbour row lie in at most two.
   CachedRow rows[3][2];
   size_t lastRow[3] = {0, 0, 0};  // the slot used last
-  // Each block's sample range once spanBounds has computed it: low |
-  // high << 8, or -1 before.
-  std::vector<int32_t> ranges[3];
-  // spanBounds' per-block-column ranges of each component.
-  std::vector<unsigned char> columnLow[3], columnHigh[3];
 };
 
 #endif  // QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_

@@ -155,16 +155,3 @@ TEST(BlockIDCT, FilesBlocksTakeTheFastStepsAndMatch) {
   EXPECT_EQ(differing, 0u) << "of " << blocks << " blocks";
   EXPECT_EQ(fast, blocks);
 }
-
-TEST(BlockIDCT, TheBoundHoldsEverySample) {
-  forRandomBlocks(777, [](const BlockKind& kind, int i, const JCOEF* block, const int16_t* quant) {
-    unsigned char samples[DCTSIZE2];
-    inverseDCTWithKernel(0, block, quant, samples);
-    int low = 0, high = 0;
-    blockSampleRange(block, quant, &low, &high);
-    for (int k = 0; k < DCTSIZE2; ++k) {
-      ASSERT_GE(samples[k], low) << kind.name << ", block " << i << ", sample " << k;
-      ASSERT_LE(samples[k], high) << kind.name << ", block " << i << ", sample " << k;
-    }
-  });
-}
