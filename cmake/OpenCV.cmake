@@ -2,8 +2,10 @@
 # -dev packages, as imported targets OpenCV::core, OpenCV::imgproc and
 # OpenCV::calib3d. Debian ships OpenCV's CMake configuration only with the
 # package of all its modules, so the headers and the three libraries are
-# found here one by one; a build without them (such as the ARM one) sets
-# QUORVELLINTAX_OPENCV_FOUND off and leaves out what needs them.
+# found here one by one: the cross build for ARM finds the armhf runtime
+# libraries (libopencv_core.so.406 and so on) with the amd64 packages'
+# headers. A build without them sets QUORVELLINTAX_OPENCV_FOUND off and
+# leaves out what needs them.
 find_path(QUORVELLINTAX_OPENCV_INCLUDE opencv2/core.hpp PATH_SUFFIXES opencv4)
 set(QUORVELLINTAX_OPENCV_FOUND ON)
 if(NOT QUORVELLINTAX_OPENCV_INCLUDE)

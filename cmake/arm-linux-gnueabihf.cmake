@@ -9,7 +9,9 @@
 # Which armhf package serves what: libjpeg62-turbo-dev:armhf the program, the
 # JPEG writer and the synthesiser; libpng-dev:armhf the preview;
 # libgtest-dev:armhf the tests; libstdc++6:armhf (with libc6:armhf) running
-# them under qemu. Benchmarks are not built here, so libbenchmark-dev:armhf is
+# them under qemu; libopencv-core406:armhf, libopencv-imgproc406:armhf and
+# libopencv-calib3d406:armhf the camera file and the chessboard calibration,
+# with the amd64 packages' OpenCV headers (cmake/OpenCV.cmake). Benchmarks are not built here, so libbenchmark-dev:armhf is
 # not needed; a tool whose library has no armhf package installed is left out
 # (see CONTRIBUTING.md).
 #
