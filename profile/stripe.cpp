@@ -30,10 +30,17 @@ struct GivenLevels {
   double operator()(size_t x) const { return levels[x]; }
 };
 
-// The median of count levels (count >= 1), which it sorts.
-double median(double* levels, size_t count) {
-  std::sort(levels, levels + count);
-  return (levels[(count - 1) / 2] + levels[count / 2]) / 2.0;
+// The median of count values (count >= 1): the mean of the two middle ones
+// of the sorted values (one and the same for an odd count). Taken by
+// selection, which leaves the values reordered: the lower middle value in
+// place, the upper one the least of those above it. The same bits as a full
+// sort, which would hold the same two values there.
+double median(double* values, size_t count) {
+  const size_t lower = (count - 1) / 2;
+  std::nth_element(values, values + lower, values + count);
+  const double upper =
+      count % 2 == 0 ? *std::min_element(values + lower + 1, values + count) : values[lower];
+  return (values[lower] + upper) / 2.0;
 }
 
 // The levels of pixels first .. last (inclusive) into levels; their count.
@@ -105,8 +112,7 @@ StripeRow stripeOf(const Level& level, size_t width, int column) {
     stripe.background =
         flankLevel(levels, gather(level, 0, width - 1, levels), deviations, &deviationCount);
   }
-  std::sort(deviations, deviations + deviationCount);
-  const double mad = (deviations[(deviationCount - 1) / 2] + deviations[deviationCount / 2]) / 2;
+  const double mad = median(deviations, deviationCount);
   stripe.noise = std::max(kMadToSigma * mad, STRIPE_MIN_NOISE);
   stripe.contrast = stripe.peak - stripe.background;
 

@@ -1,7 +1,8 @@
 // The stripe of a row: the lit decision and the centre on hand-made rows
 // (dark, noise, ambient light, stripes of several widths, saturated, at the
-// edges, a hot pixel), the same rows given as levels, the frame path that hands the stripes out,
-// and the model at fractional columns.
+// edges, a hot pixel), the same rows given as levels, the background against
+// its sort-based definition on random rows, the frame path that hands the
+// stripes out, and the model at fractional columns.
 #include "profile/stripe.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,88 @@ TEST(Stripe, LitDecisionAndCentreOnHandMadeRows) {
     EXPECT_EQ(fromLevels.contrast, s.contrast) << c.name;
     EXPECT_EQ(fromLevels.noise, s.noise) << c.name;
     EXPECT_EQ(fromLevels.pixels, s.pixels) << c.name;
+  }
+}
+
+// The background and noise as findStripe defines them, each median taken
+// from the fully sorted values: the reference for the selection it uses.
+struct SortedLevel {
+  double background, noise;
+};
+
+double sortedMedian(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
+}
+
+SortedLevel sortedLevel(const std::vector<double>& levels, size_t column) {
+  const size_t width = levels.size();
+  const size_t gap = STRIPE_WINDOW + 1, reach = STRIPE_WINDOW + STRIPE_FLANK;
+  std::vector<std::vector<double>> flanks;
+  if (column >= gap) {
+    flanks.emplace_back(levels.begin() + static_cast<long>(column >= reach ? column - reach : 0),
+                        levels.begin() + static_cast<long>(column - gap + 1));
+  }
+  if (width - 1 - column >= gap) {
+    flanks.emplace_back(
+        levels.begin() + static_cast<long>(column + gap),
+        levels.begin() + static_cast<long>(std::min(column + reach, width - 1) + 1));
+  }
+  if (flanks.empty()) flanks.push_back(levels);
+  std::vector<double> deviations;
+  double background = 0;
+  for (size_t f = 0; f < flanks.size(); ++f) {
+    const double level = sortedMedian(flanks[f]);
+    for (const double v : flanks[f]) deviations.push_back(std::fabs(v - level));
+    background = f == 0 ? level : std::max(background, level);
+  }
+  return {background, std::max(1.4826 * sortedMedian(deviations), STRIPE_MIN_NOISE)};
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Random rows of every width class (no flank, one, both), columns anywhere,
+// and values with many ties, of small and huge magnitude: the background and
+// noise are bit for bit those of the sorted flanks, for channel sums and for
+// levels alike.
+TEST(Stripe, BackgroundIsThatOfTheSortedFlanks) {
+  uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto next = [&state](uint64_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % bound;
+  };
+  const double scales[] = {1, 0.1, 1e-300, 1e300};
+  for (int trial = 0; trial < 20000; ++trial) {
+    const size_t width = trial % 10 == 0 ? 640 : 1 + next(90);
+    const size_t column = next(width);
+    const uint64_t alphabet = 1 + next(trial % 3 == 0 ? 4 : 256);  // few values: many ties
+    std::vector<unsigned char> row(width * LASER_PIXEL_BYTES, 0);
+    std::vector<double> sums(width), levels(width);
+    const double scale = scales[next(4)];
+    for (size_t x = 0; x < width; ++x) {
+      for (int ch = 0; ch < 3; ++ch) {
+        row[x * LASER_PIXEL_BYTES + ch] =
+            static_cast<unsigned char>(next(alphabet) * 255 / alphabet);
+      }
+      const unsigned char* p = &row[x * LASER_PIXEL_BYTES];
+      sums[x] = p[0] + p[1] + p[2];
+      levels[x] = (static_cast<double>(next(alphabet)) - static_cast<double>(alphabet) / 3) * scale;
+    }
+    const int c = static_cast<int>(column);
+    const StripeRow fromBytes = findStripe(row.data(), width, c);
+    const SortedLevel bytesWanted = sortedLevel(sums, column);
+    ASSERT_TRUE(sameBits(fromBytes.background, bytesWanted.background) &&
+                sameBits(fromBytes.noise, bytesWanted.noise))
+        << "trial " << trial << ", width " << width << ", column " << column << ": background "
+        << fromBytes.background << " for " << bytesWanted.background << ", noise "
+        << fromBytes.noise << " for " << bytesWanted.noise;
+    const StripeRow fromLevels = findStripeInLevels(levels.data(), width, c);
+    const SortedLevel levelsWanted = sortedLevel(levels, column);
+    ASSERT_TRUE(sameBits(fromLevels.background, levelsWanted.background) &&
+                sameBits(fromLevels.noise, levelsWanted.noise))
+        << "trial " << trial << ", width " << width << ", column " << column << ", scale " << scale
+        << ": background " << fromLevels.background << " for " << levelsWanted.background
+        << ", noise " << fromLevels.noise << " for " << levelsWanted.noise;
   }
 }
 
