@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// After jpeglib.h, which it needs.
+// After jpeglib.h, which they need. jpegint.h declares the decoder's inverse
+// DCT object, whose methods a damaged picture's decode replaces.
 #include <jerror.h>
+#include <jpegint.h>
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +20,7 @@
 #include <new>
 #include <string>
 
+#include "image/block_idct.h"
 #include "image/coefficient_pixels.h"
 #include "image/message_log.h"
 
@@ -52,6 +55,7 @@ struct JumpingErrorManager {
   Jump why;
   std::string* log;
   const char* fileName;  // named in every warning
+  bool quiet;            // warnings counted, not written (a picture decoded again)
   const std::atomic<bool>* cancel;
   boolean (*fillStdioBuffer)(j_decompress_ptr);  // the stdio source's own
 };
@@ -65,6 +69,27 @@ struct Decoder {
   jpeg_progress_mgr progress{};
   size_t reserved = 0;  // bytes reserved for the whole-image buffer
   CoefficientPixels pixels;
+  // Whether the rows came from the library's own inverse DCT, whose SIMD
+  // copies give other samples than its C code for a damaged file's
+  // out-of-range coefficients.
+  bool libraryTransform = false;
+  // The quantisers of each component for the exact inverse DCT, as the
+  // library's C code takes them (its 16-bit table values as signed numbers).
+  int16_t quant[MAX_COMPONENTS][DCTSIZE2] = {};
+};
+
+// How decode() takes a picture.
+struct Way {
+  // A picture CoefficientPixels takes gets its pixels from the coefficients:
+  // the wanted column of each row for a sink that looks at one pixel per
+  // row, every pixel for another.
+  bool coefficients = false;
+  // Rows decoded by the library go through the exact copy of its C inverse
+  // DCT (image/block_idct) instead of its own, SIMD where it has it.
+  bool exactTransform = false;
+  // The decoder's warnings are counted but not written: they were written
+  // by an earlier decode of the same file.
+  bool quiet = false;
 };
 
 JumpingErrorManager* errorManager(j_common_ptr cinfo) {
@@ -93,6 +118,7 @@ bool cancelled(const JumpingErrorManager* err) {
 // not say which file is damaged.
 void logWarning(j_common_ptr cinfo) {
   JumpingErrorManager* err = errorManager(cinfo);
+  if (err->quiet) return;
   char text[JMSG_LENGTH_MAX];
   (*cinfo->err->format_message)(cinfo, text);
   logMessage(err->log, "readJPEG: %s: %s\n", err->fileName, text);
@@ -146,6 +172,47 @@ size_t coefficientBufferBytes(const jpeg_decompress_struct& cinfo) {
   return bytes > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bytes);
 }
 
+// The library's inverse DCT method for a damaged picture's rows: the exact
+// copy of its C code, so that the samples are the same on every machine. The
+// decoder's quantisers are found through client_data.
+void exactInverseDCT(j_decompress_ptr cinfo, jpeg_component_info* component, JCOEFPTR block,
+                     JSAMPARRAY output, JDIMENSION column) {
+  const Decoder* d = static_cast<const Decoder*>(cinfo->client_data);
+  unsigned char samples[DCTSIZE2];
+  inverseDCT(block, d->quant[component->component_index], samples);
+  for (int r = 0; r < DCTSIZE; ++r) {
+    std::memcpy(output[r] + column, samples + r * DCTSIZE, DCTSIZE);
+  }
+}
+
+// After jpeg_start_decompress, which chose the library's methods: every
+// component's inverse DCT becomes exactInverseDCT, with the quantisers the
+// library took for the pass (a component without a table, of a cut file,
+// keeps the library's zeros). False, with the library's methods left as
+// they are, for a picture whose transform is not the accurate 8 x 8 one
+// (other methods or scales than the default, other than 8-bit samples).
+bool replaceTransform(Decoder* d) {
+  jpeg_decompress_struct& cinfo = d->cinfo;
+  if (cinfo.idct == nullptr || cinfo.dct_method != JDCT_ISLOW || cinfo.data_precision != 8 ||
+      cinfo.num_components < 1 || cinfo.num_components > MAX_COMPONENTS) {
+    return false;
+  }
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    if (component.DCT_scaled_size != DCTSIZE || component.component_index != c) return false;
+  }
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const JQUANT_TBL* table = cinfo.comp_info[c].quant_table;
+    for (int i = 0; i < DCTSIZE2; ++i) {
+      const unsigned value = table != nullptr ? table->quantval[i] : 0;
+      d->quant[c][i] = static_cast<int16_t>(value < 32768 ? static_cast<int>(value)
+                                                          : static_cast<int>(value) - 65536);
+    }
+    cinfo.idct->inverse_DCT[c] = exactInverseDCT;
+  }
+  return true;
+}
+
 // Lets go of the decoder and of the memory reserved for it.
 void release(Decoder* d, const JPEGReadControl& control) {
   jpeg_destroy_decompress(&d->cinfo);
@@ -165,9 +232,10 @@ JPEGOutcome startSink(JPEGRowSink* sink, size_t width, size_t height, const char
   }
 }
 
-// The rest of decode() for a sink that looks at one pixel per row, after the
-// header: the coefficients of the whole file, then the pixels the sink looks
-// at. The sink's start comes where a row-by-row decode has it, before the
+// The rest of decode() for a picture read for its pixels, after the header:
+// the coefficients of the whole file, then the pixels the sink looks at (the
+// wanted column of each wanted row, or every pixel of a wanted row for a sink
+// that takes whole rows). The sink's start comes where a row-by-row decode has it, before the
 // data of a file of one scan and after all the scans of one of several, so
 // that it comes at the same place among the decoder's warnings. When the
 // coefficients turn out to be ones the library would not output as they are
@@ -203,12 +271,14 @@ JPEGOutcome decodePixels(const char* fileName, const JPEGReadControl& control, J
   d->pixels.attach(&d->cinfo, coefficients);
   // The pixels' block rows are allocated as they are first needed.
   const size_t pixelBytes = sink->pixelBytes();
+  const bool onePixel = sink->onePixelPerRow();
   try {
     for (size_t y = 0; y < height; ++y) {
       if (!sink->wants(y)) continue;
-      const size_t x = sink->wantedColumn(y);
       unsigned char* row = sink->rowBuffer(y);
-      if (x < width) {
+      const size_t first = onePixel ? sink->wantedColumn(y) : 0;
+      const size_t end = onePixel ? (first < width ? first + 1 : first) : width;
+      for (size_t x = first; x < end; ++x) {
         unsigned char* pixel = row + x * pixelBytes;
         d->pixels.pixel(x, y, pixel);
         if (pixelBytes == 4) pixel[3] = 0xff;
@@ -228,13 +298,14 @@ JPEGOutcome decodePixels(const char* fileName, const JPEGReadControl& control, J
 // sink's calls all return before the next libjpeg call, so no jump passes
 // through them.
 JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& control,
-                   JPEGRowSink* sink, std::string* log, Decoder* d, bool tryCoefficients,
+                   JPEGRowSink* sink, std::string* log, Decoder* d, const Way& way,
                    bool* fellBack) {
   d->cinfo.err = jpeg_std_error(&d->err.pub);
   d->err.pub.error_exit = jumpOnError;
   d->err.pub.output_message = logWarning;
   d->err.log = log;
   d->err.fileName = fileName;
+  d->err.quiet = way.quiet;
   d->err.cancel = control.cancel;
   if (setjmp(d->err.jump) != 0) {
     if (d->err.why == Jump::TOO_MANY_SCANS) {
@@ -254,6 +325,7 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
   }
 
   jpeg_create_decompress(&d->cinfo);
+  d->cinfo.client_data = d;
   d->cinfo.mem->max_memory_to_use = decoderMemoryLimit(control.maxPixels);
   d->progress.progress_monitor = monitorProgress;
   d->cinfo.progress = &d->progress;
@@ -279,11 +351,11 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
   const bool padded = sink->pixelBytes() == 4 && d->cinfo.out_color_space == JCS_RGB;
   if (padded) d->cinfo.out_color_space = JCS_EXT_RGBX;
 
-  // A sink that looks at one pixel per row gets just those pixels, computed
-  // from the coefficients of the whole picture, where that is exact.
+  // A picture read for its pixels gets them computed from the coefficients
+  // of the whole picture, where that is exact.
   const bool multipleScans = jpeg_has_multiple_scans(&d->cinfo);
   const bool fromCoefficients =
-      tryCoefficients && CoefficientPixels::supports(d->cinfo) &&
+      way.coefficients && CoefficientPixels::supports(d->cinfo) &&
       (multipleScans || coefficientBufferBytes(d->cinfo) <= MAX_COEFFICIENT_BYTES);
 
   // A progressive file is decoded into a buffer of the whole image's
@@ -298,6 +370,7 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
   if (fromCoefficients) return decodePixels(fileName, control, sink, log, d, fellBack);
 
   jpeg_start_decompress(&d->cinfo);
+  d->libraryTransform = !(way.exactTransform && replaceTransform(d));
 
   if (d->cinfo.output_components != (padded ? 4 : 3)) {
     logMessage(log, "readJPEG: %s has %d components?!?\n", fileName, d->cinfo.output_components);
@@ -392,6 +465,15 @@ namespace {
 // than that the file is: another try with less running at once may succeed.
 bool shortOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
+// Goes back to the start of the file for another decode; false, after a
+// message, if it cannot.
+bool rewind(FILE* file, const char* fileName, std::string* log) {
+  std::clearerr(file);
+  if (std::fseek(file, 0, SEEK_SET) == 0) return true;
+  logMessage(log, "readJPEG: %s: %s\n", fileName, errorText(errno).c_str());
+  return false;
+}
+
 }  // namespace
 
 unsigned long long maxFileBytes(size_t maxPixels) {
@@ -461,20 +543,56 @@ JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, const JPEGReadCont
   bool fellBack = false;
   Decoder first;
   Decoder* decoder = &first;
+  Way firstWay;
+  firstWay.coefficients = tryCoefficients;
   JPEGOutcome outcome = decode(file, fileName, control, sink, tryCoefficients ? &heldBack : log,
-                               decoder, tryCoefficients, &fellBack);
+                               decoder, firstWay, &fellBack);
   Decoder again;
   if (fellBack) {
-    std::clearerr(file);
-    if (std::fseek(file, 0, SEEK_SET) == 0) {
+    if (rewind(file, fileName, log)) {
       decoder = &again;
-      outcome = decode(file, fileName, control, sink, log, decoder, false, &fellBack);
+      outcome = decode(file, fileName, control, sink, log, decoder, Way{}, &fellBack);
     } else {
-      logMessage(log, "readJPEG: %s: %s\n", fileName, errorText(errno).c_str());
       outcome = JPEGOutcome::UNREADABLE;
     }
   } else if (!heldBack.empty()) {
     logMessage(log, "%s", heldBack.c_str());
+  }
+
+  // A picture the decoder warned about may hold out-of-range coefficients,
+  // for which the library's SIMD inverse DCT gives other samples than its C
+  // code, and so other rows on x86-64 than on ARM. Its rows, if they came
+  // through the library's own transform, are made again with the C code's
+  // arithmetic: from the coefficients where CoefficientPixels takes the
+  // picture, else by the library's decode with the exact copy of its C
+  // inverse DCT in place of its own. The sink hears of the picture again and
+  // gets every wanted row once more; the warnings were written by the first
+  // decode and are not written again. An intact picture (no warning) is
+  // decoded once, as before.
+  Decoder exact, exactAgain;
+  if (outcome == JPEGOutcome::LOADED && decoder->libraryTransform &&
+      decoder->err.pub.num_warnings > 0 && regular && !std::ferror(file)) {
+    release(decoder, control);
+    Way exactWay;
+    exactWay.coefficients = true;
+    exactWay.exactTransform = true;
+    exactWay.quiet = true;
+    fellBack = false;
+    if (rewind(file, fileName, log)) {
+      decoder = &exact;
+      outcome = decode(file, fileName, control, sink, log, decoder, exactWay, &fellBack);
+    } else {
+      outcome = JPEGOutcome::UNREADABLE;
+    }
+    if (fellBack) {
+      exactWay.coefficients = false;
+      if (rewind(file, fileName, log)) {
+        decoder = &exactAgain;
+        outcome = decode(file, fileName, control, sink, log, decoder, exactWay, &fellBack);
+      } else {
+        outcome = JPEGOutcome::UNREADABLE;
+      }
+    }
   }
   if (outcome == JPEGOutcome::LOADED) {
     release(decoder, control);

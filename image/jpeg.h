@@ -27,7 +27,9 @@ class JPEGRowSink {
   virtual ~JPEGRowSink() = default;
   // The picture's size, once its header is read and accepted (width and
   // height at least 1). Returns false to refuse the picture, after writing
-  // why to `log` (see logMessage).
+  // why to `log` (see logMessage). A damaged picture may be decoded again
+  // (see readJPEG): start is then called once more and every wanted row
+  // handed over again from the top; the rows after the last start count.
   virtual bool start(size_t width, size_t height, const char* fileName, std::string* log) = 0;
   // Bytes per pixel of the rows: 3 (red, green, blue) or 4 (red, green, blue
   // and a filler byte, libjpeg-turbo's RGBX layout, with the same values).
@@ -112,7 +114,11 @@ struct JPEGReadControl {
 };
 
 // Decodes fileName into the sink. Diagnostics go to `log` (standard error if
-// null). After a FATAL or SHORT_OF_RESOURCES outcome *fatalError holds
+// null). A regular file for which the decoder warns (a cut or garbled one)
+// is decoded a second time with the arithmetic of libjpeg-turbo's C code, so
+// that its rows are the same on every machine (the library's SIMD inverse
+// DCT differs from its C code on out-of-range coefficients); its warnings
+// are written once. After a FATAL or SHORT_OF_RESOURCES outcome *fatalError holds
 // "readJPEG: <file>: <what happened>", without a line feed, and nothing is
 // written; it is empty otherwise.
 JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, const JPEGReadControl& control,

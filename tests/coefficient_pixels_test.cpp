@@ -9,8 +9,10 @@
 //
 // A damaged file's out-of-range coefficients make the library's SIMD inverse
 // DCT differ from its C code, which the pixels here follow on every machine.
-// So the pixels of damaged files are compared with the full decode where the
-// library runs its C code: under JSIMD_FORCENONE=1 (the tests run once so).
+// The full decode of a damaged file is made again with the C code's
+// arithmetic too (readJPEG does so for every file it warns about), so the
+// pixels of damaged files are compared with it as well; the tests also run
+// under JSIMD_FORCENONE=1, where the library runs its C code throughout.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,6 +62,7 @@ class OnePixelSink : public JPEGRowSink {
     height = h;
     buffer.assign(w * bytes, 0);
     pixels.assign(h, {});
+    rowsDone = 0;  // a damaged picture is handed over again
     return true;
   }
   size_t pixelBytes() const override { return bytes; }
@@ -121,7 +124,7 @@ struct Encoding {
   int width, height;
   JpegOptions options;
   Damage damage = INTACT;
-  double at = 0;            // where the file is cut or garbled, as a share of its length
+  double at = 0;  // where the file is cut or garbled, as a share of its length
   // Decoded row by row: never, always, or as the damage falls (a progressive
   // file cut before its last scan has started, or whose scan headers are
   // garbled, leaves coefficients incomplete, whose blocks the library
@@ -158,7 +161,7 @@ std::vector<Encoding> intactEncodings() {
   struct Size {
     int width, height;
   };
-  const Size sizes[] = {{1, 1}, {2, 2}, {3, 5}, {17, 9}, {1, 40}, {2, 40}, {5, 33},
+  const Size sizes[] = {{1, 1},  {2, 2},  {3, 5},  {17, 9},  {1, 40},  {2, 40}, {5, 33},
                         {6, 33}, {40, 1}, {40, 2}, {33, 17}, {97, 75}, {64, 48}};
   const int qualities[] = {30, 50, 75, 90, 95, 100};
   std::vector<Encoding> list;
@@ -172,8 +175,8 @@ std::vector<Encoding> intactEncodings() {
                  " " + std::to_string(size.width) + "x" + std::to_string(size.height);
         e.width = size.width;
         e.height = size.height;
-        e.options = options(sampling, quality, coding.progressive, coding.arithmetic,
-                            coding.restartRows);
+        e.options =
+            options(sampling, quality, coding.progressive, coding.arithmetic, coding.restartRows);
         list.push_back(e);
       }
     }
@@ -189,12 +192,13 @@ std::vector<Encoding> damagedEncodings() {
       for (double at : {0.3, 0.6, 0.85}) {
         for (Damage damage : {CUT, GARBLED}) {
           Encoding e;
-          e.name = std::to_string(sampling) + " " + coding.name + (damage == CUT ? " cut" : " garbled") +
-                   " at " + std::to_string(static_cast<int>(at * 100)) + " %";
+          e.name = std::to_string(sampling) + " " + coding.name +
+                   (damage == CUT ? " cut" : " garbled") + " at " +
+                   std::to_string(static_cast<int>(at * 100)) + " %";
           e.width = 61;
           e.height = 45;
-          e.options = options(sampling, 90, coding.progressive, coding.arithmetic,
-                              coding.restartRows);
+          e.options =
+              options(sampling, 90, coding.progressive, coding.arithmetic, coding.restartRows);
           e.damage = damage;
           e.at = at;
           if (coding.progressive) e.wholeRows = Encoding::MAYBE;
@@ -219,11 +223,6 @@ void damage(const std::string& path, Damage how, double at) {
   writeText(path, bytes);
 }
 
-bool libraryRunsCCode() {
-  const char* value = std::getenv("JSIMD_FORCENONE");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
 // Reads every encoding with every column set; the pixels compared and the
 // reads of damaged progressive files that went either way are counted.
 struct Tally {
@@ -233,7 +232,6 @@ struct Tally {
 
 void compareWithFullDecode(const std::vector<Encoding>& list, Tally* tally) {
   TempDir dir;
-  const bool cCode = libraryRunsCCode();
   size_t& checked = tally->checked;
   size_t& differing = tally->differing;
   size_t& fellBack = tally->fellBack;
@@ -260,7 +258,6 @@ void compareWithFullDecode(const std::vector<Encoding>& list, Tally* tally) {
     if (e.damage == CUT) {
       EXPECT_NE(fullLog, "") << e.name;
     }
-    const bool comparePixels = e.damage == INTACT || cCode;
     for (const ColumnSet& set : kColumnSets) {
       const size_t reads = set.reads == 0 ? static_cast<size_t>(e.width) : set.reads;
       for (size_t read = 0; read < reads; ++read) {
@@ -283,7 +280,6 @@ void compareWithFullDecode(const std::vector<Encoding>& list, Tally* tally) {
               ASSERT_EQ(sink.wholeRows, e.wholeRows == Encoding::ALWAYS) << what;
             }
             if (e.wholeRows == Encoding::MAYBE) (sink.wholeRows ? fellBack : tookPixels) += 1;
-            if (!comparePixels) continue;
             for (size_t y = 0; y < sink.height; y += rowStep) {
               const size_t x = sink.wantedColumn(y);
               if (x >= sink.width) continue;
@@ -311,16 +307,13 @@ TEST(CoefficientPixels, EqualTheFullDecodeForEveryEncodingAndColumnSet) {
   EXPECT_GT(tally.checked, 100000u);
 }
 
-// The same messages, and the same pixels where the library runs its C code;
-// a damaged progressive file whose coefficients are incomplete is decoded row
-// by row.
+// The same messages and pixels; a damaged progressive file whose
+// coefficients are incomplete is decoded row by row.
 TEST(CoefficientPixels, DamagedFilesEqualTheFullDecode) {
   Tally tally;
   compareWithFullDecode(damagedEncodings(), &tally);
   EXPECT_EQ(tally.differing, 0u) << "of " << tally.checked << " pixels";
-  if (libraryRunsCCode()) {
-    EXPECT_GT(tally.checked, 10000u);
-  }
+  EXPECT_GT(tally.checked, 10000u);
   EXPECT_GT(tally.fellBack, 0u);
   EXPECT_GT(tally.tookPixels, 0u);
 }
