@@ -73,8 +73,8 @@ for tool in "$synth" "$accuracy"; do
   run "$tool" --help
   cp "$work/out" "$work/help"
   # The usage line runs to the first empty line; the entries are indented by two.
-  usage_options=$(sed '/^$/q' "$work/help" | grep -o -- '--[a-z-]*' | sort -u)
-  entry_options=$(grep -o -- '^  --[a-z-]*' "$work/help" | sed 's/^  //' | sort -u)
+  usage_options=$(sed '/^$/q' "$work/help" | grep -o -- '--[a-z0-9-]*' | sort -u)
+  entry_options=$(grep -o -- '^  --[a-z0-9-]*' "$work/help" | sed 's/^  //' | sort -u)
   for option in $usage_options; do
     echo "$entry_options" | grep -qx -- "$option" || fail "$name: $option is in the usage, not in the help"
   done

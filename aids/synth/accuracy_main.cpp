@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
                  error.c_str(), SYNTH_USAGE);
     return 2;
   }
+  if (options.camera == CameraKind::kPinhole) {
+    std::fprintf(stderr,
+                 "quorvellintax-accuracy: --camera pinhole: the check measures scans of the "
+                 "program's own camera model\n");
+    return 2;
+  }
   const std::string text((std::istreambuf_iterator<char>(std::cin)),
                          std::istreambuf_iterator<char>());
   PointCloud cloud;

@@ -3,65 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "aids/synth/picture_parts.h"
 #include "scan/frame_names.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct Rgb {
-  double red, green, blue;
-};
-
-// The checker's colours: neighbouring cells never share one.
-const Rgb kPalette[] = {{205, 60, 50}, {225, 190, 60},  {70, 170, 85},
-                        {60, 95, 205}, {230, 230, 225}, {175, 70, 170}};
-constexpr int kPaletteSize = sizeof kPalette / sizeof kPalette[0];
-constexpr int kSectors = 8;  // checker cells around the axis
-constexpr int kBands = 6;    // and down the object
-const Rgb kBackground = {24, 24, 28};
-const Rgb kWall = {120, 115, 105};
-
-// splitmix64: a well-mixed 64-bit value from a counter, the same everywhere.
-uint64_t mix(uint64_t value) {
-  value += 0x9e3779b97f4a7c15ull;
-  value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ull;
-  value = (value ^ (value >> 27)) * 0x94d049bb133111ebull;
-  return value ^ (value >> 31);
-}
-
-// The noise of one pixel's three channels: each the sum of two uniform
-// values, triangular on (-NOISE, NOISE). Depends only on the frame's key
-// (frameNoiseKey), the picture (0 laser, 1 color) and the pixel.
-uint64_t frameNoiseKey(uint64_t seed, int frame) {
-  return mix(mix(seed) ^ static_cast<uint64_t>(frame));
-}
-
-void pixelNoise(uint64_t key, int picture, int x, int y, double noise[3]) {
-  // x and y are below 2^13 (the largest picture is 8192 square).
-  uint64_t bits = mix(key ^ (static_cast<uint64_t>(picture) << 48 | static_cast<uint64_t>(y) << 24 |
-                             static_cast<uint64_t>(x)));
-  for (int c = 0; c < 3; ++c) {
-    const double u1 = static_cast<double>(bits & 0x3ff) / 1024;
-    const double u2 = static_cast<double>((bits >> 10) & 0x3ff) / 1024;
-    bits >>= 20;
-    noise[c] = (u1 + u2 - 1) * NOISE;
-  }
-}
-
-unsigned char toByte(double value) {
-  return static_cast<unsigned char>(std::min(255.0, std::max(0.0, value)) + 0.5);
-}
-
-// The checker cell of a surface point: its bearing about the axis and its
-// height.
-int checkerCell(const Shape& shape, double x, double y, double z) {
-  const double bearing = std::atan2(x, y) + kPi;  // 0 .. 2 pi
-  const int sector = std::min(kSectors - 1, static_cast<int>(bearing / (2 * kPi) * kSectors));
-  const double h = (z - shapeTop(shape)) / (shapeBottom(shape) - shapeTop(shape));
-  const int band = std::min(kBands - 1, std::max(0, static_cast<int>(h * kBands)));
-  return sector + kSectors * band;
-}
 
 // What the camera sees along one ray: the object's checker, lit from the
 // camera, the wall, or the dark background.
@@ -70,7 +15,7 @@ SceneView sceneView(const Shape& shape, const CrossSection& section, const ScanG
   RayHit hit;
   if (intersectCrossSection(section, cx, cy, dx, dy, &hit)) {
     const int cell = checkerCell(shape, cx + hit.t * dx, cy + hit.t * dy, z);
-    const Rgb& colour = kPalette[(cell % kSectors + 2 * (cell / kSectors)) % kPaletteSize];
+    const Rgb& colour = cellColour(cell);
     const double shade = 0.35 + 0.65 * std::max(0.0, -(hit.normalX * dx + hit.normalY * dy));
     return {colour.red * shade, colour.green * shade, colour.blue * shade, cell};
   }
@@ -78,9 +23,9 @@ SceneView sceneView(const Shape& shape, const CrossSection& section, const ScanG
     // The wall faces the camera from behind the axis: along the camera line,
     // CAMERA_DISTANCE + wallDistance away.
     const double facing = -(cx * dx + cy * dy) / g.cameraDistance;
-    if (facing > 0) return {kWall.red, kWall.green, kWall.blue, -1};
+    if (facing > 0) return {WALL_COLOUR.red, WALL_COLOUR.green, WALL_COLOUR.blue, -1};
   }
-  return {kBackground.red, kBackground.green, kBackground.blue, -1};
+  return {BACKGROUND_COLOUR.red, BACKGROUND_COLOUR.green, BACKGROUND_COLOUR.blue, -1};
 }
 
 // The stripe light of image row y: where the laser meets the scene, with the

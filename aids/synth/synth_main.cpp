@@ -2,6 +2,9 @@
 // object, for quorvellintax's own settings, into a directory; quorvellintax
 // run there reconstructs the object. Options and settings: synth_options.h.
 //
+// With --camera pinhole the pictures are a physical pinhole camera's, and the
+// true camera file DIR/camera.yml is written beside them.
+//
 // Exit status: 0 when every frame was written (or the help printed with
 // --help), 1 when a file could not be written, 2 for a bad command line.
 #include <sys/stat.h>
@@ -10,10 +13,57 @@
 #include <cstdio>
 #include <string>
 
+#include "aids/synth/pinhole_render.h"
 #include "aids/synth/render.h"
 #include "aids/synth/synth_help.h"
 #include "aids/synth/synth_options.h"
 #include "scan/message_text.h"
+#ifdef QUORVELLINTAX_SYNTH_CAMERA_FILE
+#include "camera/camera_file.h"
+#include "toolkit/output_file.h"
+#endif
+
+namespace {
+
+// The pinhole camera's frames and its true camera file, DIR/camera.yml.
+// The exit status.
+int writePinhole(const SynthOptions& options) {
+  PinholeScan scan;
+  std::string error;
+  if (!pinholeScan(options, &scan, &error)) {
+    std::fprintf(stderr, "quorvellintax-synth: %s\n", error.c_str());
+    return 2;
+  }
+#ifdef QUORVELLINTAX_SYNTH_CAMERA_FILE
+  if (mkdir(options.outDir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::perror(("quorvellintax-synth: " + shownName(options.outDir)).c_str());
+    return 1;
+  }
+  if (!writePinholeScan(options.outDir, scan, options.settings.FRAME_SKIP)) return 1;
+  const std::string text =
+      cameraFileText(rigScanner(scan.rig, "m"), CameraFileNotes{0, options.geometry.frames});
+  OutputFile file;
+  if (!file.open(options.outDir + "/camera.yml", &error) ||
+      std::fputs(text.c_str(), file.stream()) < 0 || !file.commit(&error, "the camera file")) {
+    std::fprintf(stderr, "quorvellintax-synth: %s\n", error.c_str());
+    return 1;
+  }
+  std::fprintf(stderr,
+               "quorvellintax-synth: wrote %d frames of %d x %d (%s, pinhole camera) and "
+               "camera.yml to %s\n",
+               options.geometry.frames, options.geometry.width, options.geometry.height,
+               options.pinhole.chessboard ? "chessboard" : shapeName(options.shape.kind),
+               shownName(options.outDir).c_str());
+  return 0;
+#else
+  std::fprintf(stderr,
+               "quorvellintax-synth: --camera pinhole needs the camera file, which this build "
+               "has left out (no OpenCV)\n");
+  return 2;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (asksForHelp(argc, argv)) {
@@ -31,6 +81,7 @@ int main(int argc, char** argv) {
                  SYNTH_USAGE);
     return 2;
   }
+  if (options.camera == CameraKind::kPinhole) return writePinhole(options);
   if (mkdir(options.outDir.c_str(), 0777) != 0 && errno != EEXIST) {
     std::perror(("quorvellintax-synth: " + shownName(options.outDir)).c_str());
     return 1;

@@ -13,7 +13,9 @@ const char SYNTH_USAGE[] =
     "  [--box WxDxH] [--box-centre X,Y] [--box-turn DEGREES]\n"
     "  [--frames N] [--size WxH] [--quality Q] [--subsampling 420|422|444]\n"
     "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--rows centre|area]\n"
-    "  [--out DIR]\n"
+    "  [--camera model|pinhole] [--principal DX,DY] [--k1 K] [--k2 K]\n"
+    "  [--camera-height H] [--tilt DEG] [--laser-shift D] [--laser-tilt DEG]\n"
+    "  [--supersample N] [--chessboard CxR] [--square S] [--out DIR]\n"
     "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 namespace {
@@ -25,6 +27,53 @@ bool point(const char* text, double* x, double* y) {
          finiteNumber(comma + 1, y);
 }
 
+// The options that only the pinhole camera takes.
+bool isPinholeOption(const std::string& name) {
+  for (const char* known :
+       {"--principal", "--k1", "--k2", "--camera-height", "--tilt", "--laser-shift", "--laser-tilt",
+        "--supersample", "--chessboard", "--square"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+bool pinholeValue(const std::string& name, const char* value, PinholeOptions* pinhole) {
+  long long number = 0;
+  if (name == "--principal") {
+    return point(value, &pinhole->principalX, &pinhole->principalY) &&
+           std::fabs(pinhole->principalX) <= 4096 && std::fabs(pinhole->principalY) <= 4096;
+  }
+  if (name == "--k1") return finiteNumber(value, &pinhole->k1) && std::fabs(pinhole->k1) <= 10;
+  if (name == "--k2") return finiteNumber(value, &pinhole->k2) && std::fabs(pinhole->k2) <= 10;
+  if (name == "--camera-height") {
+    pinhole->heightGiven = true;
+    return finiteNumber(value, &pinhole->cameraHeight);
+  }
+  if (name == "--tilt") {
+    return finiteNumber(value, &pinhole->tiltDeg) && std::fabs(pinhole->tiltDeg) <= 60;
+  }
+  if (name == "--laser-shift") return finiteNumber(value, &pinhole->laserShift);
+  if (name == "--laser-tilt") {
+    return finiteNumber(value, &pinhole->laserTiltDeg) && std::fabs(pinhole->laserTiltDeg) <= 30;
+  }
+  if (name == "--supersample") {
+    const bool good = wholeNumber(value, 1, 16, &number);
+    pinhole->supersample = static_cast<int>(number);
+    return good;
+  }
+  if (name == "--chessboard") {
+    long long columns = 0, rows = 0;
+    const char* x = std::strchr(value, 'x');
+    const bool good = x != nullptr && wholeNumber(std::string(value, x).c_str(), 2, 64, &columns) &&
+                      wholeNumber(x + 1, 2, 64, &rows);
+    pinhole->boardColumns = static_cast<int>(columns);
+    pinhole->boardRows = static_cast<int>(rows);
+    return good;
+  }
+  // --square
+  return nonNegativeNumber(value, &pinhole->square) && pinhole->square > 0;
+}
+
 }  // namespace
 
 bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
@@ -33,6 +82,8 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
   long long frames = 200, width = 640, height = 480;
   bool heightGiven = false;
   double boxHeight = 0;
+  bool pinholeOption = false;
+  PinholeOptions& pinhole = options->pinhole;
   std::vector<const char*> settings = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
@@ -48,7 +99,8 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     long long number = 0;
     bool good = true;
     if (name == "--object") {
-      good = parseShapeKind(value, &shape.kind);
+      pinhole.chessboard = std::strcmp(value, "chessboard") == 0;
+      good = pinhole.chessboard || parseShapeKind(value, &shape.kind);
     } else if (name == "--radius") {
       good = nonNegativeNumber(value, &shape.radius) && shape.radius > 0;
     } else if (name == "--height") {
@@ -92,6 +144,13 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
       const std::string how = value;
       good = how == "centre" || how == "area";
       options->picture.rowArea = how == "area";
+    } else if (name == "--camera") {
+      const std::string kind = value;
+      good = kind == "model" || kind == "pinhole";
+      options->camera = kind == "pinhole" ? CameraKind::kPinhole : CameraKind::kModel;
+    } else if (isPinholeOption(name)) {
+      pinholeOption = true;
+      good = pinholeValue(name, value, &pinhole);
     } else if (name == "--out") {
       options->outDir = value;
     } else {
@@ -104,6 +163,11 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     }
   }
 
+  const bool pinholeCamera = options->camera == CameraKind::kPinhole;
+  if ((pinholeOption || pinhole.chessboard) && !pinholeCamera) {
+    *error = "the pinhole camera's options and --object chessboard need --camera pinhole";
+    return false;
+  }
   const BoxPlacement& box = shape.box;
   if ((box.sized || box.placed || box.turned) && shape.kind != ShapeKind::kBox) {
     *error = "--box, --box-centre and --box-turn describe the box: give --object box";
@@ -130,8 +194,12 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
   }
   // The laser comes in from CAMERA_DISTANCE out: the object must stay inside.
   // A box of its own size or place: its corners.
-  const bool inside = box.sized || box.placed ? boxReach(boxFrame(shape)) < 0.9 * s.CAMERA_DISTANCE
-                                              : 1.3 * shape.radius < s.CAMERA_DISTANCE;
+  // The board turns about the axis: its half width.
+  const double boardReach = (pinhole.boardColumns + 3) * pinhole.square / 2;
+  const bool inside = pinhole.chessboard ? boardReach < 0.9 * s.CAMERA_DISTANCE
+                      : box.sized || box.placed
+                          ? boxReach(boxFrame(shape)) < 0.9 * s.CAMERA_DISTANCE
+                          : 1.3 * shape.radius < s.CAMERA_DISTANCE;
   if (!inside || !(shape.height < 10 * s.CAMERA_DISTANCE)) {
     *error = "the object does not fit between the camera and the axis";
     return false;
@@ -139,5 +207,27 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
   options->geometry =
       scanGeometry(s, static_cast<int>(width), static_cast<int>(height), static_cast<int>(frames));
   shape.zCentre = rowHeight(options->geometry, options->geometry.height / 2.0);
+  if (pinholeCamera && pinhole.heightGiven &&
+      !(std::fabs(pinhole.cameraHeight) < 10 * s.CAMERA_DISTANCE)) {
+    *error = "--camera-height must be within 10 camera distances of the table";
+    return false;
+  }
+  if (pinholeCamera && !(std::fabs(pinhole.laserShift) < 0.5 * s.CAMERA_DISTANCE)) {
+    *error = "--laser-shift must be less than half the camera distance";
+    return false;
+  }
   return true;
+}
+
+bool pinholeScan(const SynthOptions& options, PinholeScan* scan, std::string* error) {
+  const ScanSettings& s = options.settings;
+  const PinholeOptions& pinhole = options.pinhole;
+  scan->scene =
+      makePinholeScene(options.shape, pinhole, s.LASER_OFFSET, options.picture.wallDistance);
+  scan->picture = options.picture;
+  scan->frames = options.geometry.frames;
+  scan->supersample = pinhole.supersample;
+  return makePinholeRig(pinhole, s.CAMERA_HFOV, s.CAMERA_DISTANCE, s.LASER_OFFSET,
+                        options.geometry.width, options.geometry.height, scan->scene.top,
+                        options.picture.stripeSigma, &scan->rig, error);
 }
