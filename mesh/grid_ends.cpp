@@ -5,24 +5,36 @@
 
 namespace {
 
-// The mean over the frames of group g of the first (direction +1) or last
-// (-1) lit examined row in rows first .. last - 1; false when none is lit.
+// Over the frames of group g, the first (direction +1) or last (-1) lit
+// examined row in rows first .. last - 1: the rows' mean, and the mean of
+// the edge heights beside them (their edge above for +1, below for -1)
+// where the scan has them. False when none is lit.
+struct EndRows {
+  double row = 0;
+  double edgeHeight = 0;
+};
 bool meanEndRow(const ScanSamples& scan, int horiz, int g, int first, int last, int direction,
-                double* row) {
-  double sum = 0;
+                EndRows* end) {
+  double sum = 0, edgeSum = 0;
   int count = 0;
+  const bool edges = !scan.edges.empty();
   for (int f = g * horiz; f < (g + 1) * horiz; ++f) {
     for (int i = 0; i < last - first; ++i) {
       const int r = direction > 0 ? first + i : last - 1 - i;
       if (scan.at(f, r).lit) {
         sum += r;
+        if (edges) {
+          const RowEdges& e = scan.edgesAt(f, r);
+          edgeSum += direction > 0 ? e.above : e.below;
+        }
         ++count;
         break;
       }
     }
   }
   if (count == 0) return false;
-  *row = sum / count;
+  end->row = sum / count;
+  end->edgeHeight = edgeSum / count;
   return true;
 }
 
@@ -43,23 +55,27 @@ void slideTo(const GridVertex& inner, double z, GridVertex* end) {
 void moveEndsToEdges(const ScanSamples& scan, const ScanSettings& settings, PointGrid* grid) {
   const int horiz = settings.HORIZ_AVG, vert = settings.VERT_AVG;
   if (grid->rows < 2 || scan.rows < 2) return;
-  // Examined rows' heights are linear in the row, the same in every frame.
+  // Examined rows' heights are linear in the row, the same in every frame,
+  // unless the scan gives its edges' heights.
+  const bool edges = !scan.edges.empty();
   const double top = scan.at(0, 0).z;
   const double step = (static_cast<double>(scan.at(0, scan.rows - 1).z) - top) / (scan.rows - 1);
-  const auto height = [&](double row) { return top + row * step; };
+  const auto height = [&](const EndRows& end, double beyond) {
+    return edges ? end.edgeHeight : top + (end.row + beyond) * step;
+  };
   for (int g = 0; g < grid->columns; ++g) {
     int first = 0, last = grid->rows - 1;
     while (first < grid->rows && !grid->at(g, first).valid) ++first;
     while (last >= 0 && !grid->at(g, last).valid) --last;
     if (last - first < 1) continue;
-    double row = 0;
+    EndRows end;
     if (grid->at(g, first + 1).valid &&
-        meanEndRow(scan, horiz, g, std::max(0, (first - 1) * vert), (first + 1) * vert, +1, &row)) {
-      slideTo(grid->at(g, first + 1), height(row - 0.5), &grid->vertices[grid->index(g, first)]);
+        meanEndRow(scan, horiz, g, std::max(0, (first - 1) * vert), (first + 1) * vert, +1, &end)) {
+      slideTo(grid->at(g, first + 1), height(end, -0.5), &grid->vertices[grid->index(g, first)]);
     }
     if (grid->at(g, last - 1).valid &&
-        meanEndRow(scan, horiz, g, last * vert, std::min(scan.rows, (last + 2) * vert), -1, &row)) {
-      slideTo(grid->at(g, last - 1), height(row + 0.5), &grid->vertices[grid->index(g, last)]);
+        meanEndRow(scan, horiz, g, last * vert, std::min(scan.rows, (last + 2) * vert), -1, &end)) {
+      slideTo(grid->at(g, last - 1), height(end, 0.5), &grid->vertices[grid->index(g, last)]);
     }
   }
 }

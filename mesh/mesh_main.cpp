@@ -1,7 +1,8 @@
 // quorvellintax-mesh: run in a scan directory with quorvellintax's settings,
 // makes a watertight, coloured triangle mesh of the scanned object (or its
 // clean cloud alone) and writes it as PLY, STL or OBJ to a file or standard
-// output. Options: mesh_options.txt.
+// output; with --calibration, every point placed by the calibrated camera of
+// a camera file instead of the program's model. Options: mesh_options.txt.
 //
 // Exit status: 0 when the mesh was written, 1 when the scan gives no mesh or
 // it cannot be written, 2 for a bad command line.
@@ -9,12 +10,17 @@
 #include <cstring>
 #include <string>
 
+#ifdef QUORVELLINTAX_MESH_CAMERA_FILE
+#include "camera/camera_file.h"
+#endif
+#include "mesh/camera_placement.h"
 #include "mesh/mesh_files.h"
 #include "mesh/mesh_options.h"
 #include "mesh/mesh_options_help.h"  // generated: MESH_OPTIONS_HELP
 #include "mesh/scan_mesh.h"
 #include "mesh/scan_samples.h"
 #include "scan/frame_count.h"
+#include "scan/message_text.h"
 #include "toolkit/output_file.h"
 
 namespace {
@@ -44,6 +50,38 @@ int printHelp() {
   return 0;
 }
 
+// The placement of the camera file `name` for examined rows pointSkip image
+// rows apart. False, with the reason naming the file in *error, for a file
+// that cannot be read or is not a camera file, a table frame that is not
+// fixed, or an axis out of the camera's view.
+bool readPlacement(const std::string& name, int pointSkip, CameraPlacement* placement,
+                   std::string* error) {
+#ifdef QUORVELLINTAX_MESH_CAMERA_FILE
+  ScannerCamera scanner;
+  CameraFileNotes notes;
+  if (!readCameraFile(name, &scanner, &notes, error)) return false;
+  const std::string shown = shownName(name);
+  if (!makeCameraPlacement(scanner, pointSkip, name, placement)) {
+    *error = "camera file " + shown +
+             ": the laser plane lies (nearly) square to the turntable's axis, so it fixes no "
+             "table frame";
+    return false;
+  }
+  if (!(cameraColumnLength(*placement) > 0) || !(cameraRowLength(*placement) > 0)) {
+    *error =
+        "camera file " + shown + ": the laser plane is not in view where the turntable's axis is";
+    return false;
+  }
+  return true;
+#else
+  (void)name;
+  (void)pointSkip;
+  (void)placement;
+  *error = "internal: no camera file reader";
+  return false;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,8 +92,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) return printHelp();
+#ifndef QUORVELLINTAX_MESH_CAMERA_FILE
+  if (!options.calibration.empty()) {
+    std::fprintf(stderr,
+                 "%s: --calibration needs the camera file reader, which this build leaves out "
+                 "(built without OpenCV)\n",
+                 kProgram);
+    return 2;
+  }
+#endif
 
-  // The output first: an unwritable place fails before any frame is read.
+  // The camera file, then the output: neither a bad camera file nor an
+  // unwritable place reads any frame.
+  CameraPlacement placement;
+  const bool byCamera = !options.calibration.empty();
+  if (byCamera &&
+      !readPlacement(options.calibration, options.settings.POINT_SKIP, &placement, &error)) {
+    return fail(error);
+  }
   OutputFile output;
   if (!output.open(options.output, &error)) return fail(error);
 
@@ -74,11 +128,17 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "%s: reading %d frames\n", kProgram, frames);
   ScanSamples scan;
-  if (!readScanSamples(options.settings, frames, true, &scan, &error)) return fail(error);
+  if (!readScanSamples(options.settings, frames, true, &scan, &error,
+                       byCamera ? &placement : nullptr)) {
+    return fail(error);
+  }
 
   TriangleMesh mesh;
   MeshReport report;
   if (!meshFromSamples(scan, options.settings, &mesh, &report, &error)) return fail(error);
+  // The grid saw the program's turn; a table that turned the other way gave
+  // it the object's mirror image.
+  if (byCamera && placement.table.counterClockwise) mirrorMeshX(&mesh);
   std::fprintf(stderr,
                "%s: %zu of %zu rows lit, %zu grid points, %zu vertices, %zu faces, %zu holes "
                "closed\n",

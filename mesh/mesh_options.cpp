@@ -19,7 +19,7 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
       options->pointsOnly = true;
       continue;
     }
-    if (arg == "--output" || arg == "-o" || arg == "--format") {
+    if (arg == "--output" || arg == "-o" || arg == "--format" || arg == "--calibration") {
       if (i + 1 >= argc) {
         *error = "option " + arg + " needs a value";
         return false;
@@ -31,6 +31,16 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
           return false;
         }
         formatGiven = true;
+      } else if (arg == "--calibration") {
+        if (value.empty()) {
+          *error = "option --calibration needs a file name";
+          return false;
+        }
+        if (!options->calibration.empty()) {
+          *error = "option --calibration given twice";
+          return false;
+        }
+        options->calibration = value;
       } else {
         if (value.empty()) {
           *error = "option " + arg + " needs a file name";

@@ -10,7 +10,8 @@
 #include "scan/scan_settings.h"
 
 constexpr const char* MESH_USAGE =
-    "[--output FILE] [--format ply|ply-ascii|stl|obj] [--points] [HFOV DISTANCE LASER_OFFSET "
+    "[--output FILE] [--format ply|ply-ascii|stl|obj] [--points] [--calibration FILE] [HFOV "
+    "DISTANCE LASER_OFFSET "
     "HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 struct MeshOptions {
@@ -18,13 +19,14 @@ struct MeshOptions {
   std::string output;  // empty: standard output
   MeshFormat format = MeshFormat::PLY_BINARY;
   bool pointsOnly = false;
+  std::string calibration;  // the camera file that places the points; empty: the program's model
   bool help = false;
 };
 
 // False, with the reason in *error, for a bad command line: an unknown
-// option, a missing value, an unknown format, a format other than PLY with
-// --points, a settings count other than 0 or 8, or a setting refused as the
-// program refuses it.
+// option, a missing value, an option given twice that takes a file, an
+// unknown format, a format other than PLY with --points, a settings count
+// other than 0 or 8, or a setting refused as the program refuses it.
 bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, std::string* error);
 
 #endif  // QUORVELLINTAX_TOOLS_MESH_MESH_OPTIONS_H_

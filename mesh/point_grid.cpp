@@ -15,8 +15,10 @@ PointGrid makePointGrid(const ScanSamples& scan, const ScanSettings& settings) {
   grid.turnStep = 2 * M_PI / grid.columns;
   grid.seamStep = 1 + static_cast<double>(scan.frames - grid.columns * horiz) / horiz;
   // The rows' heights are the same in every frame; a grid row's is its
-  // samples' mean.
-  if (scan.rows > 1) {
+  // samples' mean. A camera's rows are spaced by the length they cover.
+  if (scan.rowLength > 0) {
+    grid.rowStep = scan.rowLength * vert;
+  } else if (scan.rows > 1) {
     const double span = static_cast<double>(scan.at(0, scan.rows - 1).z) - scan.at(0, 0).z;
     grid.rowStep = std::fabs(span) * vert / (scan.rows - 1);
   }

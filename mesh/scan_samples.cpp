@@ -36,11 +36,15 @@ std::string withoutProgramName(const std::string& reason) {
 }
 
 // The samples of one frame's profile: lit as its stripe test says, placed
-// at the stripe's centre with the program's model; the colour is the
-// program's, at the whole column.
+// at the stripe's centre with the program's model, or with the camera model
+// where `camera` is given (then unlit where it places nothing, and with the
+// edges' heights in *edges, one per row); the colour is the program's, at
+// the whole column.
 std::vector<RowSample> frameSamples(const FrameProfile& frame, int frameIndex, int frameCount,
-                                    const ScanSettings& settings) {
+                                    const ScanSettings& settings, const CameraPlacement* camera,
+                                    std::vector<RowEdges>* edges) {
   std::vector<RowSample> samples(frame.points.size());
+  if (camera != nullptr) edges->assign(frame.points.size(), RowEdges{});
   const int rows = static_cast<int>(frame.points.size());
   const FrameModel model = frameModel(frame.laserWidth, rows, frameIndex, frameCount, settings);
   for (int r = 0; r < rows; ++r) {
@@ -48,10 +52,15 @@ std::vector<RowSample> frameSamples(const FrameProfile& frame, int frameIndex, i
     const StripeRow& stripe = frame.stripes[static_cast<size_t>(r)];
     RowSample& s = samples[static_cast<size_t>(r)];
     s.lit = stripe.lit;
-    s.x = p.x;
-    s.y = p.y;
-    s.z = p.z;
-    if (stripe.lit) {
+    if (camera == nullptr) {
+      s.x = p.x;
+      s.y = p.y;
+      s.z = p.z;
+    }
+    if (stripe.lit && camera != nullptr) {
+      placeByCamera(*camera, stripe.centre, r, frameIndex, frameCount, &s,
+                    &(*edges)[static_cast<size_t>(r)]);
+    } else if (stripe.lit) {
       const ColumnPoint centre = columnPoint(model, settings, static_cast<float>(stripe.centre), r);
       s.x = centre.x;
       s.y = centre.y;
@@ -76,11 +85,22 @@ double centreColumnLength(const FrameProfile& frame, const ScanSettings& setting
   return std::fabs(static_cast<double>(right.y) - left.y);
 }
 
+// Why a laser image of width x height pixels cannot be placed by `camera`,
+// or empty when its size is the camera's picture size.
+std::string sizeMismatch(const CameraPlacement& camera, size_t width, size_t height, int number) {
+  const PinholeCamera& c = camera.scanner.camera;
+  if (width == static_cast<size_t>(c.width) && height == static_cast<size_t>(c.height)) return "";
+  return "laser image " + shownName(laserImageName(number)) + " is " + std::to_string(width) + "x" +
+         std::to_string(height) + " pixels, but camera file " + shownName(camera.fileName) +
+         " is for " + std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
 }  // namespace
 
 bool readScanSamples(const ScanSettings& settings, int frames, bool progress, ScanSamples* scan,
-                     std::string* error) {
+                     std::string* error, const CameraPlacement* camera) {
   std::vector<std::vector<RowSample>> perFrame(static_cast<size_t>(frames));
+  std::vector<std::vector<RowEdges>> perFrameEdges(static_cast<size_t>(frames));
   std::vector<std::string> failures(static_cast<size_t>(frames));
   std::vector<std::string> messages(static_cast<size_t>(frames));
   std::vector<double> columnLength(static_cast<size_t>(frames), 0.0);
@@ -103,10 +123,16 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
         failures[static_cast<size_t>(f)] =
             "laser image " + shownName(laserImageName(number)) + " is not a picture it can read";
       }
+      if (failures[static_cast<size_t>(f)].empty() && camera != nullptr) {
+        failures[static_cast<size_t>(f)] =
+            sizeMismatch(*camera, frame.laserWidth, frame.laserHeight, number);
+      }
       messages[static_cast<size_t>(f)] = frame.messages;
-      if (frame.stripes.size() == frame.points.size()) {
-        perFrame[static_cast<size_t>(f)] = frameSamples(frame, f, frames, settings);
-        columnLength[static_cast<size_t>(f)] = centreColumnLength(frame, settings);
+      if (frame.stripes.size() == frame.points.size() && failures[static_cast<size_t>(f)].empty()) {
+        perFrame[static_cast<size_t>(f)] = frameSamples(frame, f, frames, settings, camera,
+                                                        &perFrameEdges[static_cast<size_t>(f)]);
+        if (camera == nullptr)
+          columnLength[static_cast<size_t>(f)] = centreColumnLength(frame, settings);
       }
       const int finished = ++done;
       if (progress && (finished % 20 == 0 || finished == frames)) {
@@ -133,6 +159,13 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   scan->frames = frames;
   scan->rows = frames > 0 ? static_cast<int>(perFrame[0].size()) : 0;
   scan->columnLength = frames > 0 ? columnLength[0] : 0;
+  scan->rowLength = 0;
+  scan->edges.clear();
+  if (camera != nullptr) {
+    scan->columnLength = cameraColumnLength(*camera);
+    scan->rowLength = cameraRowLength(*camera);
+    scan->edges.reserve(static_cast<size_t>(frames) * static_cast<size_t>(scan->rows));
+  }
   scan->samples.clear();
   scan->samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(scan->rows));
   for (int f = 0; f < frames; ++f) {
@@ -144,6 +177,10 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
       return false;
     }
     scan->samples.insert(scan->samples.end(), samples.begin(), samples.end());
+    if (camera != nullptr) {
+      const std::vector<RowEdges>& edges = perFrameEdges[static_cast<size_t>(f)];
+      scan->edges.insert(scan->edges.end(), edges.begin(), edges.end());
+    }
   }
   return true;
 }

@@ -2,19 +2,23 @@
 // program's own profile extraction (processRawFrame) with each row's stripe,
 // on worker threads, one per CPU the process may run on, into the samples the
 // grid is made of: the rows that the stripe test finds lit, each placed at
-// the stripe's centre between pixels by the program's model (columnPoint).
+// the stripe's centre between pixels by the program's model (columnPoint),
+// or by the scanner's real camera (camera_placement.h) where one is given.
 #ifndef QUORVELLINTAX_TOOLS_MESH_SCAN_SAMPLES_H_
 #define QUORVELLINTAX_TOOLS_MESH_SCAN_SAMPLES_H_
 
 #include <string>
 
+#include "mesh/camera_placement.h"
 #include "mesh/row_sample.h"
 #include "scan/scan_settings.h"
 
-// The samples of `frames` frames. False, with the reason in *error, when a
-// frame cannot be read or the frames differ in their number of rows.
-// Progress goes to standard error when `progress` is set.
+// The samples of `frames` frames, placed by `camera` unless it is null.
+// False, with the reason in *error, when a frame cannot be read, the frames
+// differ in their number of rows, or a laser image's size is not the
+// camera's picture size. Progress goes to standard error when `progress` is
+// set.
 bool readScanSamples(const ScanSettings& settings, int frames, bool progress, ScanSamples* scan,
-                     std::string* error);
+                     std::string* error, const CameraPlacement* camera = nullptr);
 
 #endif  // QUORVELLINTAX_TOOLS_MESH_SCAN_SAMPLES_H_
