@@ -318,3 +318,68 @@ TEST(HostileOutput, PipedIntoHeadEndsAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame 1's laser image in one coding, cut or garbled.
+struct DamagedLaser {
+  const char* name;
+  int subsampling;
+  bool progressive, arithmetic;
+  int restartRows;
+  bool garbled;  // else cut
+  double at;     // where, as a share of the file
+};
+
+void damageLaser(const TempDir& dir, const DamagedLaser& d) {
+  JpegOptions options;
+  options.subsampling = d.subsampling;
+  options.progressive = d.progressive;
+  options.arithmetic = d.arithmetic;
+  options.restartRows = d.restartRows;
+  writeFrame(dir.file(kLaser1), WIDTH, HEIGHT, texturedLaser(WIDTH, HEIGHT, 1), 3, options);
+  std::string bytes = readText(dir.file(kLaser1));
+  const size_t where = static_cast<size_t>(static_cast<double>(bytes.size()) * d.at);
+  if (!d.garbled) bytes.resize(where);
+  for (size_t i = 0; d.garbled && i < 40 && where + i < bytes.size(); ++i) {
+    bytes[where + i] = static_cast<char>((i * 89 + 7) & 0xff);
+  }
+  writeText(dir.file(kLaser1), bytes);
+}
+
+}  // namespace
+
+// A damaged laser image of any coding gives the cloud, messages and status
+// that the library's C code gives (JSIMD_FORCENONE=1), which is what every
+// machine gives: the library's SIMD inverse DCT differs from its C code on a
+// damaged file's out-of-range coefficients. The cases marked below are ones
+// whose cloud on x86-64 differed from the C code's before such pictures were
+// decoded again with the C code's arithmetic.
+TEST(DamagedLaserImages, GiveTheCloudOfTheLibraryCCode) {
+  const DamagedLaser kCases[] = {
+      {"4:2:0 baseline cut", 420, false, false, 0, false, 0.3},
+      {"4:2:2 baseline garbled (differed)", 422, false, false, 0, true, 0.2},
+      {"4:2:0 progressive cut", 420, true, false, 0, false, 0.6},
+      {"4:2:0 progressive garbled", 420, true, false, 0, true, 0.5},
+      {"4:2:0 arithmetic cut (differed)", 420, false, true, 0, false, 0.4},
+      {"4:2:2 arithmetic cut (differed)", 422, false, true, 0, false, 0.8},
+      {"4:2:2 arithmetic garbled (differed)", 422, false, true, 0, true, 0.2},
+      {"4:4:4 progressive arithmetic cut", 444, true, true, 0, false, 0.6},
+      {"4:2:0 restart markers cut", 420, false, false, 1, false, 0.3},
+      {"4:2:2 restart markers garbled (differed)", 422, false, false, 1, true, 0.2},
+  };
+  for (const DamagedLaser& d : kCases) {
+    TempDir dir;
+    writeScan(dir);
+    damageLaser(dir, d);
+    const RunResult own = runProgram(dir.path(), {});
+    ASSERT_EQ(setenv("JSIMD_FORCENONE", "1", 1), 0);
+    const RunResult cCode = runProgram(dir.path(), {});
+    unsetenv("JSIMD_FORCENONE");
+    EXPECT_EQ(own.signal, 0) << d.name;
+    EXPECT_EQ(own.exitStatus, cCode.exitStatus) << d.name;
+    EXPECT_EQ(own.err, cCode.err) << d.name;
+    EXPECT_NE(own.err.find("readJPEG: " + kLaser1 + ": "), std::string::npos) << d.name;
+    EXPECT_TRUE(own.out == cCode.out) << d.name << ": the clouds differ";
+  }
+}
