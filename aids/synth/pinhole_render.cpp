@@ -50,10 +50,14 @@ void pinholeRow(const PinholeScan& scan, int frame, int row, RowLight* light) {
   const double share = 1.0 / (n * n);
   for (size_t x = 0; x < width; ++x) {
     double colour[3] = {0, 0, 0}, laser[3] = {0, 0, 0};
+    // One ray in each of the n x n cells of the pixel, each moved within
+    // its cell so that no two share a column or a row of the n^2 x n^2
+    // grid: an edge along the picture's rows or columns then shades its
+    // pixels in steps of 1 / n^2, not 1 / n.
     for (int sy = 0; sy < n; ++sy) {
-      const double v = row - 0.5 + (sy + 0.5) / n;
       for (int sx = 0; sx < n; ++sx) {
-        const double u = static_cast<double>(x) - 0.5 + (sx + 0.5) / n;
+        const double u = static_cast<double>(x) - 0.5 + (sx + (sy + 0.5) / n) / n;
+        const double v = row - 0.5 + (sy + (sx + 0.5) / n) / n;
         Vec3 direction;
         SurfaceHit hit;
         if (!pixelRay(rig, u, v, &direction) ||
