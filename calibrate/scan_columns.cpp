@@ -1,10 +1,23 @@
 #include "calibrate/scan_columns.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "calibrate/jpeg_quality.h"
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
+#include "image/message_log.h"
 #include "profile/laser_column.h"
 #include "profile/stripe.h"
 #include "scan/frame_count.h"
@@ -53,6 +66,215 @@ std::vector<RowColumn> frameRows(const Image& laser, const Image* color, int poi
   return rows;
 }
 
+// A frame's picture read whole, as JPEG::load reads it, but keeping the
+// read's outcome (a want of memory is the machine's, not the file's) and
+// with a flag that stops the read.
+class FramePicture : public Image {
+ public:
+  bool load(const char* fileName) override {
+    return read(fileName, nullptr) == JPEGOutcome::LOADED;
+  }
+
+  JPEGOutcome read(const char* fileName, const std::atomic<bool>* cancel) {
+    Raster raster;
+    JPEGReadControl control;
+    control.cancel = cancel;
+    const JPEGOutcome outcome = readJPEG(fileName, &raster, control, &log, &fatalError);
+    if (outcome == JPEGOutcome::LOADED) {
+      samples = std::move(raster.samples);
+      width = static_cast<int>(raster.width);
+      height = static_cast<int>(raster.height);
+    }
+    return outcome;
+  }
+
+  std::string log;         // the read's diagnostics
+  std::string fatalError;  // after a fatal or short read: what happened
+
+ private:
+  // The rows into one raster of width x height x 3 bytes; a raster there is
+  // no memory for throws, which the decoder takes as a want of memory. The
+  // decoder has refused pictures of more than JPEG::MAX_PIXELS before this.
+  struct Raster : JPEGRowSink {
+    bool start(size_t w, size_t h, const char* fileName, std::string* messages) override {
+      if (w > SIZE_MAX / 3 / h) {
+        logMessage(messages, "readJPEG: %s: can't allocate a raster of %zu x %zu pixels\n",
+                   fileName, w, h);
+        return false;
+      }
+      width = w;
+      height = h;
+      samples.reset(new unsigned char[w * h * 3]);
+      return true;
+    }
+    unsigned char* rowBuffer(size_t y) override { return samples.get() + y * width * 3; }
+    void rowDone(size_t) override {}
+
+    std::unique_ptr<unsigned char[]> samples;
+    size_t width = 0, height = 0;
+  };
+};
+
+// One frame as a worker reads it: its rows, or why it cannot be read.
+struct FrameColumns {
+  std::string failure;  // empty when the frame was read
+  // Not read for want of memory, or stopped: to be read again, alone.
+  bool shortOfMemory = false;
+  bool cancelled = false;
+  int width = 0, height = 0;
+  bool withColor = false;
+  std::vector<RowColumn> rows;
+};
+
+// Reads frame `index` (file number index x FRAME_SKIP): its laser image, and
+// its color image where that is there and of the laser image's size (of the
+// first frame's size too, or the frame fails for its size anyway); else the
+// frame's ambient light stays in. The pictures are freed on return.
+FrameColumns readFrame(int index, const ScanSettings& settings, const std::atomic<bool>* cancel) {
+  FrameColumns frame;
+  const int number = index * settings.FRAME_SKIP;
+  const std::string name = laserImageName(number);
+  FramePicture laser;
+  const JPEGOutcome laserRead = laser.read(name.c_str(), cancel);
+  if (laserRead == JPEGOutcome::CANCELLED) {
+    frame.cancelled = true;
+    return frame;
+  }
+  if (laserRead == JPEGOutcome::SHORT_OF_RESOURCES) {
+    frame.shortOfMemory = true;
+    frame.failure = "laser image " + shownName(name) + " cannot be read: " + laser.fatalError;
+    return frame;
+  }
+  if (laserRead != JPEGOutcome::LOADED) {
+    const std::string why = laser.fatalError.empty() ? firstLine(laser.log) : laser.fatalError;
+    frame.failure =
+        "laser image " + shownName(name) + " cannot be read" + (why.empty() ? "" : ": " + why);
+    return frame;
+  }
+  frame.width = laser.getWidth();
+  frame.height = laser.getHeight();
+  FramePicture color;
+  const JPEGOutcome colorRead = color.read(colorImageName(number).c_str(), cancel);
+  if (colorRead == JPEGOutcome::CANCELLED || colorRead == JPEGOutcome::SHORT_OF_RESOURCES) {
+    frame.cancelled = colorRead == JPEGOutcome::CANCELLED;
+    frame.shortOfMemory = !frame.cancelled;
+    frame.failure =
+        "color image " + shownName(colorImageName(number)) + " cannot be read: " + color.fatalError;
+    return frame;
+  }
+  frame.withColor = colorRead == JPEGOutcome::LOADED && color.getWidth() == frame.width &&
+                    color.getHeight() == frame.height;
+  frame.rows = frameRows(laser, frame.withColor ? &color : nullptr, settings.POINT_SKIP);
+  return frame;
+}
+
+// The same, with an allocation that fails counted as a want of memory
+// rather than an uncaught exception in a thread.
+void readFrameOrShort(int index, const ScanSettings& settings, const std::atomic<bool>* cancel,
+                      FrameColumns* frame) {
+  try {
+    *frame = readFrame(index, settings, cancel);
+  } catch (const std::bad_alloc&) {
+    *frame = FrameColumns();
+    frame->shortOfMemory = true;
+  }
+}
+
+// Why a frame failed, empty when it did not.
+std::string failureOf(const FrameColumns& frame, int index, const ScanSettings& settings) {
+  if (!frame.failure.empty() || !(frame.shortOfMemory || frame.cancelled)) return frame.failure;
+  return "laser image " + shownName(laserImageName(index * settings.FRAME_SKIP)) +
+         " cannot be read: out of memory";
+}
+
+// The CPUs this thread may run on (its affinity mask), at least 1.
+size_t workerCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<size_t>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+// Hands the frames to the workers in frame order, and stops them after a
+// failure: no worker takes a frame after it, and the reads of later frames
+// under way are stopped (their cancel flags raised); frames before it, all
+// taken already, are read to the end.
+class FrameQueue {
+ public:
+  FrameQueue(int count, size_t workers) : count(count), current(workers, -1), cancel(workers) {
+    for (std::atomic<bool>& flag : cancel) flag = false;
+  }
+
+  // The next frame for worker w, or -1 for none.
+  int take(size_t w) {
+    std::lock_guard<std::mutex> lock(mutex);
+    current[w] = next < count && next < firstFailed ? next++ : -1;
+    cancel[w] = false;
+    return current[w];
+  }
+
+  // Frame i of worker w has failed.
+  void fail(int i) {
+    std::lock_guard<std::mutex> lock(mutex);
+    firstFailed = std::min(firstFailed, i);
+    for (size_t w = 0; w < current.size(); ++w) {
+      if (current[w] > firstFailed) cancel[w] = true;
+    }
+  }
+
+  const std::atomic<bool>* cancelFlag(size_t w) const { return &cancel[w]; }
+
+ private:
+  const int count;
+  std::mutex mutex;
+  int next = 0;
+  int firstFailed = INT_MAX;
+  std::vector<int> current;  // each worker's frame, -1 for none
+  std::vector<std::atomic<bool>> cancel;
+};
+
+// Frames 0 .. count - 1 read on up to `workers` threads, the calling one
+// among them, each taking the next frame no one has taken; then, on the
+// calling thread alone, the frames that wanted memory, once the others'
+// pictures are freed. The results are those of one thread reading the
+// frames in order up to its first failure. A thread that cannot be started
+// (a limit on threads, no memory for its stack) leaves its share to the
+// others. Each frame's pictures live only while its worker reads it.
+std::vector<FrameColumns> readFrames(int count, size_t workers, const ScanSettings& settings) {
+  std::vector<FrameColumns> frames(static_cast<size_t>(count));
+  const size_t wanted = std::max<size_t>(1, std::min(workers, static_cast<size_t>(count)));
+  FrameQueue queue(count, wanted);
+  const auto work = [&](size_t w) {
+    for (int taken = 0; taken < count; ++taken) {
+      const int i = queue.take(w);
+      if (i < 0) return;
+      FrameColumns& frame = frames[static_cast<size_t>(i)];
+      readFrameOrShort(i, settings, queue.cancelFlag(w), &frame);
+      if (!frame.failure.empty() && !frame.shortOfMemory && !frame.cancelled) queue.fail(i);
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    threads.reserve(wanted - 1);
+    for (size_t w = 1; w < wanted; ++w) threads.emplace_back(work, w);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  work(0);
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    FrameColumns& frame = frames[i];
+    if (frame.shortOfMemory || frame.cancelled) {
+      readFrameOrShort(static_cast<int>(i), settings, nullptr, &frame);
+    }
+    if (!failureOf(frame, static_cast<int>(i), settings).empty()) break;
+  }
+  return frames;
+}
+
 }  // namespace
 
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error) {
@@ -64,35 +286,35 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
              std::strerror(count.openError);
     return false;
   }
-  for (int i = 0; i < count.frames; ++i) {
-    const std::string name = laserImageName(i * settings.FRAME_SKIP);
-    JPEG laser;
-    std::string log;
-    laser.setLog(&log);
-    if (!laser.load(name.c_str())) {
-      const std::string why =
-          laser.getFatalError().empty() ? firstLine(log) : laser.getFatalError();
-      *error = "laser image " + shownName(name) + " cannot be read" +
-               (why.empty() ? std::string() : ": " + why);
+  std::vector<FrameColumns> frames;
+  try {
+    frames = readFrames(count.frames, workerCount(), settings);
+    scan->frames.reserve(frames.size());
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory for the rows of " + std::to_string(count.frames) + " frames";
+    return false;
+  }
+  // In frame order: the first failure, then the sizes against the first
+  // frame's, as the frames would be met one after the other.
+  for (size_t i = 0; i < frames.size(); ++i) {
+    FrameColumns& frame = frames[i];
+    const std::string failure = failureOf(frame, static_cast<int>(i), settings);
+    if (!failure.empty()) {
+      *error = failure;
       return false;
     }
-    if (scan->frames.empty()) {
-      scan->width = laser.getWidth();
-      scan->height = laser.getHeight();
+    if (i == 0) {
+      scan->width = frame.width;
+      scan->height = frame.height;
       scan->rowCount = scan->height / settings.POINT_SKIP;
-    } else if (laser.getWidth() != scan->width || laser.getHeight() != scan->height) {
-      *error = "laser image " + shownName(name) + " differs in size from the first frame's";
+    } else if (frame.width != scan->width || frame.height != scan->height) {
+      *error = "laser image " +
+               shownName(laserImageName(static_cast<int>(i) * settings.FRAME_SKIP)) +
+               " differs in size from the first frame's";
       return false;
     }
-    // The color image where it is there and of the laser image's size; else
-    // the frame's ambient light stays in.
-    JPEG color;
-    std::string colorLog;
-    color.setLog(&colorLog);
-    const bool withColor = color.load(colorImageName(i * settings.FRAME_SKIP).c_str()) &&
-                           color.getWidth() == scan->width && color.getHeight() == scan->height;
-    if (!withColor) ++scan->framesWithoutColor;
-    scan->frames.push_back(frameRows(laser, withColor ? &color : nullptr, settings.POINT_SKIP));
+    if (!frame.withColor) ++scan->framesWithoutColor;
+    scan->frames.push_back(std::move(frame.rows));
   }
   if (scan->frames.empty()) {
     *error =
