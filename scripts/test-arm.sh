@@ -8,8 +8,8 @@
 #  3. checks that the ARM objects are built with -ffp-contract=off and contain
 #     no fused multiply-add, also when built for a VFPv4 core, which has one;
 #  4. runs the x86-64 and the ARM binaries on the same scans (written by the
-#     x86-64 quorvellintax-synth; one with damaged colour images of every
-#     coding) with many settings and requires identical
+#     x86-64 quorvellintax-synth; one with damaged laser and colour images of
+#     every coding) with many settings and requires identical
 #     standard output, standard error and exit status; and requires the same
 #     stripe figures (lit rows, centre errors) from both builds'
 #     stripe_scan_test, and the same meshes from both builds' quorvellintax-mesh.
@@ -130,17 +130,19 @@ run_in() {
 
 root=$(pwd)
 
-# damage_colour_images DIR: the colour images of the scan in DIR recoded in
-# turn as baseline, progressive, arithmetic and with restart markers
-# (jpegtran, which keeps the coefficients), then cut or garbled. A damaged
+# damage_images DIR PATTERN CUT1 CUT2 GARBLE: the images PATTERN of the scan
+# in DIR recoded in turn as baseline, progressive, arithmetic and with restart
+# markers (jpegtran, which keeps the coefficients), then cut at CUT1 or CUT2
+# per cent of their bytes or garbled at GARBLE per cent. A damaged
 # file's out-of-range coefficients are where the library's x86-64 SIMD code
 # and its ARM code can disagree; the colour pixels computed from the
-# coefficients must not. Progressive files are cut, not garbled: in garbled
-# progressive data the library's own entropy decoder can stop at another byte
-# on ARM than on x86-64, so that its warning counts other extraneous bytes.
-damage_colour_images() {
-  local dir=$1 i=0 file coding size damage
-  for file in "$dir"/a*.jpg; do
+# coefficients, and the laser rows of a picture the decoder warns about,
+# must not. Progressive files are cut, not garbled: in garbled progressive
+# data the library's own entropy decoder can stop at another byte on ARM than
+# on x86-64, so that its warning counts other extraneous bytes.
+damage_images() {
+  local dir=$1 pattern=$2 cut1=$3 cut2=$4 garble=$5 i=0 file coding size damage
+  for file in "$dir"/$pattern; do
     case $((i % 4)) in
       0) coding=() ;;
       1) coding=(-progressive) ;;
@@ -152,11 +154,11 @@ damage_colour_images() {
     damage=$((i / 4 % 3))
     if [ $((i % 4)) -eq 1 ] && [ "$damage" -eq 2 ]; then damage=1; fi
     case $damage in
-      0) head -c $((size * 4 / 10)) "$file.new" > "$file" ;;
-      1) head -c $((size * 7 / 10)) "$file.new" > "$file" ;;
+      0) head -c $((size * cut1 / 100)) "$file.new" > "$file" ;;
+      1) head -c $((size * cut2 / 100)) "$file.new" > "$file" ;;
       2) cp "$file.new" "$file"
          printf '\x13\x74\xd5\x36\x97\xf8\x59\xba\x1b\x7c\xdd\x3e\x9f' |
-           dd of="$file" bs=1 seek=$((size / 2)) conv=notrunc status=none ;;
+           dd of="$file" bs=1 seek=$((size * garble / 100)) conv=notrunc status=none ;;
     esac
     rm -f "$file.new"
     i=$((i + 1))
@@ -170,7 +172,14 @@ compare_scan() {
   read -r name options <<< "$1"
   # shellcheck disable=SC2086 # the options are words
   build/aids/synth/quorvellintax-synth $options --out "$scratch/$name" 2> /dev/null
-  if [ "$name" = damaged ]; then damage_colour_images "$scratch/$name"; fi
+  if [ "$name" = damaged ]; then
+    damage_images "$scratch/$name" 'a*.jpg' 40 70 50
+    # The laser images whose number ends in 0, 3, 6 or 9, so that most frames
+    # keep their whole stripe; where their cut arithmetic-coded and garbled
+    # baseline files fall, the library's x86-64 SIMD rows differ from its C
+    # code's, and the cloud did, before such pictures were decoded again.
+    damage_images "$scratch/$name" '00000[0-9][0-9][0369].jpg' 30 55 30
+  fi
   base="$scratch/$name.run"
   for setting in "${settings[@]}"; do
     eval "args=($setting)"
