@@ -319,6 +319,28 @@ double weighFrames(const FitProblem& problem, const std::vector<double>& residua
   return spread;
 }
 
+// The frames' noise (BoxFit::frameNoisePixels) from the kept points'
+// residuals: 1.4826 x the median step between neighbouring frames' means,
+// over sqrt 2 (a step holds two frames' noise).
+double frameNoise(const FitProblem& problem, const std::vector<double>& residuals,
+                  const std::vector<char>& kept) {
+  const std::vector<SidePoint>& points = problem.sides.points;
+  std::vector<double> sum(static_cast<size_t>(problem.frameCount), 0);
+  std::vector<int> count(static_cast<size_t>(problem.frameCount), 0);
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!kept[i]) continue;
+    const size_t f = static_cast<size_t>(points[i].frame);
+    sum[f] += residuals[i];
+    ++count[f];
+  }
+  std::vector<double> steps;
+  for (size_t f = 1; f < sum.size(); ++f) {
+    if (count[f] == 0 || count[f - 1] == 0) continue;
+    steps.push_back(std::fabs(sum[f] / count[f] - sum[f - 1] / count[f - 1]));
+  }
+  return 1.4826 * median(steps) / std::sqrt(2.0);
+}
+
 BoxFit plainFit(const FitProblem& problem, Parameters p) {
   BoxFit fit;
   const std::vector<SidePoint>& points = problem.sides.points;
@@ -397,6 +419,7 @@ BoxFit plainFit(const FitProblem& problem, Parameters p) {
   fit.rejected = static_cast<int>(points.size()) - fit.used;
   fit.frames = frames;
   fit.rmsPixels = std::sqrt(keptSum2 / std::max(fit.used, 1));
+  fit.frameNoisePixels = frameNoise(problem, all, fit.kept);
   fit.heightRows = heightResidual(round, p.data()) * problem.sides.heightSigmaRows;
   fit.pixelLength.resize(points.size());
   for (size_t i = 0; i < points.size(); ++i) fit.pixelLength[i] = pixelLength(round, p, points[i]);

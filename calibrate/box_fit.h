@@ -65,6 +65,11 @@ struct BoxFit {
   // The scatter of the frames' mean residuals, pixels: the stripe centres'
   // error from frame to frame, which weighs each frame's points.
   double frameSpreadPixels = 0;
+  // The stripe centres' noise from frame to frame, pixels: the median step
+  // of the frames' mean residuals from one frame to the next, as a standard
+  // deviation of one frame's. An error of the model changes slowly with the
+  // turn and drops out of the steps, where it stays in the spread.
+  double frameNoisePixels = 0;
   int used = 0;      // points kept for the plain fit (which takes a sample of each frame's rows)
   int rejected = 0;  // points of the box's rows left out of it
   int frames = 0;    // frames with points in it

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "calibrate/box_check_run.h"
 #include "calibrate/box_fit.h"
 #include "calibrate/box_sides.h"
 #include "calibrate/calibrate_options.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
                  CALIBRATE_USAGE);
     return 2;
   }
+  if (!options.calibration.empty()) return runBoxCheck(kProgram, options);
 #ifndef QUORVELLINTAX_CALIBRATE_PICTURE
   if (!options.picture.empty()) {
     std::fprintf(stderr, "%s: --picture: this build has no PNG writer (libpng)\n", kProgram);
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
                "  the box: centre %.5f %.5f, turned %.2f degrees, %.2f examined rows high "
                "(%+.1f rows from its given height), %.0f%% of the picture's width at the axis "
                "and %.0f%% of its height\n"
-               "  residual RMS %.3f pixels in the fit, %.4f pixels from frame to frame; through "
+               "  residual RMS %.3f pixels in the fit, %.4f pixels from frame to frame (noise "
+               "%.4f); through "
                "quorvellintax's float steps "
                "with the printed settings %.3f pixels at the stripe centres, %.3f pixels at "
                "its own whole-pixel columns (%d points); %.2f s\n",
@@ -149,8 +152,8 @@ int main(int argc, char** argv) {
                startGeometry.distance, "LASER_OFFSET", g.offset, fit.sigma.offset,
                startGeometry.offset, fit.pose.centreX, fit.pose.centreY, turnDeg,
                problem.sides.heightRows, fit.heightRows, 100 * share.width, 100 * share.height,
-               fit.rmsPixels, fit.frameSpreadPixels, check.centreRmsPixels, check.rmsPixels,
-               check.points, seconds);
+               fit.rmsPixels, fit.frameSpreadPixels, fit.frameNoisePixels, check.centreRmsPixels,
+               check.rmsPixels, check.points, seconds);
   if (problem.sides.coarseJpeg) {
     if (scan.jpegQuality >= 0) {
       std::fprintf(stderr,

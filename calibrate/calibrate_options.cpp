@@ -20,7 +20,7 @@ bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* 
       settings.push_back(argv[i]);
       continue;
     }
-    if (name != "--box" && name != "--picture") {
+    if (name != "--box" && name != "--picture" && name != "--calibration") {
       *error = "unknown option " + shownName(name);
       return false;
     }
@@ -37,6 +37,12 @@ bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* 
         return false;
       }
       boxGiven = true;
+    } else if (name == "--calibration") {
+      if (*value == '\0') {
+        *error = "--calibration needs a camera file's name";
+        return false;
+      }
+      options->calibration = value;
     } else {
       if (*value == '\0') {
         *error = "--picture needs a file name";
@@ -47,6 +53,12 @@ bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* 
   }
   if (!boxGiven) {
     *error = "--box WxDxH is needed: the box's width, depth and height";
+    return false;
+  }
+  if (!options->calibration.empty() && (settings.size() > 1 || !options->picture.empty())) {
+    *error = settings.size() > 1
+                 ? "--calibration takes no settings: the camera file holds the scanner's geometry"
+                 : "--picture draws the box fit, not the box check of --calibration";
     return false;
   }
   if (!scannerSettings(

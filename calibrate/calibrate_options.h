@@ -16,6 +16,9 @@ struct CalibrateOptions {
   std::string picture;  // empty: no picture
   ScanSettings settings = defaultScanSettings();
   bool turned = false;  // the eighth setting is "90"
+  // --calibration FILE: the box check, the box measured with the camera file's
+  // scanner (box_check.h); empty: the box fit.
+  std::string calibration;
 };
 
 // False, with a one-line message in *error, for an unknown option, a missing

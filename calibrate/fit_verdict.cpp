@@ -16,6 +16,10 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0, do
 
 }  // namespace
 
+const char VERDICT_CHESSBOARD_ADVICE[] =
+    "calibrate the camera itself with a chessboard (quorvellintax-calibrate --chessboard 9x6 "
+    "--square S -o scanner.yml, see its manual page)";
+
 BoxShare boxShare(const FitProblem& problem, const Geometry& geometry) {
   const double halfRad = horizontalFov(geometry.fov, problem.turned) * MODEL_DEG_TO_RAD / 2;
   const double pictureWidth = 2 * geometry.distance * std::tan(halfRad);
@@ -51,6 +55,16 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
         "the points do not lie on a box of %g by %g: the fit keeps %.0f%% of them, %.2f pixels "
         "from its sides (RMS); is that the box's size?",
         problem.box.width, problem.box.depth, 100 * fit.used / size, fit.rmsPixels);
+  }
+  if (fit.rmsPixels > VERDICT_MODEL_FLOOR_PIXELS &&
+      fit.frameSpreadPixels > VERDICT_MODEL_SPREAD_RATIO * fit.frameNoisePixels) {
+    return format(
+               "the camera does not follow the program's model: the box's points lie %.3f "
+               "pixels (RMS) from the best box the model gives, the frames scatter by %.3f "
+               "pixels where their noise from frame to frame is %.4f; any settings would be "
+               "wrong: ",
+               fit.rmsPixels, fit.frameSpreadPixels, fit.frameNoisePixels) +
+           VERDICT_CHESSBOARD_ADVICE;
   }
   const double halfDiagonal = std::hypot(problem.box.width, problem.box.depth) / 2;
   const double offAxis = std::hypot(fit.pose.centreX, fit.pose.centreY);

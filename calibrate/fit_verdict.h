@@ -18,6 +18,20 @@ constexpr double VERDICT_MAX_RMS_PIXELS = 1.0;
 constexpr double VERDICT_MIN_KEPT = 0.9;
 // Most the box's rows may differ from the rows its given height spans.
 constexpr double VERDICT_MAX_HEIGHT_ROWS = 3;
+// A camera that follows the program's model leaves the fit's points off
+// the outline by its stripe centres' noise alone, and the frames' mean
+// residuals scatter by their noise from frame to frame (BoxFit's
+// frameSpreadPixels against frameNoisePixels: 0.7 to 1.4 times it, the
+// residual 0.012 to 0.018 pixels RMS, on the synthesiser's model cameras).
+// A camera that does not (a pinhole's rays, a lens, a tilt) leaves an error
+// that changes slowly with the turn: the frames scatter by more than
+// VERDICT_MODEL_SPREAD_RATIO times their noise (4.1 to 12 times, 0.13 to
+// 0.25 pixels RMS, on pinhole scans of the 50 0.3 45 scanner), and the fit
+// is refused where its residual is also above VERDICT_MODEL_FLOOR_PIXELS.
+constexpr double VERDICT_MODEL_SPREAD_RATIO = 3;
+constexpr double VERDICT_MODEL_FLOOR_PIXELS = 0.05;
+// The way out named by that refusal.
+extern const char VERDICT_CHESSBOARD_ADVICE[];
 // A box whose middle stands within this share of its half diagonal from
 // the turntable's axis stands on the axis: it turns about its own middle,
 // and its sides fix the settings only loosely and by its corners.

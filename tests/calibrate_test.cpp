@@ -212,6 +212,13 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       {"a wrong height", kBox, "--box 0.12x0.06x0.2", 1, "a box 0.2 high"},
       {"a depth too small", kBox, "--box 0.12x0.04x0.15", 1, "size"},
       {"a depth too large", kBox, "--box 0.12x0.09x0.15", 1, "size"},
+      // A pinhole camera's rays do not follow the program's model: the box
+      // fit would answer confidently wrong (71.3 0.229 44.9 for 50 0.3 45).
+      {"a pinhole camera",
+       "--camera pinhole --object box --frames 72 --box 0.1x0.05x0.1 --box-centre 0.05,0.02 "
+       "--box-turn 30",
+       "--box 0.1x0.05x0.1", 1,
+       "the camera does not follow the program's model: the box's points lie"},
       {"a box on the axis", "--object box --frames 72 --box 0.05x0.03x0.1 --box-centre 0,0",
        "--box 0.05x0.03x0.1", 1, "the box stands on the turntable's axis"},
       // A seventh of the picture's width and three tenths of its height,

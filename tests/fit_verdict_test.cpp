@@ -211,3 +211,44 @@ TEST(CalibrateVerdict, BoxOnTheAxisIsRefused) {
     }
   }
 }
+
+// A camera that does not follow the program's model: the frames' residuals
+// scatter far beyond their noise from frame to frame, and the fit is refused
+// with the chessboard calibration as the way out. Below the floor, or with
+// frames that scatter by their noise alone, the fit stands.
+TEST(CalibrateVerdict, CameraOffTheModelIsRefused) {
+  const struct {
+    const char* what;
+    double rms, spread, noise;
+    bool refused;
+  } cases[] = {
+      // As measured: the synthesiser's model cameras, and its pinhole ones.
+      {"a model camera", 0.013, 0.0053, 0.0043, false},
+      {"a model camera, the spread the largest seen", 0.015, 0.0099, 0.0069, false},
+      {"a pinhole camera", 0.222, 0.238, 0.019, true},
+      {"a pinhole camera, the spread the least over the noise", 0.131, 0.124, 0.027, true},
+      // A noisy camera that follows the model: large residuals, but the
+      // frames scatter by their noise.
+      {"noisy frames", 0.3, 0.12, 0.1, false},
+      // An error of the model too small to matter.
+      {"below the floor", 0.04, 0.04, 0.004, false},
+  };
+  const BoxSize box = {0.14, 0.07, 0.2};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoxFit f = fit({50, 0.3, 45}, {0.05, 0.0003, 0.02});
+    f.rmsPixels = c.rms;
+    f.frameSpreadPixels = c.spread;
+    f.frameNoisePixels = c.noise;
+    const std::string refusal = fitRefusal(problem(false, box, 400), f, "CAMERA_HFOV");
+    if (!c.refused) {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_EQ(refusal.rfind("the camera does not follow the program's model", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("quorvellintax-calibrate --chessboard 9x6 --square S -o scanner.yml"),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos);
+  }
+}
