@@ -1,5 +1,6 @@
 #include "mesh/camera_placement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -40,7 +41,7 @@ bool axisPixel(const CameraPlacement& placement, double* u, double* v) {
 }  // namespace
 
 void placeByCamera(const CameraPlacement& placement, double u, int row, int frameIndex,
-                   int frameCount, RowSample* sample, RowEdges* edges) {
+                   int frameCount, RowSample* sample, RowEdges* edges, const RowCover& cover) {
   const double v = static_cast<double>(row) * placement.pointSkip;
   Vec3 object;
   if (!triangulate(placement.scanner, placement.table, u, v, frameIndex, frameCount, &object)) {
@@ -54,14 +55,19 @@ void placeByCamera(const CameraPlacement& placement, double u, int row, int fram
   sample->x = static_cast<float>(program.x);
   sample->y = static_cast<float>(program.y);
   sample->z = static_cast<float>(program.z);
-  // Half an examined row up and down the picture at the same column; where
-  // the model places nothing there, the edge is taken at the sample itself.
-  const double half = placement.pointSkip / 2.0;
+  // Up and down the picture at the same column, where the covered share of
+  // the image row ends, or half an examined row beyond a whole one; where the
+  // model places nothing there, the edge is taken at the sample itself.
+  const auto beyond = [&](double share) {
+    return share < 1 ? std::max(0.0, share) - 0.5 : placement.pointSkip / 2.0;
+  };
   Vec3 above, below;
-  edges->above =
-      tablePoint(placement, u, v - half, &above) ? static_cast<float>(-above.z) : sample->z;
-  edges->below =
-      tablePoint(placement, u, v + half, &below) ? static_cast<float>(-below.z) : sample->z;
+  edges->above = tablePoint(placement, u, v - beyond(cover.above), &above)
+                     ? static_cast<float>(-above.z)
+                     : sample->z;
+  edges->below = tablePoint(placement, u, v + beyond(cover.below), &below)
+                     ? static_cast<float>(-below.z)
+                     : sample->z;
 }
 
 double cameraColumnLength(const CameraPlacement& placement) {

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,28 @@ std::string withoutProgramName(const std::string& reason) {
   return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
 }
 
+// The share of a lit end row's image row that the object covers, on the
+// side of the dark row beside it (outward -1: above, +1: below): its
+// stripe's contrast against that of the lit row on the other side, since a
+// row gathers the covered share of the stripe's light. 1 where the row is
+// no such end.
+double coveredShare(const std::vector<StripeRow>& stripes, int r, int outward) {
+  const int rows = static_cast<int>(stripes.size());
+  const int out = r + outward, in = r - outward;
+  if (out < 0 || out >= rows || in < 0 || in >= rows) return 1;
+  const StripeRow& end = stripes[static_cast<size_t>(r)];
+  const StripeRow& inner = stripes[static_cast<size_t>(in)];
+  if (stripes[static_cast<size_t>(out)].lit || !inner.lit || !(inner.contrast > 0)) return 1;
+  return std::min(1.0, end.contrast / inner.contrast);
+}
+
+RowCover endRowCover(const std::vector<StripeRow>& stripes, int r) {
+  RowCover cover;
+  cover.above = coveredShare(stripes, r, -1);
+  cover.below = coveredShare(stripes, r, +1);
+  return cover;
+}
+
 // The samples of one frame's profile: lit as its stripe test says, placed
 // at the stripe's centre with the program's model, or with the camera model
 // where `camera` is given (then unlit where it places nothing, and with the
@@ -59,7 +82,7 @@ std::vector<RowSample> frameSamples(const FrameProfile& frame, int frameIndex, i
     }
     if (stripe.lit && camera != nullptr) {
       placeByCamera(*camera, stripe.centre, r, frameIndex, frameCount, &s,
-                    &(*edges)[static_cast<size_t>(r)]);
+                    &(*edges)[static_cast<size_t>(r)], endRowCover(frame.stripes, r));
     } else if (stripe.lit) {
       const ColumnPoint centre = columnPoint(model, settings, static_cast<float>(stripe.centre), r);
       s.x = centre.x;
