@@ -19,12 +19,59 @@
 #
 # Usage: bench/calibrate.sh [JOBS] [MODES]   (scans are made JOBS at a time,
 # default all CPUs; MODES: "centre area" by default, or either alone)
+#
+# bench/calibrate.sh speed [REPEAT]: the calibration's time on the
+# synthesiser's 200-frame 640 x 480 box scan against quorvellintax's own on
+# the same scan, each on 1, 4 and all CPUs (taskset), interleaved REPEAT
+# times (default 5); prints each one's median and their ratio.
+#
+# BUILD names the build tree (default build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-build_tree build -- quorvellintax quorvellintax-synth quorvellintax-accuracy \
+build=${BUILD:-build}
+build_tree "$build" -- quorvellintax quorvellintax-synth quorvellintax-accuracy \
   quorvellintax-calibrate >/dev/null
-bin=$(pwd)/build
+bin=$(pwd)/$build
+
+if [ "${1:-}" = speed ]; then
+  repeat=${2:-5}
+  scan=$(mktemp -d)
+  trap 'rm -rf "$scan"' EXIT
+  "$bin/aids/synth/quorvellintax-synth" --object box --frames 200 --out "$scan" 2>/dev/null
+  box=0.09x0.054x0.17  # the synthesiser's box: 1.5 R by 0.9 R by H, R 0.06, H 0.17
+  cpus=$(nproc)
+  sets="0 0-3 0-$((cpus - 1))"
+  times="$scan/times"
+  : > "$times"
+  for _ in $(seq 1 "$repeat"); do
+    for set in $sets; do
+      for tool in calibrate quorvellintax; do
+        began=$(date +%s.%N)
+        if [ "$tool" = calibrate ]; then
+          (cd "$scan" && taskset -c "$set" "$bin/calibrate/quorvellintax-calibrate" --box "$box" \
+            > /dev/null 2> "$scan/err") || { tail -n 1 "$scan/err" >&2; exit 1; }
+        else
+          (cd "$scan" && taskset -c "$set" "$bin/app/quorvellintax" > /dev/null 2> "$scan/err") ||
+            { tail -n 1 "$scan/err" >&2; exit 1; }
+        fi
+        ended=$(date +%s.%N)
+        echo "$set $tool $(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.4f", b - a }')" \
+          >> "$times"
+      done
+    done
+  done
+  printf '%-8s %14s %14s %8s\n' CPUs calibrate quorvellintax ratio
+  for set in $sets; do
+    c=$(awk -v s="$set" '$1 == s && $2 == "calibrate" { print $3 }' "$times" | sort -n |
+      awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }')
+    q=$(awk -v s="$set" '$1 == s && $2 == "quorvellintax" { print $3 }' "$times" | sort -n |
+      awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }')
+    n=$(awk -v s="$set" 'BEGIN { n = split(s, r, "-"); print n == 1 ? 1 : r[2] - r[1] + 1 }')
+    awk -v n="$n" -v c="$c" -v q="$q" 'BEGIN { printf "%-8s %12.3f s %12.3f s %8.2f\n", n, c, q, c / q }'
+  done
+  exit 0
+fi
 jobs=${1:-$(nproc)}
 modes=${2:-centre area}
 
