@@ -7,6 +7,7 @@
 #include "image/coefficient_pixels.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "image/block_idct.h"
 
@@ -22,6 +23,15 @@ constexpr int32_t CB_BLUE = 116130;  // 1.77200
 constexpr int32_t CR_GREEN = 46802;  // 0.71414
 constexpr int32_t CB_GREEN = 22554;  // 0.34414
 constexpr int32_t ONE_HALF = 1 << 15;
+
+// The library's YCbCr to RGB conversion of one pixel, the chroma values
+// less 128.
+void toRGB(int luma, int cb, int cr, unsigned char rgb[3]) {
+  rgb[0] = static_cast<unsigned char>(clampSample(luma + ((CR_RED * cr + ONE_HALF) >> 16)));
+  rgb[1] = static_cast<unsigned char>(
+      clampSample(luma + ((-CB_GREEN * cb + ONE_HALF - CR_GREEN * cr) >> 16)));
+  rgb[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cb + ONE_HALF) >> 16)));
+}
 
 bool ratioSupported(int h, int v) {
   return (h == 1 && v == 1) || (h == 2 && v == 1) || (h == 2 && v == 2) || (h == 1 && v == 2) ||
@@ -68,6 +78,7 @@ bool CoefficientPixels::exact(const jpeg_decompress_struct& cinfo) {
 void CoefficientPixels::attach(j_decompress_ptr decompressor, jvirt_barray_ptr* arrays) {
   cinfo = decompressor;
   coefficients = arrays;
+  pictureWidth = cinfo->image_width;
   for (int c = 0; c < 3; ++c) {
     const jpeg_component_info& info = cinfo->comp_info[c];
     Component& k = components[c];
@@ -173,8 +184,68 @@ void CoefficientPixels::pixel(size_t x, size_t y, unsigned char rgb[3]) {
   const int luma = upsampled(0, x, y);
   const int cb = upsampled(1, x, y) - 128;
   const int cr = upsampled(2, x, y) - 128;
-  rgb[0] = static_cast<unsigned char>(clampSample(luma + ((CR_RED * cr + ONE_HALF) >> 16)));
-  rgb[1] = static_cast<unsigned char>(
-      clampSample(luma + ((-CB_GREEN * cb + ONE_HALF - CR_GREEN * cr) >> 16)));
-  rgb[2] = static_cast<unsigned char>(clampSample(luma + ((CB_BLUE * cb + ONE_HALF) >> 16)));
+  toRGB(luma, cb, cr, rgb);
+}
+
+void CoefficientPixels::sampleLine(int component, size_t r, std::vector<unsigned char>* line) {
+  CachedRow& cached = cachedRow(component, r / DCTSIZE);
+  const size_t blocks = components[component].widthInBlocks;
+  line->resize(blocks * DCTSIZE);
+  for (size_t b = 0; b < blocks; ++b) {
+    transform(component, cached, b);
+    std::memcpy(line->data() + b * DCTSIZE, &cached.samples[b * DCTSIZE2 + (r % DCTSIZE) * DCTSIZE],
+                DCTSIZE);
+  }
+}
+
+// The steps of upsampled(), a row at a time: the component's one or two
+// sample rows are taken once, then each pixel's value from them.
+void CoefficientPixels::upsampleRow(int component, size_t y) {
+  const Component& k = components[component];
+  std::vector<int>& values = upsampledRow[component];
+  values.resize(pictureWidth);
+  std::vector<unsigned char>& near = lines[component][0];
+  std::vector<unsigned char>& other = lines[component][1];
+  const bool twoRows = k.smooth && k.vRatio == 2;
+  const size_t r = y / k.vRatio;
+  sampleLine(component, r, &near);
+  if (twoRows) {
+    const bool upperHalf = y % 2 == 0;
+    sampleLine(component, upperHalf ? (r > 0 ? r - 1 : r) : (r + 1 < k.height ? r + 1 : r), &other);
+  }
+  const unsigned char* a = near.data();
+  const unsigned char* b = other.data();
+  const int vertical = y % 2 == 0 ? 1 : 2;
+  for (size_t x = 0; x < pictureWidth; ++x) {
+    if (!k.smooth) {
+      values[x] = a[x / k.hRatio];
+      continue;
+    }
+    if (k.hRatio == 1) {  // half the rows only
+      values[x] = (3 * a[x] + b[x] + vertical) >> 2;
+      continue;
+    }
+    const bool leftHalf = x % 2 == 0;
+    const size_t j = x / 2;
+    const size_t o = leftHalf ? (j > 0 ? j - 1 : j) : (j + 1 < k.width ? j + 1 : j);
+    if (!twoRows) {
+      values[x] = (3 * a[j] + a[o] + (leftHalf ? 1 : 2)) >> 2;
+    } else {
+      const int nearSum = 3 * a[j] + b[j];
+      const int farSum = 3 * a[o] + b[o];
+      values[x] = (3 * nearSum + farSum + (leftHalf ? 8 : 7)) >> 4;
+    }
+  }
+}
+
+void CoefficientPixels::row(size_t y, unsigned char* out, size_t pixelBytes) {
+  for (int c = 0; c < 3; ++c) upsampleRow(c, y);
+  const int* luma = upsampledRow[0].data();
+  const int* blue = upsampledRow[1].data();
+  const int* red = upsampledRow[2].data();
+  for (size_t x = 0; x < pictureWidth; ++x) {
+    unsigned char* rgb = out + x * pixelBytes;
+    toRGB(luma[x], blue[x] - 128, red[x] - 128, rgb);
+    if (pixelBytes == 4) rgb[3] = 0xff;
+  }
 }

@@ -52,6 +52,11 @@ class CoefficientPixels {
   // width and y below its height.
   void pixel(size_t x, size_t y, unsigned char rgb[3]);
 
+  // Every pixel of row y, the same as pixel() gives them, into `out`:
+  // red, green and blue, and with pixelBytes 4 a filler byte of 255 after
+  // each pixel (libjpeg-turbo's RGBX). For a reader that takes whole rows.
+  void row(size_t y, unsigned char* out, size_t pixelBytes);
+
  private:
   // How one component's samples become the picture's: the ratio of the
   // sampling factors and whether the smooth upsampler applies in each
@@ -67,7 +72,7 @@ class CoefficientPixels {
   // transformed when first needed.
   struct CachedRow {
     size_t blockRow = SIZE_MAX;
-    std::vector<unsigned char> samples;    // block by block, 64 each
+    std::vector<unsigned char> samples;  // block by block, 64 each
     std::vector<unsigned char> done;     // per block: 1 transformed
     // Holds block row `row` of `blocks` blocks, none transformed yet.
     void hold(size_t row, size_t blocks);
@@ -78,6 +83,11 @@ class CoefficientPixels {
   void transform(int component, CachedRow& row, size_t blockColumn);
   int sample(int component, size_t row, size_t column);
   int upsampled(int component, size_t x, size_t y);
+  // Sample row r of a component, every column of its blocks, into *line.
+  void sampleLine(int component, size_t r, std::vector<unsigned char>* line);
+  // The component's upsampled values of picture row y, as upsampled() gives
+  // them, into upsampledRow[component].
+  void upsampleRow(int component, size_t y);
 
   j_decompress_ptr cinfo = nullptr;
   jvirt_barray_ptr* coefficients = nullptr;
@@ -86,6 +96,11 @@ class CoefficientPixels {
   // upsampler's neighbour row lie in at most two.
   CachedRow rows[3][2];
   size_t lastRow[3] = {0, 0, 0};  // the slot used last
+  size_t pictureWidth = 0;
+  // row()'s working lines: each component's two sample rows and its
+  // upsampled row.
+  std::vector<unsigned char> lines[3][2];
+  std::vector<int> upsampledRow[3];
 };
 
 #endif  // QUORVELLINTAX_IMAGE_COEFFICIENT_PIXELS_H_

@@ -276,9 +276,10 @@ JPEGOutcome decodePixels(const char* fileName, const JPEGReadControl& control, J
     for (size_t y = 0; y < height; ++y) {
       if (!sink->wants(y)) continue;
       unsigned char* row = sink->rowBuffer(y);
-      const size_t first = onePixel ? sink->wantedColumn(y) : 0;
-      const size_t end = onePixel ? (first < width ? first + 1 : first) : width;
-      for (size_t x = first; x < end; ++x) {
+      const size_t x = onePixel ? sink->wantedColumn(y) : 0;
+      if (!onePixel) {
+        d->pixels.row(y, row, pixelBytes);
+      } else if (x < width) {
         unsigned char* pixel = row + x * pixelBytes;
         d->pixels.pixel(x, y, pixel);
         if (pixelBytes == 4) pixel[3] = 0xff;
