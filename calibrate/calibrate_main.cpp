@@ -17,6 +17,9 @@
 #include "calibrate/box_sides.h"
 #include "calibrate/calibrate_options.h"
 #include "calibrate/calibrate_options_help.h"  // generated: CALIBRATE_OPTIONS_HELP
+#ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD
+#include "calibrate/chessboard_run.h"
+#endif
 #include "calibrate/fit_check.h"
 #include "calibrate/fit_verdict.h"
 #include "calibrate/scan_columns.h"
@@ -88,6 +91,16 @@ ScanSettings programSettings(const std::string& arguments) {
 
 int main(int argc, char** argv) {
   if (asksForHelp(argc, argv)) return printHelp();
+#ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD
+  if (asksForChessboard(argc, argv)) return runChessboardCalibration(kProgram, argc, argv);
+#else
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--chessboard") == 0) {
+      std::fprintf(stderr, "%s: --chessboard: this build has no OpenCV\n", kProgram);
+      return 2;
+    }
+  }
+#endif
   CalibrateOptions options;
   std::string error;
   if (!parseCalibrateOptions(argc, argv, &options, &error)) {

@@ -1,0 +1,318 @@
+#include "calibrate/chessboard_frames.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "calibrate/laser_light.h"
+#include "image/jpeg.h"
+#include "profile/laser_column.h"
+#include "profile/stripe.h"
+#include "scan/frame_count.h"
+#include "scan/frame_names.h"
+#include "scan/message_text.h"
+
+namespace {
+
+// The albedo is never taken below this share of full white: a black pixel
+// of the color image would otherwise blow up the laser's light on it.
+constexpr double ALBEDO_FLOOR = 0.02;
+// The albedo across a stripe is even where its least is at least this share
+// of its most, over STRIPE_WINDOW / 2 pixels on each side of the column.
+constexpr double EVEN_ALBEDO_SHARE = 0.6;
+
+double luma(const unsigned char* pixel) {
+  return 0.299 * pixel[0] + 0.587 * pixel[1] + 0.114 * pixel[2];
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The mean gray level of the 3 x 3 pixels around (u, v), clamped to the picture.
+double grayAround(const cv::Mat& gray, double u, double v) {
+  const int cu = static_cast<int>(std::lround(u)), cv_ = static_cast<int>(std::lround(v));
+  double sum = 0;
+  int count = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int x = std::min(std::max(cu + dx, 0), gray.cols - 1);
+      const int y = std::min(std::max(cv_ + dy, 0), gray.rows - 1);
+      sum += gray.at<unsigned char>(y, x);
+      ++count;
+    }
+  }
+  return sum / count;
+}
+
+// The smallest distance between neighbouring corners along the rows and columns.
+double cornerSpacing(const std::vector<cv::Point2f>& points, int columns, int rows) {
+  double spacing = 1e30;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const cv::Point2f& p = points[static_cast<size_t>(r * columns + c)];
+      if (c + 1 < columns) {
+        spacing = std::min(spacing, cv::norm(points[static_cast<size_t>(r * columns + c + 1)] - p));
+      }
+      if (r + 1 < rows) {
+        spacing =
+            std::min(spacing, cv::norm(points[static_cast<size_t>((r + 1) * columns + c)] - p));
+      }
+    }
+  }
+  return spacing;
+}
+
+// Numbers the corners as the header says: rows reversed where the first row
+// and column turn anticlockwise in the picture, then all of them reversed
+// (the board's half turn) where its first square is the lighter.
+void numberCorners(const cv::Mat& gray, int columns, int rows, std::vector<cv::Point2f>* points) {
+  std::vector<cv::Point2f>& p = *points;
+  const auto at = [&](int c, int r) -> cv::Point2f& {
+    return p[static_cast<size_t>(r * columns + c)];
+  };
+  const cv::Point2f along = at(1, 0) - at(0, 0), down = at(0, 1) - at(0, 0);
+  if (along.x * down.y - along.y * down.x < 0) {
+    for (int r = 0; r < rows / 2; ++r) {
+      for (int c = 0; c < columns; ++c) std::swap(at(c, r), at(c, rows - 1 - r));
+    }
+  }
+  const auto squareGray = [&](int c, int r) {
+    const cv::Point2f centre = (at(c, r) + at(c + 1, r) + at(c, r + 1) + at(c + 1, r + 1)) * 0.25f;
+    return grayAround(gray, centre.x, centre.y);
+  };
+  if (squareGray(0, 0) > squareGray(1, 0)) std::reverse(p.begin(), p.end());
+}
+
+// The stripes of the lit examined rows of one frame: the program's column and
+// lit test (laserColumn, findStripe), then the centre of the laser's own
+// light (laser_light.h) over the albedo, the color image's luma over white.
+std::vector<StripeSample> frameStripes(const Image& laser, const Image& color, int pointSkip) {
+  const size_t width = static_cast<size_t>(laser.getWidth());
+  const int rowCount = laser.getHeight() / pointSkip;
+  std::vector<unsigned char> pixels(width * LASER_PIXEL_BYTES, 0);
+  std::vector<StripeRow> rows(static_cast<size_t>(rowCount));
+  AmbientSums sums;
+  for (int r = 0; r < rowCount; ++r) {
+    const unsigned char* row = laser.getRow(r * pointSkip);
+    for (size_t x = 0; x < width; ++x) std::memcpy(&pixels[x * LASER_PIXEL_BYTES], row + 3 * x, 3);
+    const int column = laserColumn(pixels.data(), width);
+    rows[static_cast<size_t>(r)] = findStripe(pixels.data(), width, column);
+    addAmbientRow(row, color.getRow(r * pointSkip), width, column, &sums);
+  }
+  const double share = ambientShare(sums);
+  std::vector<StripeSample> samples;
+  std::vector<double> levels;
+  const int reach = STRIPE_WINDOW + STRIPE_FLANK, evenReach = STRIPE_WINDOW / 2;
+  for (int r = 0; r < rowCount; ++r) {
+    const StripeRow& stripe = rows[static_cast<size_t>(r)];
+    if (!stripe.lit) continue;
+    const unsigned char* colorRow = color.getRow(r * pointSkip);
+    laserLight(laser.getRow(r * pointSkip), colorRow, width, stripe.column, share, &levels);
+    const int last = static_cast<int>(width) - 1;
+    for (int x = std::max(stripe.column - reach, 0); x <= std::min(stripe.column + reach, last);
+         ++x) {
+      const double albedo = luma(colorRow + 3 * static_cast<size_t>(x)) / 255;
+      levels[static_cast<size_t>(x)] /= std::max(albedo, ALBEDO_FLOOR);
+    }
+    double least = 1e30, most = 0;
+    for (int x = std::max(stripe.column - evenReach, 0);
+         x <= std::min(stripe.column + evenReach, last); ++x) {
+      const double level = luma(colorRow + 3 * static_cast<size_t>(x));
+      least = std::min(least, level);
+      most = std::max(most, level);
+    }
+    StripeSample sample;
+    sample.row = r * pointSkip;
+    sample.lit = true;
+    sample.centre = findStripeInLevels(levels.data(), width, stripe.column).centre;
+    sample.evenAlbedo = most > 0 && least >= EVEN_ALBEDO_SHARE * most;
+    samples.push_back(sample);
+  }
+  return samples;
+}
+
+struct FrameResult {
+  std::string failure;
+  int width = 0, height = 0;
+  BoardFrame frame;
+};
+
+FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& board) {
+  FrameResult result;
+  const int number = index * settings.FRAME_SKIP;
+  const std::string name = laserImageName(number);
+  JPEG laser;
+  std::string log;
+  laser.setLog(&log);
+  if (!laser.load(name.c_str())) {
+    const std::string why = laser.getFatalError().empty() ? firstLine(log) : laser.getFatalError();
+    result.failure =
+        "laser image " + shownName(name) + " cannot be read" + (why.empty() ? "" : ": " + why);
+    return result;
+  }
+  result.width = laser.getWidth();
+  result.height = laser.getHeight();
+  JPEG color;
+  std::string colorLog;
+  color.setLog(&colorLog);
+  BoardFrame& frame = result.frame;
+  frame.withColor = color.load(colorImageName(number).c_str()) &&
+                    color.getWidth() == result.width && color.getHeight() == result.height;
+  if (!frame.withColor) return result;
+  std::vector<unsigned char> gray(static_cast<size_t>(result.width) *
+                                  static_cast<size_t>(result.height));
+  for (int y = 0; y < result.height; ++y) {
+    const unsigned char* row = color.getRow(y);
+    for (int x = 0; x < result.width; ++x) {
+      gray[static_cast<size_t>(y) * static_cast<size_t>(result.width) + static_cast<size_t>(x)] =
+          static_cast<unsigned char>(std::lround(luma(row + 3 * static_cast<size_t>(x))));
+    }
+  }
+  frame.found = findBoardCorners(gray.data(), result.width, result.height, board, &frame.corners);
+  if (frame.found) frame.stripes = frameStripes(laser, color, settings.POINT_SKIP);
+  return result;
+}
+
+FrameResult readFrameOrFail(int index, const ScanSettings& settings, const BoardSize& board) {
+  try {
+    return readFrame(index, settings, board);
+  } catch (const std::bad_alloc&) {
+    FrameResult result;
+    result.failure = "laser image " + shownName(laserImageName(index * settings.FRAME_SKIP)) +
+                     " cannot be read: out of memory";
+    return result;
+  } catch (const cv::Exception& e) {
+    FrameResult result;
+    result.failure = "color image " + shownName(colorImageName(index * settings.FRAME_SKIP)) +
+                     ": OpenCV failed: " + firstLine(e.what());
+    return result;
+  }
+}
+
+size_t workerCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<size_t>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+// Frames 0 .. count - 1 on up to `workers` threads, the calling one among
+// them, each taking the next frame no one has taken; after a failure no
+// thread takes another, so the first failure in frame order is the one a
+// single thread meets.
+std::vector<FrameResult> readFrames(int count, const ScanSettings& settings,
+                                    const BoardSize& board) {
+  std::vector<FrameResult> frames(static_cast<size_t>(count));
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&]() {
+    for (int i = next++; i < count && !failed; i = next++) {
+      FrameResult& frame = frames[static_cast<size_t>(i)];
+      frame = readFrameOrFail(i, settings, board);
+      if (!frame.failure.empty()) failed = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  const size_t wanted = std::min(workerCount(), static_cast<size_t>(count));
+  try {
+    threads.reserve(wanted > 0 ? wanted - 1 : 0);
+    for (size_t w = 1; w < wanted; ++w) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return frames;
+}
+
+}  // namespace
+
+bool boardEndsDiffer(const BoardSize& board) { return (board.columns + board.rows) % 2 == 1; }
+
+bool findBoardCorners(const unsigned char* gray, int width, int height, const BoardSize& board,
+                      std::vector<BoardPixel>* corners) {
+  corners->clear();
+  // OpenCV's Mat header over the caller's bytes: it only reads them.
+  const cv::Mat picture(height, width, CV_8UC1, const_cast<unsigned char*>(gray));
+  const cv::Size pattern(board.columns, board.rows);
+  const int flags =
+      cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE | cv::CALIB_CB_FAST_CHECK;
+  std::vector<cv::Point2f> points;
+  if (width > BOARD_DETECT_WIDTH) {
+    cv::Mat half;
+    cv::resize(picture, half, cv::Size(width / 2, height / 2), 0, 0, cv::INTER_AREA);
+    if (!cv::findChessboardCorners(half, pattern, points, flags)) return false;
+    // Pixel k of the half picture covers pixels 2k and 2k + 1.
+    for (cv::Point2f& p : points) p = p * 2.0f + cv::Point2f(0.5f, 0.5f);
+  } else if (!cv::findChessboardCorners(picture, pattern, points, flags)) {
+    return false;
+  }
+  if (points.size() != static_cast<size_t>(board.columns) * static_cast<size_t>(board.rows)) {
+    return false;
+  }
+  const double spacing = cornerSpacing(points, board.columns, board.rows);
+  const int window = std::min(std::max(static_cast<int>(spacing / 3), 2), 8);
+  cv::cornerSubPix(picture, points, cv::Size(window, window), cv::Size(-1, -1),
+                   cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 50, 1e-3));
+  numberCorners(picture, board.columns, board.rows, &points);
+  for (const cv::Point2f& p : points) corners->push_back({p.x, p.y});
+  return true;
+}
+
+bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardScan* scan,
+                   std::string* error) {
+  scan->frames.clear();
+  const FrameCount count = countScanFrames(settings.FRAME_SKIP);
+  if (count.openError != 0) {
+    *error = "cannot open laser image " + shownName(count.failedName) + ": " +
+             std::strerror(count.openError);
+    return false;
+  }
+  if (count.frames == 0) {
+    *error =
+        "no frames: there is no laser image " + laserImageName(0) + " in the working directory";
+    return false;
+  }
+  std::vector<FrameResult> frames;
+  try {
+    frames = readFrames(count.frames, settings, board);
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory for " + std::to_string(count.frames) + " frames";
+    return false;
+  }
+  for (size_t i = 0; i < frames.size(); ++i) {
+    FrameResult& frame = frames[i];
+    if (!frame.failure.empty()) {
+      *error = frame.failure;
+      return false;
+    }
+    if (i == 0) {
+      scan->width = frame.width;
+      scan->height = frame.height;
+    } else if (frame.width != scan->width || frame.height != scan->height) {
+      *error = "laser image " +
+               shownName(laserImageName(static_cast<int>(i) * settings.FRAME_SKIP)) + " is " +
+               std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+               ", the first frame " + std::to_string(scan->width) + " x " +
+               std::to_string(scan->height) + ": the frames differ in size";
+      return false;
+    }
+    scan->frames.push_back(std::move(frame.frame));
+  }
+  if (scan->height / settings.POINT_SKIP == 0) {
+    *error = "the frames have no examined rows: POINT_SKIP is larger than their height";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,72 @@
+// A scan of a printed chessboard as the chessboard calibration reads it: in
+// every frame the board's inner corners in the color image (OpenCV's
+// findChessboardCorners, then cornerSubPix), numbered the same way on the
+// board in every frame, and on every examined row of the laser image the
+// stripe's centre on the laser's own light over the color image's albedo.
+// Pixels (u, v) with the centre of pixel (c, r) at (c, r).
+#ifndef QUORVELLINTAX_TOOLS_CALIBRATE_CHESSBOARD_FRAMES_H_
+#define QUORVELLINTAX_TOOLS_CALIBRATE_CHESSBOARD_FRAMES_H_
+
+#include <string>
+#include <vector>
+
+#include "scan/scan_settings.h"
+
+// The board: its inner corners along a row and down a column (OpenCV's
+// pattern size), and a square's side in the camera file's unit.
+struct BoardSize {
+  int columns = 0, rows = 0;
+  double square = 0;
+};
+
+// Whether the board's two ends differ: one count odd and one even, so that
+// a half turn of the board changes the colour of its first square and every
+// corner can be told from the one opposite.
+bool boardEndsDiffer(const BoardSize& board);
+
+struct BoardPixel {
+  double u = 0, v = 0;
+};
+
+// One examined row's stripe: its picture row, whether the program's stripe
+// test finds it lit, its centre on the laser's own light divided by the
+// color image's albedo, and whether the albedo across the stripe is even
+// (the stripe on one square, not on the edge between a dark and a white one,
+// which would shift its centre all the same through the pictures' blur).
+struct StripeSample {
+  int row = 0;
+  double centre = -1;
+  bool lit = false;
+  bool evenAlbedo = false;
+};
+
+struct BoardFrame {
+  bool withColor = false;             // the color image is there, of the laser image's size
+  bool found = false;                 // the board's corners were found
+  std::vector<BoardPixel> corners;    // row by row, columns x rows of them, when found
+  std::vector<StripeSample> stripes;  // the lit examined rows
+};
+
+struct BoardScan {
+  int width = 0, height = 0;
+  std::vector<BoardFrame> frames;  // frame by frame
+};
+
+// Reads every frame of the scan in the working directory (the program's
+// names and count, FRAME_SKIP and POINT_SKIP of `settings`) on one worker
+// thread per CPU; the frames come out in frame order, the same at every
+// CPU count. False, with a one-line message in *error, when there is no
+// frame, a laser image cannot be read, or the frames differ in size.
+bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardScan* scan,
+                   std::string* error);
+
+// The corners of one gray picture (row by row, `width` bytes a row), found on
+// a picture of half the size where the picture is wider than
+// BOARD_DETECT_WIDTH pixels and refined at full size, then numbered: the
+// first row to the first column turning clockwise in the picture (the board's
+// printed side), the first square dark. False where no board is found.
+constexpr int BOARD_DETECT_WIDTH = 400;
+bool findBoardCorners(const unsigned char* gray, int width, int height, const BoardSize& board,
+                      std::vector<BoardPixel>* corners);
+
+#endif  // QUORVELLINTAX_TOOLS_CALIBRATE_CHESSBOARD_FRAMES_H_

@@ -1,0 +1,207 @@
+#include "calibrate/chessboard_laser.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Eigen::Vector3d eig(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vec3 vec(const Eigen::Vector3d& v) { return {v.x(), v.y(), v.z()}; }
+
+// The moments of a set of points, from which their least-squares plane comes.
+struct Moments {
+  double count = 0;
+  Eigen::Vector3d sum = Eigen::Vector3d::Zero();
+  Eigen::Matrix3d products = Eigen::Matrix3d::Zero();
+  void add(const Eigen::Vector3d& p) {
+    count += 1;
+    sum += p;
+    products += p * p.transpose();
+  }
+  Moments without(const Moments& part) const {
+    Moments m;
+    m.count = count - part.count;
+    m.sum = sum - part.sum;
+    m.products = products - part.products;
+    return m;
+  }
+};
+
+struct Plane {
+  Eigen::Vector3d normal = Eigen::Vector3d::UnitZ();
+  double offset = 0;
+};
+
+// The least-squares plane of the moments, its normal oriented as `towards`.
+Plane planeOf(const Moments& m, const Eigen::Vector3d& towards) {
+  const Eigen::Vector3d centre = m.sum / m.count;
+  const Eigen::Matrix3d scatter = m.products / m.count - centre * centre.transpose();
+  const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(scatter);
+  Plane plane;
+  plane.normal = solver.eigenvectors().col(0);
+  if (plane.normal.dot(towards) < 0) plane.normal = -plane.normal;
+  plane.offset = plane.normal.dot(centre);
+  return plane;
+}
+
+double robustSpread(const std::vector<double>& distances) {
+  std::vector<double> a(distances.size());
+  for (size_t i = 0; i < a.size(); ++i) a[i] = std::fabs(distances[i]);
+  std::nth_element(a.begin(), a.begin() + a.size() / 2, a.end());
+  return 1.4826 * a[a.size() / 2];
+}
+
+std::vector<double> distancesFrom(const Plane& plane, const std::vector<Eigen::Vector3d>& points) {
+  std::vector<double> d(points.size());
+  for (size_t i = 0; i < points.size(); ++i) d[i] = plane.normal.dot(points[i]) - plane.offset;
+  return d;
+}
+
+// The plane through three points whose median squared distance over all is
+// least, over LASER_SAMPLES triples drawn by a fixed generator.
+Plane leastMedianPlane(const std::vector<Eigen::Vector3d>& points) {
+  uint64_t state = 0x9e3779b97f4a7c15ULL;
+  const auto draw = [&](size_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<size_t>((state >> 33) % n);
+  };
+  Plane best;
+  double bestMedian = INFINITY;
+  std::vector<double> squares(points.size());
+  for (int sample = 0; sample < LASER_SAMPLES; ++sample) {
+    const size_t a = draw(points.size()), b = draw(points.size()), c = draw(points.size());
+    const Eigen::Vector3d n = (points[b] - points[a]).cross(points[c] - points[a]);
+    if (a == b || b == c || a == c || !(n.norm() > 0)) continue;
+    Plane plane;
+    plane.normal = n.normalized();
+    plane.offset = plane.normal.dot(points[a]);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const double d = plane.normal.dot(points[i]) - plane.offset;
+      squares[i] = d * d;
+    }
+    std::nth_element(squares.begin(), squares.begin() + squares.size() / 2, squares.end());
+    if (squares[squares.size() / 2] < bestMedian) {
+      bestMedian = squares[squares.size() / 2];
+      best = plane;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<PlanePoint3> boardLaserPoints(const BoardScan& scan, const BoardViews& views,
+                                          const ChessboardFit& fit, bool evenOnly) {
+  std::vector<PlanePoint3> points;
+  const BoardSize& board = views.board;
+  const double edge = LASER_EDGE_SQUARES * board.square;
+  const double low = -board.square + edge;
+  const double highX = board.columns * board.square - edge;
+  const double highY = board.rows * board.square - edge;
+  for (int view : fit.views) {
+    const int frame = views.frames[static_cast<size_t>(view)];
+    const BoardPose pose = boardPoseAt(fit, frame, views.frameCount);
+    const double* r = pose.rotation;
+    const Vec3 normal = {r[2], r[5], r[8]};  // the board's z in camera coordinates
+    const double planeOffset = dot(normal, pose.translation);
+    for (const StripeSample& stripe : scan.frames[static_cast<size_t>(frame)].stripes) {
+      if (!stripe.lit || (evenOnly && !stripe.evenAlbedo) || stripe.centre < 0) continue;
+      Vec3 ray;
+      if (!cameraFromPixel(fit.camera, stripe.centre, stripe.row, &ray)) continue;
+      const double along = dot(normal, ray);
+      if (std::fabs(along) < 1e-9 * norm(ray)) continue;
+      const double t = planeOffset / along;
+      if (!(t > 0)) continue;
+      const Vec3 point = t * ray;
+      const Vec3 local = point - pose.translation;
+      // Into the board's frame: the rotation's transpose.
+      const double bx = r[0] * local.x + r[3] * local.y + r[6] * local.z;
+      const double by = r[1] * local.x + r[4] * local.y + r[7] * local.z;
+      if (bx < low || bx > highX || by < low || by > highY) continue;
+      points.push_back({point, frame});
+    }
+  }
+  return points;
+}
+
+LaserPlaneFit fitLaserPlane(const std::vector<PlanePoint3>& input) {
+  LaserPlaneFit fit;
+  if (input.size() < 3) return fit;
+  std::vector<Eigen::Vector3d> points;
+  for (const PlanePoint3& p : input) points.push_back(eig(p.point));
+  // The normal towards the camera's side of the plane: the side the camera
+  // centre (the origin) lies on.
+  Plane plane = leastMedianPlane(points);
+  Eigen::Vector3d towards = plane.offset > 0 ? Eigen::Vector3d(-plane.normal) : plane.normal;
+  std::vector<char> inlier(points.size(), 0);
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<double> d = distancesFrom(plane, points);
+    const double keep = LASER_KEEP_SPREAD * robustSpread(d);
+    Moments m;
+    for (size_t i = 0; i < points.size(); ++i) {
+      inlier[i] = std::fabs(d[i]) <= keep;
+      if (inlier[i]) m.add(points[i]);
+    }
+    if (m.count < 3) return fit;
+    plane = planeOf(m, towards);
+  }
+  // The inliers' moments, frame by frame, for the jackknife.
+  std::map<int, Moments> byFrame;
+  Moments all;
+  double squares = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!inlier[i]) continue;
+    const double d = plane.normal.dot(points[i]) - plane.offset;
+    squares += d * d;
+    all.add(points[i]);
+    byFrame[input[i].frame].add(points[i]);
+  }
+  plane = planeOf(all, towards);
+  const Eigen::Vector3d centre = all.sum / all.count;
+  const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> spread(all.products / all.count -
+                                                              centre * centre.transpose());
+  fit.across = std::sqrt(std::max(spread.eigenvalues()[1], 0.0));
+  const double frames = static_cast<double>(byFrame.size());
+  if (byFrame.size() >= 2) {
+    std::vector<Eigen::Vector3d> turns;
+    std::vector<double> shifts;
+    for (const auto& entry : byFrame) {
+      const Moments rest = all.without(entry.second);
+      if (rest.count < 3) continue;
+      const Plane part = planeOf(rest, plane.normal);
+      turns.push_back(part.normal - plane.normal);
+      shifts.push_back(part.normal.dot(centre) - part.offset);
+    }
+    Eigen::Vector3d meanTurn = Eigen::Vector3d::Zero();
+    double meanShift = 0;
+    for (size_t k = 0; k < turns.size(); ++k) {
+      meanTurn += turns[k];
+      meanShift += shifts[k];
+    }
+    const double n = static_cast<double>(turns.size());
+    if (n >= 2) {
+      meanTurn /= n;
+      meanShift /= n;
+      double turnSquares = 0, shiftSquares = 0;
+      for (size_t k = 0; k < turns.size(); ++k) {
+        turnSquares += (turns[k] - meanTurn).squaredNorm();
+        shiftSquares += (shifts[k] - meanShift) * (shifts[k] - meanShift);
+      }
+      fit.sigmaAngleDeg = std::sqrt((n - 1) / n * turnSquares) * 180 / kPi;
+      fit.sigmaShift = std::sqrt((n - 1) / n * shiftSquares);
+    }
+  }
+  fit.plane.normal = vec(plane.normal);
+  fit.plane.offset = plane.offset;
+  fit.used = static_cast<int>(all.count);
+  fit.frames = static_cast<int>(frames);
+  fit.rms = std::sqrt(squares / all.count);
+  fit.centre = vec(centre);
+  fit.found = plane.normal.allFinite() && std::isfinite(plane.offset) && byFrame.size() >= 2;
+  return fit;
+}
