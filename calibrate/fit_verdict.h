@@ -26,7 +26,7 @@ constexpr double VERDICT_MAX_HEIGHT_ROWS = 3;
 // A camera that does not (a pinhole's rays, a lens, a tilt) leaves an error
 // that changes slowly with the turn: the frames scatter by more than
 // VERDICT_MODEL_SPREAD_RATIO times their noise (4.1 to 12 times, 0.13 to
-// 0.25 pixels RMS, on pinhole scans of the 50 0.3 45 scanner), and the fit
+// 0.63 pixels RMS, on the synthesiser's pinhole scans), and the fit
 // is refused where its residual is also above VERDICT_MODEL_FLOOR_PIXELS.
 constexpr double VERDICT_MODEL_SPREAD_RATIO = 3;
 constexpr double VERDICT_MODEL_FLOOR_PIXELS = 0.05;

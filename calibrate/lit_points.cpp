@@ -102,7 +102,7 @@ bool edgeRow(const std::vector<RowColumn>& rows, const Run& run, int step, doubl
   double beyondShare = 0;
   if (beyondRow.dimCentre >= 0 &&
       std::fabs(beyondRow.dimCentre - endRow.centre) <= SIDE_COLUMN_SPREAD) {
-    beyondShare = std::max(0.0, std::min(1.0, (beyondRow.contrast - floor) / full));
+    beyondShare = std::max(0.0, std::min(1.0, (beyondRow.contrast - floor) / (full - floor)));
   }
   // The end row's far side lies half a row beyond its centre, away from the
   // object; the object covers endShare + beyondShare rows from there.
