@@ -55,19 +55,17 @@ void placeByCamera(const CameraPlacement& placement, double u, int row, int fram
   sample->x = static_cast<float>(program.x);
   sample->y = static_cast<float>(program.y);
   sample->z = static_cast<float>(program.z);
-  // Up and down the picture at the same column, where the covered share of
-  // the image row ends, or half an examined row beyond a whole one; where the
-  // model places nothing there, the edge is taken at the sample itself.
-  const auto beyond = [&](double share) {
-    return share < 1 ? std::max(0.0, share) - 0.5 : placement.pointSkip / 2.0;
+  // Up and down the picture to the edges; where the model places nothing
+  // there, the edge is taken at the sample itself.
+  const auto edgeHeight = [&](const EdgeBeside& edge, double direction) {
+    const double rows = edge.found ? edge.rows : placement.pointSkip / 2.0;
+    Vec3 point;
+    return tablePoint(placement, edge.found ? edge.column : u, v + direction * rows, &point)
+               ? static_cast<float>(-point.z)
+               : sample->z;
   };
-  Vec3 above, below;
-  edges->above = tablePoint(placement, u, v - beyond(cover.above), &above)
-                     ? static_cast<float>(-above.z)
-                     : sample->z;
-  edges->below = tablePoint(placement, u, v + beyond(cover.below), &below)
-                     ? static_cast<float>(-below.z)
-                     : sample->z;
+  edges->above = edgeHeight(cover.above, -1);
+  edges->below = edgeHeight(cover.below, +1);
 }
 
 double cameraColumnLength(const CameraPlacement& placement) {

@@ -33,20 +33,24 @@ bool makeCameraPlacement(const ScannerCamera& scanner, int pointSkip, const std:
 Vec3 programFromObject(const CameraPlacement& placement, const Vec3& object);
 Vec3 objectFromProgram(const CameraPlacement& placement, const Vec3& program);
 
-// How much of an examined row's own image row the object covers on each
-// side, 0 .. 1: where the object's top or bottom crosses the row, the row
-// gathers that share of the stripe's light. 1: the whole row, and the edge
-// lies half an examined row beyond it.
+// Where the object's edge lies beside an examined row, on one side, when
+// the row ends the wall there: how many image rows from the row's centre
+// outwards, and the picture column of the wall's stripe there. Not found:
+// half an examined row beyond the row, at its own stripe centre.
+struct EdgeBeside {
+  bool found = false;
+  double rows = 0;
+  double column = 0;
+};
 struct RowCover {
-  double above = 1, below = 1;
+  EdgeBeside above, below;
 };
 
 // Places `sample` at the stripe centre u of examined row `row` of frame
 // frameIndex of frameCount, in the program's coordinates, with its edges'
-// heights at u: where the covered share of the row's image row ends (for a
-// share of 1, half an examined row beyond it). Where the camera model places
-// nothing the sample becomes unlit (its position and edges 0). The colour is
-// left as it is.
+// heights: the laser plane's points where `cover` puts the edges. Where the
+// camera model places nothing the sample becomes unlit (its position and
+// edges 0). The colour is left as it is.
 void placeByCamera(const CameraPlacement& placement, double u, int row, int frameIndex,
                    int frameCount, RowSample* sample, RowEdges* edges,
                    const RowCover& cover = RowCover{});

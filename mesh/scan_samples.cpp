@@ -36,25 +36,54 @@ std::string withoutProgramName(const std::string& reason) {
   return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
 }
 
-// The share of a lit end row's image row that the object covers, on the
-// side of the dark row beside it (outward -1: above, +1: below): its
-// stripe's contrast against that of the lit row on the other side, since a
-// row gathers the covered share of the stripe's light. 1 where the row is
-// no such end.
-double coveredShare(const std::vector<StripeRow>& stripes, int r, int outward) {
+// How far the stripe beyond a wall's end may stand from the wall's line
+// and still be the wall's light, in pixels.
+constexpr double END_COLUMN_REACH = 2;
+
+// Where the edge lies beside lit row r on one side (outward -1: above, +1:
+// below), when r ends the wall there (the row beyond it dark, the one
+// inside it lit). A row gathers the share of the stripe's light that the
+// object covers of it: the end row's contrast against the rows' inside it
+// says how much of it the wall covers, and with examined rows one image row
+// apart, the dark row's beyond it (where its stripe stands on the wall's
+// line) how much of that one, too dim to count as lit. That light is mixed
+// with whatever lies beyond the edge (the laser on the table), so the end
+// rows' own centres are not the wall's: the edge's column is the wall's
+// stripe continued from the two rows inside.
+EdgeBeside endOfWall(const std::vector<StripeRow>& stripes, int r, int outward, int pointSkip) {
+  EdgeBeside edge;
   const int rows = static_cast<int>(stripes.size());
-  const int out = r + outward, in = r - outward;
-  if (out < 0 || out >= rows || in < 0 || in >= rows) return 1;
+  const int out = r + outward, in = r - outward, in2 = r - 2 * outward;
+  if (out < 0 || out >= rows || in < 0 || in >= rows) return edge;
   const StripeRow& end = stripes[static_cast<size_t>(r)];
+  const StripeRow& beyond = stripes[static_cast<size_t>(out)];
   const StripeRow& inner = stripes[static_cast<size_t>(in)];
-  if (stripes[static_cast<size_t>(out)].lit || !inner.lit || !(inner.contrast > 0)) return 1;
-  return std::min(1.0, end.contrast / inner.contrast);
+  if (beyond.lit || !inner.lit) return edge;
+  const bool twoInside = in2 >= 0 && in2 < rows && stripes[static_cast<size_t>(in2)].lit;
+  const StripeRow& inner2 = stripes[static_cast<size_t>(twoInside ? in2 : in)];
+  const double full = (inner.contrast + inner2.contrast) / 2;
+  if (!(full > 0)) return edge;
+  // The wall's stripe column, one examined row at a time.
+  const double drift = inner.centre - inner2.centre;
+  const auto columnAt = [&](double examinedRows) { return inner.centre + drift * examinedRows; };
+  const double share = std::max(0.0, std::min(1.0, end.contrast / full));
+  if (pointSkip == 1) {
+    const double beyondShare = std::fabs(beyond.centre - columnAt(2)) <= END_COLUMN_REACH
+                                   ? std::max(0.0, std::min(1.0, beyond.contrast / full))
+                                   : 0;
+    edge.rows = std::min(share + beyondShare, 2.0) - 0.5;
+  } else {
+    edge.rows = share < 1 ? share - 0.5 : pointSkip / 2.0;
+  }
+  edge.found = true;
+  edge.column = columnAt(1 + edge.rows / pointSkip);
+  return edge;
 }
 
-RowCover endRowCover(const std::vector<StripeRow>& stripes, int r) {
+RowCover endRowCover(const std::vector<StripeRow>& stripes, int r, int pointSkip) {
   RowCover cover;
-  cover.above = coveredShare(stripes, r, -1);
-  cover.below = coveredShare(stripes, r, +1);
+  cover.above = endOfWall(stripes, r, -1, pointSkip);
+  cover.below = endOfWall(stripes, r, +1, pointSkip);
   return cover;
 }
 
@@ -82,7 +111,8 @@ std::vector<RowSample> frameSamples(const FrameProfile& frame, int frameIndex, i
     }
     if (stripe.lit && camera != nullptr) {
       placeByCamera(*camera, stripe.centre, r, frameIndex, frameCount, &s,
-                    &(*edges)[static_cast<size_t>(r)], endRowCover(frame.stripes, r));
+                    &(*edges)[static_cast<size_t>(r)],
+                    endRowCover(frame.stripes, r, camera->pointSkip));
     } else if (stripe.lit) {
       const ColumnPoint centre = columnPoint(model, settings, static_cast<float>(stripe.centre), r);
       s.x = centre.x;
