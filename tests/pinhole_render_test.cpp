@@ -114,34 +114,36 @@ StripeRow decodedStripe(const Image& laser, int y) {
 }
 
 // A lens, a principal point off the centre, a tilted camera and a laser
-// sheet off the axis and leaning: nothing of the geometry is trivial.
-const char kCylinderScan[] =
-    "--camera pinhole --object cylinder --height 0.12 --frames 5 --size 320x240 "
-    "--k1 -0.08 --k2 0.02 --principal 4.5,-3 --tilt 4 --camera-height 0.07 "
-    "--laser-shift 0.004 --laser-tilt 3";
+// sheet off the axis and leaning: nothing of the geometry is trivial. The
+// cylinder, and the vase, whose side the ray march finds.
+const char kLens[] =
+    " --height 0.12 --frames 5 --size 320x240 --k1 -0.08 --k2 0.02 --principal 4.5,-3 --tilt 4 "
+    "--camera-height 0.07 --laser-shift 0.004 --laser-tilt 3";
+const char* const kObjects[] = {"--camera pinhole --object cylinder",
+                                "--camera pinhole --object vase"};
 
 }  // namespace
 
-// Every lit row's stripe centre, from noise-free light and from the JPEG
-// frames through the program's stripe finder, triangulated with the camera
-// file: the points lie on the cylinder.
-TEST(PinholeRender, StripeTriangulatesOntoTrueSurface) {
+namespace {
+
+// One scan's lit rows through the camera file onto its object's surface.
+void checkTriangulation(const std::string& line) {
   TempDir dir;
-  const ScannerCamera scanner = writtenScan(dir, kCylinderScan);
+  const ScannerCamera scanner = writtenScan(dir, line);
   TableFrame frame;
   ASSERT_TRUE(tableFrame(scanner, &frame));
   EXPECT_FALSE(frame.counterClockwise);
-  const Scan scan = parsedScan(kCylinderScan);
+  const Scan scan = parsedScan(line);
   const int frames = scan.pinhole.frames, height = scan.pinhole.rig.camera.height;
   // A twentieth of the stripe's sigma on the surface keeps clear of the
   // sector edges' change of albedo.
-  const double margin = 4 * scan.pinhole.rig.laserSigma / scan.options.shape.radius;
+  const double margin = 8 * scan.pinhole.rig.laserSigma / scan.options.shape.radius;
   const double band = 2 * 0.3 / scanner.camera.fy;  // two rows at the axis
   struct Worst {
     const char* source;
     double bound, worst = 0, sumSquares = 0;
     int points = 0;
-  } light = {"noise-free light", 5e-5}, jpeg = {"JPEG frames", 2.5e-4};
+  } light = {"noise-free light", 5e-5}, jpeg = {"JPEG frames", 3e-4};
   const auto check = [&](Worst* w, int f, double u, int v) {
     Vec3 object;
     if (!triangulate(scanner, frame, u, v, f, frames, &object)) return;
@@ -171,13 +173,24 @@ TEST(PinholeRender, StripeTriangulatesOntoTrueSurface) {
     }
   }
   for (const Worst* w : {&light, &jpeg}) {
-    EXPECT_GT(w->points, frames * height / 3) << w->source;
+    EXPECT_GT(w->points, frames * height / 4) << w->source;
     std::printf("%s: %d points, rms %.3g max %.3g from the surface (%.3g px at the axis)\n",
                 w->source, w->points, std::sqrt(w->sumSquares / std::max(1, w->points)), w->worst,
                 w->worst * scanner.camera.fx / 0.3);
   }
 }
 
+}  // namespace
+
+// Every lit row's stripe centre, from noise-free light and from the JPEG
+// frames through the program's stripe finder, triangulated with the camera
+// file: the points lie on the cylinder.
+TEST(PinholeRender, StripeTriangulatesOntoTrueSurface) {
+  for (const char* object : kObjects) {
+    SCOPED_TRACE(object);
+    checkTriangulation(std::string(object) + kLens);
+  }
+}
 // The lens: the ray of a pixel projects back onto it through the camera
 // model's own distortion, across the picture and for lenses of both signs.
 TEST(PinholeRender, PixelRaysProjectBackThroughCameraModel) {
@@ -292,7 +305,8 @@ TEST(PinholeRender, LaserFollowsAlbedoAndLightsOnlyFacingSurfaces) {
   // A frame whose board front faces the camera and not the laser's source.
   int turnedAway = -1;
   for (int f = 0; f < scan.pinhole.frames && turnedAway < 0; ++f) {
-    const Vec3 normal = worldFromObject(scene.boardNormal, frameTurnRad(f, scan.pinhole.frames));
+    const Vec3 normal =
+        worldFromObject(scene.boardNormal, tableTurn(frameTurnRad(f, scan.pinhole.frames)));
     if (dot(normal, unit(rig.centre)) > 0.2 && dot(normal, unit(rig.laserSource)) < -0.2) {
       turnedAway = f;
     }

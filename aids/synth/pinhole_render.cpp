@@ -15,15 +15,16 @@ constexpr double kSheetReach = 8;
 
 // Whether anything of the object stands between a surface point and the
 // laser's source.
-bool shadowed(const PinholeScan& scan, double turnRad, const Vec3& point, const Vec3& towards,
-              double distance) {
+bool shadowed(const PinholeScan& scan, const TableTurn& turn, const Vec3& point,
+              const Vec3& towards, double distance) {
   SurfaceHit blocker;
-  return firstHit(scan.scene, turnRad, point, towards, 1e-7 * scan.scene.scale, distance, false,
+  return firstHit(scan.scene, turn, point, towards, 1e-7 * scan.scene.scale, distance, false,
                   &blocker);
 }
 
 // The laser light (red, green, blue) a surface point sends back.
-void laserLight(const PinholeScan& scan, double turnRad, const SurfaceHit& hit, double light[3]) {
+void laserLight(const PinholeScan& scan, const TableTurn& turn, const SurfaceHit& hit,
+                double light[3]) {
   const PinholeRig& rig = scan.rig;
   const double across = dot(rig.laserNormal, hit.point - rig.laserPoint) / rig.laserSigma;
   if (!(std::fabs(across) < kSheetReach)) return;
@@ -31,7 +32,7 @@ void laserLight(const PinholeScan& scan, double turnRad, const SurfaceHit& hit, 
   const double distance = norm(toSource);
   const Vec3 towards = (1 / distance) * toSource;
   const double incidence = dot(hit.normal, towards);
-  if (!(incidence > 0) || shadowed(scan, turnRad, hit.point, towards, distance)) return;
+  if (!(incidence > 0) || shadowed(scan, turn, hit.point, towards, distance)) return;
   const double level = scan.picture.stripePeak * incidence * std::exp(-across * across / 2) / 255;
   light[0] += level * hit.albedo.red;
   light[1] += level / 4 * hit.albedo.green;
@@ -45,7 +46,7 @@ void pinholeRow(const PinholeScan& scan, int frame, int row, RowLight* light) {
   const size_t width = static_cast<size_t>(rig.camera.width);
   light->colour.assign(width * 3, 0);
   light->laser.assign(width * 3, 0);
-  const double turnRad = frameTurnRad(frame, scan.frames);
+  const TableTurn turn = tableTurn(frameTurnRad(frame, scan.frames));
   const int n = scan.supersample;
   const double share = 1.0 / (n * n);
   for (size_t x = 0; x < width; ++x) {
@@ -61,7 +62,7 @@ void pinholeRow(const PinholeScan& scan, int frame, int row, RowLight* light) {
         Vec3 direction;
         SurfaceHit hit;
         if (!pixelRay(rig, u, v, &direction) ||
-            !firstHit(scan.scene, turnRad, rig.centre, direction, 0, INFINITY, true, &hit)) {
+            !firstHit(scan.scene, turn, rig.centre, direction, 0, INFINITY, true, &hit)) {
           colour[0] += BACKGROUND_COLOUR.red;
           colour[1] += BACKGROUND_COLOUR.green;
           colour[2] += BACKGROUND_COLOUR.blue;
@@ -72,7 +73,7 @@ void pinholeRow(const PinholeScan& scan, int frame, int row, RowLight* light) {
         colour[0] += hit.albedo.red * shade;
         colour[1] += hit.albedo.green * shade;
         colour[2] += hit.albedo.blue * shade;
-        laserLight(scan, turnRad, hit, laser);
+        laserLight(scan, turn, hit, laser);
       }
     }
     for (int c = 0; c < 3; ++c) {

@@ -116,7 +116,7 @@ bool makePinholeRig(const PinholeOptions& options, double hfovDeg, double distan
 bool pixelRay(const PinholeRig& rig, double u, double v, Vec3* direction) {
   const PinholeCamera& c = rig.camera;
   const double xd = (u - c.cx) / c.fx, yd = (v - c.cy) / c.fy;
-  const double rd = std::hypot(xd, yd);
+  const double rd = std::sqrt(xd * xd + yd * yd);
   double x = xd, y = yd;
   if (rd > 0) {
     if (!(rd < rig.foldDistorted)) return false;

@@ -10,6 +10,30 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kVaseMarchSteps = 4000;
 constexpr int kVaseRefineSteps = 100;
 
+// The vase's profile from its table: cubic Hermite pieces through the
+// radius and slope at PROFILE_PIECES + 1 heights, within 1e-15 of
+// vaseRadius for the tool's shapes (the fourth derivative's bound times
+// piece^4 / 384) and a fraction of its cost, which the ray march calls
+// most. Heights beyond the ends take the end's radius, as vaseRadius does.
+double profileRadius(const PinholeScene& scene, double z, double* slope) {
+  const Shape& shape = scene.shape;
+  const double u = (z - shapeTop(shape)) / shape.height * PROFILE_PIECES;
+  if (!(u > 0) || !(u < PROFILE_PIECES)) {
+    *slope = 0;
+    return u > 0 ? scene.profile[2 * PROFILE_PIECES] : scene.profile[0];
+  }
+  const size_t k = static_cast<size_t>(u);
+  const double s = u - static_cast<double>(k), piece = shape.height / PROFILE_PIECES;
+  const double r0 = scene.profile[2 * k], m0 = scene.profile[2 * k + 1] * piece;
+  const double r1 = scene.profile[2 * k + 2], m1 = scene.profile[2 * k + 3] * piece;
+  const double s2 = s * s, s3 = s2 * s;
+  *slope = ((6 * s2 - 6 * s) * r0 + (3 * s2 - 4 * s + 1) * m0 + (6 * s - 6 * s2) * r1 +
+            (3 * s2 - 2 * s) * m1) /
+           piece;
+  return (2 * s3 - 3 * s2 + 1) * r0 + (s3 - 2 * s2 + s) * m0 + (3 * s2 - 2 * s3) * r1 +
+         (s3 - s2) * m1;
+}
+
 // A hit in the shape's program coordinates.
 struct LocalHit {
   double t;
@@ -134,8 +158,11 @@ bool boxHit(const Shape& shape, const Vec3& o, const Vec3& d, double tMin, doubl
 // The vase: how far outside the solid a point is, as the largest of its
 // distance beyond the side (radially) and beyond the two ends; negative
 // inside. Changes along a unit ray by at most scene.vaseSlope per unit.
-double vaseExcess(const Shape& shape, const Vec3& p, int* term) {
-  const double side = std::hypot(p.x, p.y) - vaseRadius(shape, p.z);
+double vaseExcess(const PinholeScene& scene, const Vec3& p, int* term) {
+  const Shape& shape = scene.shape;
+  double slope;
+  // sqrt rather than hypot: the march's hot step, and far from overflow.
+  const double side = std::sqrt(p.x * p.x + p.y * p.y) - profileRadius(scene, p.z, &slope);
   const double above = shapeTop(shape) - p.z, below = p.z - shapeBottom(shape);
   *term = 0;
   double excess = side;
@@ -150,20 +177,80 @@ double vaseExcess(const Shape& shape, const Vec3& p, int* term) {
   return excess;
 }
 
-Vec3 vaseNormal(const Shape& shape, const Vec3& p, int term) {
+Vec3 vaseNormal(const PinholeScene& scene, const Vec3& p, int term) {
   if (term == 1) return {0, 0, -1};
   if (term == 2) return {0, 0, 1};
-  const double h = 1e-6 * shape.height;
-  const double z0 = std::max(shapeTop(shape), p.z - h), z1 = std::min(shapeBottom(shape), p.z + h);
-  const double slope = (vaseRadius(shape, z1) - vaseRadius(shape, z0)) / (z1 - z0);
-  const double r = std::hypot(p.x, p.y);
+  double slope;
+  profileRadius(scene, p.z, &slope);
+  const double r = std::sqrt(p.x * p.x + p.y * p.y);
   if (!(r > 0)) return {0, 0, 1};
   return unit(Vec3{p.x / r, p.y / r, -slope});
 }
 
+// The crossing between a (outside, excess fa > 0) and b (inside, fb <= 0)
+// by the Illinois variant of false position, bounded.
+LocalHit refineCrossing(const PinholeScene& scene, const Vec3& o, const Vec3& d, double a,
+                        double fa, double b, double fb) {
+  int term = 0, side = 0;
+  for (int k = 0; k < kVaseRefineSteps && b - a > 1e-9 * scene.shape.radius; ++k) {
+    double m = (a * fb - b * fa) / (fb - fa);
+    if (!(m > a && m < b)) m = (a + b) / 2;
+    const double fm = vaseExcess(scene, o + m * d, &term);
+    if (fm > 0) {
+      a = m;
+      fa = fm;
+      if (side == 1) fb /= 2;
+      side = 1;
+    } else {
+      b = m;
+      fb = fm;
+      if (side == -1) fa /= 2;
+      side = -1;
+    }
+  }
+  const double at = (a + b) / 2;
+  const Vec3 p = o + at * d;
+  vaseExcess(scene, p, &term);
+  return {at, vaseNormal(scene, p, term)};
+}
+
+// Near the vase's side, a bracket [*a, *b] that holds the ray's first
+// crossing and no other: from the side's excess f > 0 at t, its slope f'
+// along the ray and the bound M on its second derivative (1 / rho for the
+// horizontal turn plus the profile's curvature), f lies between
+// f + f' h -+ M h^2 / 2; where the upper bound reaches 0 before f' can
+// rise to 0, f falls through 0 once in the bracket. False where that does
+// not hold (a grazing ray, a cap near): the march goes on.
+bool sideBracket(const PinholeScene& scene, const Vec3& o, const Vec3& d, double t, double f,
+                 double* a, double* b) {
+  const Shape& shape = scene.shape;
+  const Vec3 p = o + t * d;
+  const double rho = std::sqrt(p.x * p.x + p.y * p.y);
+  if (!(rho > 0)) return false;
+  double profileSlope;
+  profileRadius(scene, p.z, &profileSlope);
+  const double slope = (p.x * d.x + p.y * d.y) / rho - profileSlope * d.z;
+  if (!(slope < 0)) return false;
+  // rho stays above half its value within the bracket (checked below).
+  const double bend = 1.25 * (2 / rho + scene.vaseCurvature);
+  const double disc = slope * slope - 2 * bend * f;
+  if (!(disc > 0)) return false;
+  const double high = (-slope - std::sqrt(disc)) / bend;
+  const double low = (std::sqrt(slope * slope + 2 * bend * f) + slope) / bend;
+  if (!(high < -slope / bend) || !(high < rho / 2)) return false;
+  // The ends stay clear of the caps, so that the side's crossing is the
+  // solid's.
+  const double zReach = high + f;
+  if (p.z - zReach < shapeTop(shape) || p.z + zReach > shapeBottom(shape)) return false;
+  *a = t + low;
+  *b = t + high;
+  return true;
+}
+
 // Marches along the ray by steps that cannot pass the surface (the excess
-// over its slope bound, at least a millionth of the radius), then refines
-// the crossing by the Illinois variant of false position. Both bounded.
+// over its slope bound, at least a millionth of the radius); near the side
+// takes a bracket of the one crossing there, else the march's last step, and
+// refines the crossing. All bounded.
 bool vaseHit(const PinholeScene& scene, const Vec3& o, const Vec3& d, double tMin, double tMax,
              LocalHit* hit) {
   const Shape& shape = scene.shape;
@@ -172,41 +259,30 @@ bool vaseHit(const PinholeScene& scene, const Vec3& o, const Vec3& d, double tMi
   if (!slabSpan(o.z, d.z, shapeTop(shape), shapeBottom(shape), &zEnter, &zLeave)) return false;
   const double from = std::max({enter, zEnter, tMin}), to = std::min({leave, zLeave, tMax});
   if (!(from < to)) return false;
-  const double minStep = 1e-6 * shape.radius;
+  const double minStep = 1e-6 * shape.radius, near = 0.3 * shape.radius;
   int term = 0;
   double t = from, previous = from, previousExcess = 0;
   for (int step = 0; step < kVaseMarchSteps; ++step) {
-    const double excess = vaseExcess(shape, o + t * d, &term);
+    const double excess = vaseExcess(scene, o + t * d, &term);
     if (excess <= 0) {
       if (step == 0) {
         if (t <= tMin) return false;  // starting inside: a ray leaving the surface
-        *hit = {t, vaseNormal(shape, o + t * d, term)};
+        *hit = {t, vaseNormal(scene, o + t * d, term)};
         return true;
       }
-      // Crossing between previous (outside) and t (inside).
-      double a = previous, fa = previousExcess, b = t, fb = excess;
-      int side = 0;
-      for (int k = 0; k < kVaseRefineSteps && b - a > 1e-13 * (1 + std::fabs(b)); ++k) {
-        double m = (a * fb - b * fa) / (fb - fa);
-        if (!(m > a && m < b)) m = (a + b) / 2;
-        const double fm = vaseExcess(shape, o + m * d, &term);
-        if (fm > 0) {
-          a = m;
-          fa = fm;
-          if (side == 1) fb /= 2;
-          side = 1;
-        } else {
-          b = m;
-          fb = fm;
-          if (side == -1) fa /= 2;
-          side = -1;
-        }
-      }
-      const double at = (a + b) / 2;
-      const Vec3 p = o + at * d;
-      vaseExcess(shape, p, &term);
-      *hit = {at, vaseNormal(shape, p, term)};
+      *hit = refineCrossing(scene, o, d, previous, previousExcess, t, excess);
       return true;
+    }
+    double a, b;
+    if (term == 0 && excess < near && sideBracket(scene, o, d, t, excess, &a, &b)) {
+      if (!(b < to)) return false;  // the crossing lies beyond the span asked for
+      int aTerm = 0, bTerm = 0;
+      const double fa = vaseExcess(scene, o + a * d, &aTerm);
+      const double fb = vaseExcess(scene, o + b * d, &bTerm);
+      if (fa > 0 && fb <= 0) {
+        *hit = refineCrossing(scene, o, d, a, fa, b, fb);
+        return true;
+      }
     }
     if (t >= to) return false;
     previous = t;
@@ -259,14 +335,18 @@ bool boardHit(const PinholeScene& scene, const Vec3& o, const Vec3& d, double tM
   return true;
 }
 
-Vec3 turnAboutZ(const Vec3& p, double angleRad) {
-  const double c = std::cos(angleRad), s = std::sin(angleRad);
-  return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
+// The object frame's point of a world point: the table's turn undone.
+Vec3 objectFromWorld(const Vec3& p, const TableTurn& turn) {
+  return {turn.cosine * p.x - turn.sine * p.y, turn.sine * p.x + turn.cosine * p.y, p.z};
 }
 
 }  // namespace
 
-Vec3 worldFromObject(const Vec3& object, double turnRad) { return turnAboutZ(object, -turnRad); }
+TableTurn tableTurn(double turnRad) { return {std::cos(turnRad), std::sin(turnRad)}; }
+
+Vec3 worldFromObject(const Vec3& p, const TableTurn& turn) {
+  return {turn.cosine * p.x + turn.sine * p.y, -turn.sine * p.x + turn.cosine * p.y, p.z};
+}
 
 PinholeScene makePinholeScene(const Shape& shape, const PinholeOptions& options,
                               double laserOffsetDeg, double wallDistance) {
@@ -294,6 +374,16 @@ PinholeScene makePinholeScene(const Shape& shape, const PinholeOptions& options,
   }
   scene.reach *= 1 + 1e-9;
   if (shape.kind == ShapeKind::kVase) {
+    // The profile's table: radius and slope (central differences over a
+    // millionth of the height) at each piece's ends.
+    scene.profile.resize(2 * (PROFILE_PIECES + 1));
+    const double h = 1e-6 * shape.height;
+    for (size_t k = 0; k <= PROFILE_PIECES; ++k) {
+      const double z = shapeTop(shape) + shape.height * static_cast<double>(k) / PROFILE_PIECES;
+      const double z0 = std::max(shapeTop(shape), z - h), z1 = std::min(shapeBottom(shape), z + h);
+      scene.profile[2 * k] = vaseRadius(shape, z);
+      scene.profile[2 * k + 1] = (vaseRadius(shape, z1) - vaseRadius(shape, z0)) / (z1 - z0);
+    }
     // The side's steepest slope, sampled, with a margin for what lies
     // between the samples.
     const int samples = 4096;
@@ -305,6 +395,17 @@ PinholeScene makePinholeScene(const Shape& shape, const PinholeOptions& options,
           std::max(steepest, std::fabs(vaseRadius(shape, z1) - vaseRadius(shape, z0)) / (z1 - z0));
     }
     scene.vaseSlope = std::hypot(1.0, 1.25 * steepest);
+    // And its largest curvature d^2 r / dz^2, from second differences.
+    double curvature = 0;
+    const double step = shape.height / samples;
+    for (int k = 1; k < samples; ++k) {
+      const double z = shapeTop(shape) + shape.height * k / samples;
+      curvature =
+          std::max(curvature, std::fabs(vaseRadius(shape, z + step) - 2 * vaseRadius(shape, z) +
+                                        vaseRadius(shape, z - step)) /
+                                  (step * step));
+    }
+    scene.vaseCurvature = 1.25 * curvature;
   }
   return scene;
 }
@@ -314,8 +415,8 @@ Vec3 boardCorner(const PinholeScene& scene, int i, int j) {
   return a * scene.boardAcross + Vec3{0, 0, (j + 2) * scene.square};
 }
 
-bool firstHit(const PinholeScene& scene, double turnRad, const Vec3& origin, const Vec3& direction,
-              double tMin, double tMax, bool withWall, SurfaceHit* hit) {
+bool firstHit(const PinholeScene& scene, const TableTurn& turn, const Vec3& origin,
+              const Vec3& direction, double tMin, double tMax, bool withWall, SurfaceHit* hit) {
   bool found = false;
   if (withWall && scene.wallDistance > 0) {
     // The wall faces the camera from behind the axis and does not turn.
@@ -342,13 +443,13 @@ bool firstHit(const PinholeScene& scene, double turnRad, const Vec3& origin, con
     return found;
   }
   // Into the object frame: the table turned back.
-  const Vec3 o = turnAboutZ(origin, turnRad), d = turnAboutZ(direction, turnRad);
+  const Vec3 o = objectFromWorld(origin, turn), d = objectFromWorld(direction, turn);
   if (scene.chessboard) {
     SurfaceHit board;
     if (!boardHit(scene, o, d, tMin, tMax, &board)) return found;
     *hit = board;
-    hit->point = worldFromObject(board.point, turnRad);
-    hit->normal = worldFromObject(board.normal, turnRad);
+    hit->point = worldFromObject(board.point, turn);
+    hit->normal = worldFromObject(board.normal, turn);
     return true;
   }
   // Into the shape's program coordinates: y mirrored, z down from its bottom.
@@ -358,9 +459,8 @@ bool firstHit(const PinholeScene& scene, double turnRad, const Vec3& origin, con
   if (!shapeHit(scene, po, pd, tMin, tMax, &local)) return found;
   const Vec3 p = po + local.t * pd;
   hit->t = local.t;
-  hit->point = worldFromObject(Vec3{p.x, -p.y, bottom - p.z}, turnRad);
-  hit->normal =
-      worldFromObject(unit(Vec3{local.normal.x, -local.normal.y, -local.normal.z}), turnRad);
+  hit->point = worldFromObject(Vec3{p.x, -p.y, bottom - p.z}, turn);
+  hit->normal = worldFromObject(unit(Vec3{local.normal.x, -local.normal.y, -local.normal.z}), turn);
   hit->kind = SurfaceKind::kObject;
   hit->cell = checkerCell(scene.shape, p.x, p.y, p.z);
   hit->albedo = cellColour(hit->cell);

@@ -6,6 +6,9 @@
 #ifndef QUORVELLINTAX_TOOLS_SYNTH_PINHOLE_SCENE_H_
 #define QUORVELLINTAX_TOOLS_SYNTH_PINHOLE_SCENE_H_
 
+#include <cstddef>
+#include <vector>
+
 #include "aids/synth/picture_parts.h"
 #include "aids/synth/pinhole_rig.h"
 #include "aids/synth/shapes.h"
@@ -16,6 +19,8 @@
 constexpr double BOARD_WHITE = 0.9 * 255;
 constexpr double BOARD_DARK = 0.07 * 255;
 constexpr double BOARD_BACK = 0.5 * 255;
+
+constexpr size_t PROFILE_PIECES = 4096;
 
 struct PinholeScene {
   Shape shape;  // in program coordinates, as the command line placed it
@@ -30,8 +35,12 @@ struct PinholeScene {
   Vec3 wallAway;                           // horizontal, from the camera towards the axis
   // The upright cylinder about the axis that holds the object at every turn.
   double reach = 0, top = 0;
-  double vaseSlope = 1;  // bound on |d (distance to the vase's side) / d t| along a unit ray
-  double scale = 1;      // the object's size, for tolerances
+  double vaseSlope = 1;      // bound on |d (distance to the vase's side) / d t| along a unit ray
+  double vaseCurvature = 0;  // bound on the profile's |d^2 r / d z^2|
+  // The vase's radius and its slope d r / d z at PROFILE_PIECES + 1 heights
+  // from its top down, interleaved.
+  std::vector<double> profile;
+  double scale = 1;  // the object's size, for tolerances
 };
 
 PinholeScene makePinholeScene(const Shape& shape, const PinholeOptions& options,
@@ -48,17 +57,23 @@ struct SurfaceHit {
   int cell = -1;           // the object's checker cell, -1 elsewhere
 };
 
+// The table turned by an angle: the object stands turned by -angle about z.
+struct TableTurn {
+  double cosine, sine;
+};
+TableTurn tableTurn(double turnRad);
+
 // The first surface the ray origin + t direction (unit) meets for
-// tMin < t < tMax, with the table turned by turnRad (the object stands
-// turned by -turnRad about z). withWall: the wall counts too.
-bool firstHit(const PinholeScene& scene, double turnRad, const Vec3& origin, const Vec3& direction,
-              double tMin, double tMax, bool withWall, SurfaceHit* hit);
+// tMin < t < tMax, with the table turned by `turn`. withWall: the wall
+// counts too.
+bool firstHit(const PinholeScene& scene, const TableTurn& turn, const Vec3& origin,
+              const Vec3& direction, double tMin, double tMax, bool withWall, SurfaceHit* hit);
 
 // The printed board's inner corner (i, j), i along its columns from the
 // camera's left, j up from the bottom, in the object frame.
 Vec3 boardCorner(const PinholeScene& scene, int i, int j);
 
-// A world point of an object frame point, with the table turned by turnRad.
-Vec3 worldFromObject(const Vec3& object, double turnRad);
+// A world point of an object frame point, with the table turned by `turn`.
+Vec3 worldFromObject(const Vec3& object, const TableTurn& turn);
 
 #endif  // QUORVELLINTAX_TOOLS_SYNTH_PINHOLE_SCENE_H_
