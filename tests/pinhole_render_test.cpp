@@ -369,3 +369,29 @@ TEST(PinholeRender, RefusesBadPinholeCommandLines) {
     EXPECT_TRUE(filesIn(dir.path()).empty()) << line;
   }
 }
+
+// The object shadows what stands behind it from the laser: the back wall
+// adds no light to the rows where the cylinder stands in the sheet, and
+// lights the rows above it.
+TEST(PinholeRender, ObjectShadowsTheWall) {
+  const std::string line =
+      "--camera pinhole --object cylinder --radius 0.03 --height 0.06 --camera-height 0.03 "
+      "--frames 4 --size 160x120 --supersample 2";
+  const Scan bare = parsedScan(line), walled = parsedScan(line + " --wall 0.05");
+  const auto laserSum = [](const Scan& scan, int row) {
+    RowLight light;
+    pinholeRow(scan.pinhole, 1, row, &light);
+    double sum = 0;
+    for (const double level : light.laser) sum += level;
+    return sum;
+  };
+  // Rows 50 .. 70 look at the cylinder's middle third, rows 0 .. 5 above it.
+  for (int row = 50; row <= 70; ++row) {
+    EXPECT_GT(laserSum(bare, row), 10) << row;
+    EXPECT_EQ(laserSum(walled, row), laserSum(bare, row)) << row;
+  }
+  for (int row = 0; row <= 5; ++row) {
+    EXPECT_EQ(laserSum(bare, row), 0) << row;
+    EXPECT_GT(laserSum(walled, row), 10) << row;
+  }
+}
