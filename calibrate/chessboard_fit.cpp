@@ -332,6 +332,32 @@ void solveJoint(const JointProblem& problem, size_t corners, Parameters* p) {
   *p = x;
 }
 
+// The camera, axis and board0 of parameters p from the fit's starts.
+void placeFit(const Parameters& p, ChessboardFit* fit) {
+  const JointStart& start = fit->start;
+  PinholeCamera& camera = fit->camera;
+  camera.fx = camera.fy = p[kFocal];
+  camera.cx = p[kCx];
+  camera.cy = p[kCy];
+  camera.k1 = p[kK1];
+  camera.k2 = p[kK2];
+  const Eigen::Vector3d side = eig(start.side), depth = eig(start.depth);
+  const Eigen::Vector3d direction =
+      (eig(start.direction) + p[kTiltSide] * side + p[kTiltDepth] * depth).normalized();
+  const Eigen::Vector3d point = eig(start.point) + p[kAxisSide] * side + p[kAxisDepth] * depth;
+  fit->axis.direction = vec(direction);
+  fit->axis.point = vec(point - point.dot(direction) * direction);
+  Eigen::Matrix3d startTurn;
+  for (int k = 0; k < 9; ++k) startTurn(k / 3, k % 3) = start.turn[k];
+  const Eigen::Matrix3d turn =
+      Eigen::Quaterniond(1, p[kTurn] / 2, p[kTurn + 1] / 2, p[kTurn + 2] / 2)
+          .normalized()
+          .toRotationMatrix() *
+      startTurn;
+  for (int k = 0; k < 9; ++k) fit->board0.rotation[k] = turn(k / 3, k % 3);
+  fit->board0.translation = {p[kShift], p[kShift + 1], p[kShift + 2]};
+}
+
 }  // namespace
 
 Vec3 boardPoint(const BoardSize& board, int column, int row) {
@@ -417,27 +443,17 @@ bool fitChessboard(const BoardViews& views, double startFocal, ChessboardFit* fi
   covariance.setConstant(NAN);
   if (dof > 0 && lu.isInvertible()) covariance = lu.inverse() * (squares / dof);
 
-  PinholeCamera& camera = fit->camera;
-  camera.fx = camera.fy = p[kFocal];
-  camera.cx = p[kCx];
-  camera.cy = p[kCy];
-  camera.k1 = p[kK1];
-  camera.k2 = p[kK2];
-  camera.width = views.width;
-  camera.height = views.height;
-  const Eigen::Vector3d direction =
-      (problem.startDirection + p[kTiltSide] * problem.side + p[kTiltDepth] * problem.depth)
-          .normalized();
-  const Eigen::Vector3d point =
-      problem.startPoint + p[kAxisSide] * problem.side + p[kAxisDepth] * problem.depth;
-  fit->axis.direction = vec(direction);
-  fit->axis.point = vec(point - point.dot(direction) * direction);
-  const Eigen::Vector3d q(p[kTurn] / 2, p[kTurn + 1] / 2, p[kTurn + 2] / 2);
-  const Eigen::Matrix3d turn =
-      Eigen::Quaterniond(1, q.x(), q.y(), q.z()).normalized().toRotationMatrix() *
-      problem.startTurn;
-  for (int k = 0; k < 9; ++k) fit->board0.rotation[k] = turn(k / 3, k % 3);
-  fit->board0.translation = {p[kShift], p[kShift + 1], p[kShift + 2]};
+  JointStart& start = fit->start;
+  for (int k = 0; k < 9; ++k) start.turn[k] = problem.startTurn(k / 3, k % 3);
+  start.direction = vec(problem.startDirection);
+  start.side = vec(problem.side);
+  start.depth = vec(problem.depth);
+  start.point = vec(problem.startPoint);
+  fit->parameters.assign(p.data(), p.data() + kParameters);
+  fit->covariance.assign(covariance.data(), covariance.data() + kParameters * kParameters);
+  fit->camera.width = views.width;
+  fit->camera.height = views.height;
+  placeFit(p, fit);
 
   const auto sigma = [&](int k) { return std::sqrt(covariance(k, k)); };
   const double degrees = 180 / kPi;
@@ -465,4 +481,13 @@ bool fitChessboard(const BoardViews& views, double startFocal, ChessboardFit* fi
                                                s.axisDepth + s.tiltSideDeg + s.tiltDepthDeg);
   if (!fit->finite) *error = "the joint fit of the camera and the axis ended without finite values";
   return fit->finite;
+}
+
+ChessboardFit shiftedFit(const ChessboardFit& fit, int parameter, double step) {
+  ChessboardFit shifted = fit;
+  Parameters p;
+  for (int k = 0; k < kParameters; ++k) p[k] = fit.parameters[static_cast<size_t>(k)];
+  p[parameter] += step;
+  placeFit(p, &shifted);
+  return shifted;
 }

@@ -42,6 +42,15 @@ struct FitUncertainty {
   double tiltSideDeg = 0, tiltDepthDeg = 0;
 };
 
+// The joint fit's parameters (the focal length, the principal point, k1,
+// k2, the board's turn and place at frame 0, the axis's two tilts and two
+// shifts) are taken from starts that stay fixed: these.
+constexpr int CHESSBOARD_FIT_PARAMETERS = 15;
+struct JointStart {
+  double turn[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // the board's at frame 0, row major
+  Vec3 direction, side, depth, point;            // the axis's, and the two across it
+};
+
 struct ChessboardFit {
   bool finite = false;
   PinholeCamera camera;
@@ -54,7 +63,15 @@ struct ChessboardFit {
   double startRmsPixels = 0;          // calibrateCamera's on the views it took
   std::vector<int> views;             // the views kept (indices into BoardViews)
   std::vector<double> viewRmsPixels;  // per view, of all views
+  // The parameters, their covariance (row major) and their starts, to carry
+  // the uncertainties on to what is measured with the fitted poses.
+  std::vector<double> parameters, covariance;
+  JointStart start;
 };
+
+// The fit with parameter `parameter` moved by `step`: its camera, axis and
+// board0 (nothing else changes).
+ChessboardFit shiftedFit(const ChessboardFit& fit, int parameter, double step);
 
 // A view whose corners miss the joint fit by more than max(VIEW_MAX_RMS_PIXELS,
 // VIEW_MAX_RMS_SHARE x the views' median) is left out and the fit made again.

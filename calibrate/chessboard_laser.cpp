@@ -93,6 +93,28 @@ Plane leastMedianPlane(const std::vector<Eigen::Vector3d>& points) {
   return best;
 }
 
+// Where the ray of pixel (u, v) meets the board of `pose`: in camera
+// coordinates and in the board's. False where the pixel has no ray or the
+// ray misses the board's plane in front of the camera.
+bool boardRayPoint(const PinholeCamera& camera, const BoardPose& pose, double u, double v,
+                   Vec3* point, Vec3* onBoard) {
+  const double* r = pose.rotation;
+  const Vec3 normal = {r[2], r[5], r[8]};  // the board's z in camera coordinates
+  Vec3 ray;
+  if (!cameraFromPixel(camera, u, v, &ray)) return false;
+  const double along = dot(normal, ray);
+  if (!(std::fabs(along) > 1e-9 * norm(ray))) return false;
+  const double t = dot(normal, pose.translation) / along;
+  if (!(t > 0)) return false;
+  *point = t * ray;
+  const Vec3 local = *point - pose.translation;
+  // Into the board's frame: the rotation's transpose.
+  *onBoard = {r[0] * local.x + r[3] * local.y + r[6] * local.z,
+              r[1] * local.x + r[4] * local.y + r[7] * local.z,
+              r[2] * local.x + r[5] * local.y + r[8] * local.z};
+  return true;
+}
+
 }  // namespace
 
 std::vector<PlanePoint3> boardLaserPoints(const BoardScan& scan, const BoardViews& views,
@@ -106,24 +128,12 @@ std::vector<PlanePoint3> boardLaserPoints(const BoardScan& scan, const BoardView
   for (int view : fit.views) {
     const int frame = views.frames[static_cast<size_t>(view)];
     const BoardPose pose = boardPoseAt(fit, frame, views.frameCount);
-    const double* r = pose.rotation;
-    const Vec3 normal = {r[2], r[5], r[8]};  // the board's z in camera coordinates
-    const double planeOffset = dot(normal, pose.translation);
     for (const StripeSample& stripe : scan.frames[static_cast<size_t>(frame)].stripes) {
       if (!stripe.lit || (evenOnly && !stripe.evenAlbedo) || stripe.centre < 0) continue;
-      Vec3 ray;
-      if (!cameraFromPixel(fit.camera, stripe.centre, stripe.row, &ray)) continue;
-      const double along = dot(normal, ray);
-      if (std::fabs(along) < 1e-9 * norm(ray)) continue;
-      const double t = planeOffset / along;
-      if (!(t > 0)) continue;
-      const Vec3 point = t * ray;
-      const Vec3 local = point - pose.translation;
-      // Into the board's frame: the rotation's transpose.
-      const double bx = r[0] * local.x + r[3] * local.y + r[6] * local.z;
-      const double by = r[1] * local.x + r[4] * local.y + r[7] * local.z;
-      if (bx < low || bx > highX || by < low || by > highY) continue;
-      points.push_back({point, frame});
+      Vec3 point, onBoard;
+      if (!boardRayPoint(fit.camera, pose, stripe.centre, stripe.row, &point, &onBoard)) continue;
+      if (onBoard.x < low || onBoard.x > highX || onBoard.y < low || onBoard.y > highY) continue;
+      points.push_back({point, frame, stripe.centre, static_cast<double>(stripe.row)});
     }
   }
   return points;
@@ -202,6 +212,55 @@ LaserPlaneFit fitLaserPlane(const std::vector<PlanePoint3>& input) {
   fit.frames = static_cast<int>(frames);
   fit.rms = std::sqrt(squares / all.count);
   fit.centre = vec(centre);
+  fit.inlier = inlier;
   fit.found = plane.normal.allFinite() && std::isfinite(plane.offset) && byFrame.size() >= 2;
   return fit;
+}
+
+void addPoseUncertainty(const ChessboardFit& fit, int frameCount,
+                        const std::vector<PlanePoint3>& points, LaserPlaneFit* laser) {
+  if (fit.parameters.size() != static_cast<size_t>(CHESSBOARD_FIT_PARAMETERS) ||
+      laser->inlier.size() != points.size()) {
+    return;
+  }
+  const Eigen::Vector3d normal = eig(laser->plane.normal), centre = eig(laser->centre);
+  // Two directions across the normal, for its turn.
+  Eigen::Vector3d across1 = normal.unitOrthogonal(), across2 = normal.cross(across1);
+  constexpr int n = CHESSBOARD_FIT_PARAMETERS;
+  Eigen::Matrix<double, 3, n> gradient = Eigen::Matrix<double, 3, n>::Zero();
+  for (int k = 0; k < n; ++k) {
+    const double sigma = std::sqrt(fit.covariance[static_cast<size_t>(k * n + k)]);
+    if (!(sigma > 0) || !std::isfinite(sigma)) continue;
+    const double step = 0.1 * sigma;
+    const ChessboardFit shifted = shiftedFit(fit, k, step);
+    Moments m;
+    int lastFrame = -1;
+    BoardPose pose;
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (!laser->inlier[i]) continue;
+      if (points[i].frame != lastFrame) {
+        pose = boardPoseAt(shifted, points[i].frame, frameCount);
+        lastFrame = points[i].frame;
+      }
+      Vec3 point, onBoard;
+      if (boardRayPoint(shifted.camera, pose, points[i].u, points[i].v, &point, &onBoard)) {
+        m.add(eig(point));
+      }
+    }
+    if (m.count < 3) continue;
+    const Plane moved = planeOf(m, normal);
+    gradient(0, k) = (moved.normal - normal).dot(across1) / step;
+    gradient(1, k) = (moved.normal - normal).dot(across2) / step;
+    gradient(2, k) = (moved.normal.dot(centre) - moved.offset) / step;
+  }
+  Eigen::Matrix<double, n, n> covariance;
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) covariance(r, c) = fit.covariance[static_cast<size_t>(r * n + c)];
+  }
+  if (!covariance.allFinite()) return;
+  const Eigen::Matrix3d carried = gradient * covariance * gradient.transpose();
+  laser->poseAngleDeg = std::sqrt(std::max(carried(0, 0) + carried(1, 1), 0.0)) * 180 / kPi;
+  laser->poseShift = std::sqrt(std::max(carried(2, 2), 0.0));
+  laser->sigmaAngleDeg = std::hypot(laser->sigmaAngleDeg, laser->poseAngleDeg);
+  laser->sigmaShift = std::hypot(laser->sigmaShift, laser->poseShift);
 }

@@ -15,6 +15,7 @@
 struct PlanePoint3 {
   Vec3 point;
   int frame = 0;
+  double u = 0, v = 0;  // the stripe centre's pixel
 };
 
 // The board's lit points of the frames the fit kept: stripes (of even albedo
@@ -40,6 +41,10 @@ struct LaserPlaneFit {
   // nearest: about 0 where they all lie on one line, which leaves the plane
   // free to turn about it.
   double across = 0;
+  std::vector<char> inlier;  // per point
+  // The shares of the uncertainties above that the board poses' own carry
+  // in (the joint fit's covariance through the points' rays), already in them.
+  double poseAngleDeg = 0, poseShift = 0;
 };
 
 // Inliers lie within LASER_KEEP_SPREAD robust standard deviations of the
@@ -47,5 +52,12 @@ struct LaserPlaneFit {
 constexpr double LASER_KEEP_SPREAD = 3;
 constexpr int LASER_SAMPLES = 400;
 LaserPlaneFit fitLaserPlane(const std::vector<PlanePoint3>& points);
+
+// Adds to the plane's uncertainties what the joint fit's leaves in the board
+// poses and the camera: the inliers placed again with each of the fit's
+// parameters moved, the plane fitted again, the changes weighed with the
+// fit's covariance.
+void addPoseUncertainty(const ChessboardFit& fit, int frameCount,
+                        const std::vector<PlanePoint3>& points, LaserPlaneFit* laser);
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_CHESSBOARD_LASER_H_

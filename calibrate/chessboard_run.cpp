@@ -182,6 +182,7 @@ int runChessboardCalibration(const char* program, int argc, const char* const* a
                                std::to_string(CHESSBOARD_MIN_LASER_FRAMES) + " frames");
   }
 
+  addPoseUncertainty(fit, views.frameCount, laserPoints, &laser);
   if (laser.across < CHESSBOARD_MIN_LASER_ACROSS * board.square) {
     std::snprintf(text, sizeof text,
                   "the laser's points on the board lie along one line (%.2g %s across it): the "
