@@ -9,7 +9,7 @@
 #include "toolkit/option_numbers.h"
 
 const char SYNTH_USAGE[] =
-    "[--object cylinder|vase|sphere|box] [--radius R] [--height H]\n"
+    "[--object cylinder|vase|sphere|box|chessboard] [--radius R] [--height H]\n"
     "  [--box WxDxH] [--box-centre X,Y] [--box-turn DEGREES]\n"
     "  [--frames N] [--size WxH] [--quality Q] [--subsampling 420|422|444]\n"
     "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--rows centre|area]\n"
