@@ -283,10 +283,15 @@ int meshMode(int argc, char** argv) {
     zMax = std::max(zMax, p.z);
   }
   const double trueHeight = bottom - shapeTop(shape);
-  std::printf("rms %.4f%s p95 %.4f%s max %.3f%s height %+.3f%%", rms(d) * length.scale, length.name,
+  std::printf("rms %.4f%s p95 %.4f%s max %.3f%s", rms(d) * length.scale, length.name,
               percentile(d, 0.95) * length.scale, length.name,
-              *std::max_element(d.begin(), d.end()) * length.scale, length.name,
-              ((zMax - zMin) / trueHeight - 1) * 100);
+              *std::max_element(d.begin(), d.end()) * length.scale, length.name);
+  // A sphere's poles are where the camera sees the lit sheet too obliquely,
+  // so the mesh's closing caps them: no height to measure.
+  if (shape.kind == ShapeKind::kSphere)
+    std::printf(" height -");
+  else
+    std::printf(" height %+.3f%%", ((zMax - zMin) / trueHeight - 1) * 100);
   if (shape.kind == ShapeKind::kBox) {
     double width = 0, depth = 0;
     const BoxFrame box = boxFrame(shape);
