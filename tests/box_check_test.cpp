@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "calibrate/lit_points.h"
 #include "calibrate/rectangle_fit.h"
 #include "tests/test_support.h"
 
@@ -110,6 +111,112 @@ TEST(BoxCheckRectangle, ACircleIsNoRectangle) {
 TEST(BoxCheckRectangle, TooFewPointsFitNothing) {
   EXPECT_FALSE(fitRectangle({{0, 0}, {1, 0}, {0, 1}}).found);
   EXPECT_FALSE(fitRectangle({}).found);
+}
+
+namespace {
+
+// A pinhole camera 0.3 from a vertical axis, the laser plane through the
+// axis at 45 degrees to the camera's view, 320 x 240.
+ScannerCamera plainScanner() {
+  ScannerCamera s;
+  s.camera.fx = s.camera.fy = 400;
+  s.camera.cx = 159.5;
+  s.camera.cy = 119.5;
+  s.camera.width = 320;
+  s.camera.height = 240;
+  s.axis.point = {0, 0, 0.3};
+  s.axis.direction = {0, 1, 0};
+  s.laser.normal = unit(Vec3{1, 0, -1});
+  s.laser.offset = dot(s.laser.normal, s.axis.point);
+  return s;
+}
+
+constexpr double kCentre = 150.3;  // the stripe's column in every lit row
+constexpr double kFull = 120;      // a full row's contrast
+constexpr double kFloor = 4;       // a dark row's
+
+// Frames whose rows 60 .. 180 see the stripe, with the given contrasts of
+// the end rows and the rows beyond them (-1: a dark row of the floor's
+// contrast; a row of half a full row's contrast or more is lit). With
+// `litBeyond`, row 58 above the dark row 59 is lit, off the stripe's column
+// (the laser on another side).
+ScanColumns edgeScan(double top, double above, double bottom, double below, bool litBeyond) {
+  ScanColumns scan;
+  scan.width = 320;
+  scan.height = scan.rowCount = 240;
+  std::vector<RowColumn> rows(240);
+  for (int r = 0; r < 240; ++r) {
+    RowColumn& row = rows[static_cast<size_t>(r)];
+    row.contrast = kFloor;
+    row.dimCentre = kCentre + 3 * std::sin(r);  // the noise's brightest pixel, near the stripe
+    if (r < 60 || r > 180) continue;
+    row.column = 150;
+    row.centre = row.dimCentre = kCentre;
+    row.contrast = kFull;
+  }
+  const auto set = [&](int r, double contrast) {
+    RowColumn& row = rows[static_cast<size_t>(r)];
+    if (contrast == -1) return;
+    if (contrast >= 0.5 * kFull) {
+      row.column = 150;
+      row.centre = kCentre;
+    }
+    row.dimCentre = kCentre;
+    row.contrast = contrast;
+  };
+  if (litBeyond) {
+    RowColumn& row = rows[58];
+    row.column = 170;
+    row.centre = row.dimCentre = kCentre + 20;
+    row.contrast = kFull;
+  }
+  set(60, top);
+  set(59, above);
+  set(180, bottom);
+  set(181, below);
+  scan.frames.assign(20, rows);
+  return scan;
+}
+
+}  // namespace
+
+// Each edge between rows from the shares of a full row's light that its
+// end row and the row beyond it catch together; a run whose rows beyond go
+// on lit has no edge there.
+TEST(BoxCheckEdges, PlacesEachEdgeBetweenRows) {
+  const ScannerCamera scanner = plainScanner();
+  TableFrame table;
+  ASSERT_TRUE(tableFrame(scanner, &table));
+  const struct {
+    const char* what;
+    double top, above, bottom, below;
+    double topEdge, bottomEdge;  // rows; NAN: no height
+    bool litBeyond = false;
+  } cases[] = {
+      {"edges on the rows' borders", kFull, -1, kFull, -1, 59.5, 180.5},
+      {"edges within the end rows", 0.5 * kFull, -1, 0.75 * kFull, -1, 60.0, 180.25},
+      {"edges within the rows beyond", kFull, kFloor + 0.3 * (kFull - kFloor), kFull,
+       kFloor + 0.45 * (kFull - kFloor), 59.2, 180.95},
+      // JPEG's smoothing moves some of an end row's light beyond it.
+      {"light spilt beyond the ends", 0.9 * kFull, kFloor + 0.1 * (kFull - kFloor), 0.6 * kFull,
+       kFloor + 0.05 * (kFull - kFloor), 59.5, 180.15},
+      {"a top that is not an edge", kFull, -1, kFull, -1, NAN, NAN, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScanColumns scan = edgeScan(c.top, c.above, c.bottom, c.below, c.litBeyond);
+    const LitPoints lit = findLitPoints(scan, scanner, table);
+    EXPECT_EQ(lit.framesWithRuns, 20);
+    if (std::isnan(c.topEdge)) {
+      EXPECT_TRUE(lit.heights.empty());
+      continue;
+    }
+    ASSERT_EQ(lit.heights.size(), 20u);
+    Vec3 top, bottom;
+    ASSERT_TRUE(triangulate(scanner, table, kCentre, c.topEdge, 0, 20, &top));
+    ASSERT_TRUE(triangulate(scanner, table, kCentre, c.bottomEdge, 0, 20, &bottom));
+    for (const double height : lit.heights) EXPECT_NEAR(height, top.z - bottom.z, 1e-9);
+  }
 }
 
 namespace {
