@@ -48,7 +48,10 @@ constexpr double DEFAULT_HALF_HEIGHT = 0.085;
 // The height offset's search: this far either side of the derived one, in
 // the scan's unit, and this many golden-section steps.
 constexpr double OFFSET_SEARCH = 0.005;
-constexpr int OFFSET_STEPS = 60;
+constexpr int OFFSET_STEPS = 30;
+// The fit takes every k-th vertex, at most this many (the vase's distance is
+// a search of its own).
+constexpr size_t OFFSET_FIT_POINTS = 4000;
 
 double degrees(double rad) { return rad * 180 / M_PI; }
 
@@ -272,8 +275,11 @@ int meshMode(int argc, char** argv) {
   const Shape& shape = options.shape;
   const double bottom = shapeBottom(shape);
   const double derived = bottom - scan.rig.centre.z + base;
+  std::vector<CloudPoint> fitPoints;
+  const size_t stride = mesh.points.size() / OFFSET_FIT_POINTS + 1;
+  for (size_t i = 0; i < mesh.points.size(); i += stride) fitPoints.push_back(mesh.points[i]);
   const double offset =
-      fitOffset(shape, mesh.points, derived - OFFSET_SEARCH, derived + OFFSET_SEARCH);
+      fitOffset(shape, fitPoints, derived - OFFSET_SEARCH, derived + OFFSET_SEARCH);
   const std::vector<double> d = surfaceDistances(shape, mesh.points, offset);
   const LengthUnit length = printedUnit(fitted.unit);
 
