@@ -21,7 +21,7 @@ constexpr double VERDICT_MAX_HEIGHT_ROWS = 3;
 // A camera that follows the program's model leaves the fit's points off
 // the outline by its stripe centres' noise alone, and the frames' mean
 // residuals scatter by their noise from frame to frame (BoxFit's
-// frameSpreadPixels against frameNoisePixels: 0.7 to 1.4 times it, the
+// frameSpreadPixels against frameNoisePixels: 0.7 to 2.0 times it, the
 // residual 0.012 to 0.018 pixels RMS, on the synthesiser's model cameras).
 // A camera that does not (a pinhole's rays, a lens, a tilt) leaves an error
 // that changes slowly with the turn: the frames scatter by more than

@@ -224,7 +224,7 @@ TEST(CalibrateVerdict, CameraOffTheModelIsRefused) {
   } cases[] = {
       // As measured: the synthesiser's model cameras, and its pinhole ones.
       {"a model camera", 0.013, 0.0053, 0.0043, false},
-      {"a model camera, the spread the largest seen", 0.015, 0.0099, 0.0069, false},
+      {"a model camera, the spread the largest seen over the noise", 0.013, 0.0093, 0.0046, false},
       {"a pinhole camera", 0.222, 0.238, 0.019, true},
       {"a pinhole camera, the spread the least over the noise", 0.131, 0.124, 0.027, true},
       // A noisy camera that follows the model: large residuals, but the
