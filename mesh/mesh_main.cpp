@@ -68,8 +68,9 @@ bool readPlacement(const std::string& name, int pointSkip, CameraPlacement* plac
     return false;
   }
   if (!(cameraColumnLength(*placement) > 0) || !(cameraRowLength(*placement) > 0)) {
-    *error =
-        "camera file " + shown + ": the laser plane is not in view where the turntable's axis is";
+    *error = "camera file " + shown +
+             ": the turntable's axis, or the laser plane where it meets it, is out of the "
+             "camera's view";
     return false;
   }
   return true;

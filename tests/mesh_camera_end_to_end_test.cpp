@@ -196,6 +196,9 @@ TEST(MeshCameraEndToEnd, RefusesCameraFilesThatDoNotFit) {
   ScannerCamera flat = scanner;
   flat.laser.normal = scanner.axis.direction;
   writeText(dir.file("flat.yml"), cameraFileText(flat, notes));
+  ScannerCamera behind = scanner;
+  behind.axis.point.z = -scanner.axis.point.z;
+  writeText(dir.file("behind.yml"), cameraFileText(behind, notes));
   writeText(dir.file("notes.yml"), "%YAML:1.0\n---\nunit: m\n");
 
   writeText(dir.file("hello.yml"), "hello\n");
@@ -224,6 +227,10 @@ TEST(MeshCameraEndToEnd, RefusesCameraFilesThatDoNotFit) {
       {{"--calibration", "flat.yml"},
        "quorvellintax-mesh: camera file flat.yml: the laser plane lies (nearly) square to the "
        "turntable's axis, so it fixes no table frame\n",
+       1},
+      {{"--calibration", "behind.yml"},
+       "quorvellintax-mesh: camera file behind.yml: the turntable's axis, or the laser plane "
+       "where it meets it, is out of the camera's view\n",
        1},
       {{"--calibration"}, "quorvellintax-mesh: option --calibration needs a value\n", 2},
       {{"--calibration", ""}, "quorvellintax-mesh: option --calibration needs a file name\n", 2},
