@@ -18,7 +18,8 @@
 # of them). --quick: the first three cameras at 640 x 480 only.
 #
 # Usage: bench/camera.sh [--quick|--full]   (BUILD names the build tree,
-# default build-bench; KEEP=DIR keeps the scans there)
+# default build-bench; KEEP=DIR keeps the scans there; NOBUILD=1 runs the
+# tools as they are built)
 #
 # The table's lengths are in mm, the scans' unit being metres. Columns:
 #   camera: focal error %, principal point px, k1 and k2 errors, the axis's
@@ -40,8 +41,10 @@ case "$mode" in
 esac
 build=${BUILD:-build-bench}
 jobs=${JOBS:-4}
-build_tree "$build" -DQUORVELLINTAX_BENCH=ON -- quorvellintax-synth quorvellintax-mesh \
-  quorvellintax-calibrate camera-check >/dev/null
+if [ -z "${NOBUILD:-}" ]; then
+  build_tree "$build" -DQUORVELLINTAX_BENCH=ON -- quorvellintax-synth quorvellintax-mesh \
+    quorvellintax-calibrate camera-check >/dev/null
+fi
 bin=$(pwd)/$build
 synth=$bin/aids/synth/quorvellintax-synth
 mesh=$bin/mesh/quorvellintax-mesh
