@@ -11,15 +11,6 @@
 #include "scan/message_text.h"
 #endif
 
-namespace {
-
-int refuse(const char* program, const std::string& why) {
-  std::fprintf(stderr, "%s: %s\n", program, why.c_str());
-  return 1;
-}
-
-}  // namespace
-
 #ifndef QUORVELLINTAX_CALIBRATE_CAMERA_FILE
 
 int runBoxCheck(const char* program, const CalibrateOptions&) {
@@ -29,6 +20,15 @@ int runBoxCheck(const char* program, const CalibrateOptions&) {
 }
 
 #else
+
+namespace {
+
+int refuse(const char* program, const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+  return 1;
+}
+
+}  // namespace
 
 int runBoxCheck(const char* program, const CalibrateOptions& options) {
   ScannerCamera scanner;
