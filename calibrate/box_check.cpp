@@ -59,10 +59,11 @@ BoxCheck checkBox(const ScanColumns& scan, const ScannerCamera& scanner, const B
   // Each side seen in frames enough: a side that one or two frames show
   // may be another side's corner.
   std::vector<std::vector<int>> sideRows(RECTANGLE_SIDES, std::vector<int>(scan.frames.size(), 0));
+  const double near = std::max(CHECK_SIDE_POINT_SPREAD * r.rms, RECTANGLE_KEEP_SHARE * shorter);
   for (size_t i = 0; i < plane.size(); ++i) {
     double d = 0;
     const int side = rectangleSide(r, plane[i], &d);
-    if (std::fabs(d) <= CHECK_SIDE_POINT_SPREAD * r.rms) {
+    if (std::fabs(d) <= near) {
       ++sideRows[static_cast<size_t>(side)][static_cast<size_t>(lit.frames[i])];
     }
   }

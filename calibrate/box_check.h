@@ -34,8 +34,8 @@ constexpr double CHECK_MIN_KEPT = 0.8;
 constexpr double CHECK_MAX_RMS_SHARE = 0.005;
 // Each side must show in at least CHECK_MIN_SIDE_FRAMES frames, with
 // SIDE_MIN_ROWS rows within CHECK_SIDE_POINT_SPREAD times the rectangle's
-// RMS of it: a side that one or two frames show may be a neighbouring
-// side's end at a corner (one frame of a side 0.08 long made it 1 % short).
+// RMS of it (at least RECTANGLE_KEEP_SHARE of its shorter side): a side that one or two frames show
+// may be a neighbouring side's end at a corner (one frame of a side 0.08 long made it 1 % short).
 constexpr int CHECK_MIN_SIDE_FRAMES = 4;
 constexpr double CHECK_SIDE_POINT_SPREAD = 4;
 // A frame's height is kept within this share of the frames' median.
