@@ -50,14 +50,24 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
         sides.heightRows, problem.box.height, problem.box.height / pitch);
   }
   const double size = static_cast<double>(sides.points.size());
+  const bool offModel = fit.frameSpreadPixels > VERDICT_MODEL_SPREAD_RATIO * fit.frameNoisePixels;
   if (fit.used < VERDICT_MIN_KEPT * size || fit.rmsPixels > VERDICT_MAX_RMS_PIXELS) {
-    return format(
+    std::string refusal = format(
         "the points do not lie on a box of %g by %g: the fit keeps %.0f%% of them, %.2f pixels "
         "from its sides (RMS); is that the box's size?",
         problem.box.width, problem.box.depth, 100 * fit.used / size, fit.rmsPixels);
+    // A lens bends the points farther off than a pinhole: the frames'
+    // scatter tells that too.
+    if (offModel) {
+      refusal += format(
+                     " Or the camera does not follow the program's model (the frames scatter by "
+                     "%.3f pixels where their noise from frame to frame is %.4f): ",
+                     fit.frameSpreadPixels, fit.frameNoisePixels) +
+                 VERDICT_CHESSBOARD_ADVICE;
+    }
+    return refusal;
   }
-  if (fit.rmsPixels > VERDICT_MODEL_FLOOR_PIXELS &&
-      fit.frameSpreadPixels > VERDICT_MODEL_SPREAD_RATIO * fit.frameNoisePixels) {
+  if (fit.rmsPixels > VERDICT_MODEL_FLOOR_PIXELS && offModel) {
     return format(
                "the camera does not follow the program's model: the box's points lie %.3f "
                "pixels (RMS) from the best box the model gives, the frames scatter by %.3f "

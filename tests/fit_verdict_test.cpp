@@ -252,3 +252,24 @@ TEST(CalibrateVerdict, CameraOffTheModelIsRefused) {
     EXPECT_EQ(refusal.find('\n'), std::string::npos);
   }
 }
+
+// Points far off a box of the given size: the size is asked for, and where
+// the frames scatter far beyond their noise (a lens bends them farther off
+// than a pinhole) the chessboard calibration is named beside it.
+TEST(CalibrateVerdict, PointsOffTheBoxNameTheCameraWhereTheFramesScatter) {
+  const struct {
+    double spread, noise;
+    bool chessboard;
+  } cases[] = {{1.379, 0.1009, true}, {0.3, 0.25, false}};
+  for (const auto& c : cases) {
+    BoxFit f = fit({50, 0.3, 45}, {0.05, 0.0003, 0.02});
+    f.rmsPixels = 1.16;
+    f.frameSpreadPixels = c.spread;
+    f.frameNoisePixels = c.noise;
+    const std::string refusal =
+        fitRefusal(problem(false, {0.14, 0.07, 0.2}, 400), f, "CAMERA_HFOV");
+    SCOPED_TRACE(refusal);
+    EXPECT_EQ(refusal.rfind("the points do not lie on a box of 0.14 by 0.07", 0), 0u);
+    EXPECT_EQ(refusal.find("--chessboard 9x6") != std::string::npos, c.chessboard);
+  }
+}
