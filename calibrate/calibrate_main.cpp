@@ -41,16 +41,23 @@ bool asksForHelp(int argc, const char* const* argv) {
 }
 
 int printHelp() {
+  std::printf("usage: %s %s\n", kProgram, CALIBRATE_USAGE);
+#ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD
+  std::printf("       %s %s\n", kProgram, CHESSBOARD_USAGE);
+#endif
   std::printf(
-      "usage: %s %s\n\n"
-      "Measures CAMERA_HFOV (or, for a camera turned a quarter turn, the vertical\n"
+      "\nMeasures CAMERA_HFOV (or, for a camera turned a quarter turn, the vertical\n"
       "field of view), CAMERA_DISTANCE and LASER_OFFSET from a scan, in the working\n"
       "directory, of a box of known size standing off the turntable's axis. The\n"
       "report goes to standard error; the last line on standard output is the\n"
       "settings line for quorvellintax. Exit status 0 with the settings line, 1 when\n"
       "the scan cannot fix the settings or a file cannot be read or written, 2 for\n"
-      "a bad command line.\n\nOptions and settings:\n%s",
-      kProgram, CALIBRATE_USAGE, CALIBRATE_OPTIONS_HELP);
+      "a bad command line.\n\n"
+      "With --chessboard it measures the real camera, the turntable's axis and the\n"
+      "laser plane from a scan of a printed chessboard turning on the table, and\n"
+      "writes them as a camera file; the report goes to standard error.\n\n"
+      "Options and settings:\n%s",
+      CALIBRATE_OPTIONS_HELP);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: standard output: cannot write the help\n", kProgram);
     return 1;
