@@ -45,6 +45,9 @@ int printHelp() {
 #ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD
   std::printf("       %s %s\n", kProgram, CHESSBOARD_USAGE);
 #endif
+#ifdef QUORVELLINTAX_CALIBRATE_CAMERA_FILE
+  std::printf("       %s --calibration FILE.yml --box WxDxH\n", kProgram);
+#endif
   std::printf(
       "\nMeasures CAMERA_HFOV (or, for a camera turned a quarter turn, the vertical\n"
       "field of view), CAMERA_DISTANCE and LASER_OFFSET from a scan, in the working\n"
@@ -56,6 +59,8 @@ int printHelp() {
       "With --chessboard it measures the real camera, the turntable's axis and the\n"
       "laser plane from a scan of a printed chessboard turning on the table, and\n"
       "writes them as a camera file; the report goes to standard error.\n\n"
+      "With --calibration it measures the box with the camera file's scanner and\n"
+      "prints its width, depth and height, each with its error against --box.\n\n"
       "Options and settings:\n%s",
       CALIBRATE_OPTIONS_HELP);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
