@@ -187,7 +187,8 @@ done
 # The calibration's time for 200 frames at 640 x 480 on one CPU.
 if [ "$have_chessboard" = 1 ]; then
   timed=$work/timed
-  "$synth" --camera pinhole --object chessboard --chessboard 9x6 --square 0.0117 --frames 200 \
+  "$synth" --camera pinhole --laser-shift 0.015 --object chessboard --chessboard 9x6 \
+    --square 0.0117 --frames 200 \
     --out "$timed" 2>/dev/null
   began=$(date +%s.%N)
   if (cd "$timed" && taskset -c 0 "$calibrate" --chessboard 9x6 --square 0.0117 \
