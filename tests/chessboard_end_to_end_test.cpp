@@ -50,15 +50,17 @@ ScannerCamera cameraFile(const std::string& path) {
   return scanner;
 }
 
-// One scan for the calibration's checks: 320 x 240, 72 frames, the laser
-// sheet 2 cm off the axis (so that its line on the board sweeps across it),
+// One scan for the calibration's checks: 320 x 240, 72 frames, the board
+// standing on the axis and the laser sheet 2 cm off it (so that its line on
+// the board sweeps across it),
 // the principal point off the middle and a little barrel distortion.
 class ChessboardScan : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new TempDir();
     synthesise(dir->path(), std::string(kBoard) +
-                                " --laser-shift 0.02 --principal 3,-2 --k1 -0.05 --frames 72"
+                                " --board-offset 0 --laser-shift 0.02 --principal 3,-2 --k1 -0.05"
+                                " --frames 72"
                                 " --size 320x240");
     run = new RunResult(calibrate(dir->path(), "--chessboard 9x6 --square 0.012 -o fitted.yml"));
   }
@@ -156,8 +158,8 @@ const Refusal kRefusals[] = {
      "--chessboard 7x6 --square 0.012", 1, "a board of 7 x 6 inner corners was found in none"},
     {"too few frames", "--laser-shift 0.02 --size 320x240 --frames 12",
      "--chessboard 9x6 --square 0.012", 1, "at least 8 are needed"},
-    {"the laser on the axis", "--size 320x240 --frames 72", "--chessboard 9x6 --square 0.012", 1,
-     "lie along one line"},
+    {"the laser on the axis", "--board-offset 0 --size 320x240 --frames 72",
+     "--chessboard 9x6 --square 0.012", 1, "lie along one line"},
     {"no frames", "", "--chessboard 9x6 --square 0.012", 1, "no frames"},
     {"bad board", "", "--chessboard 9 --square 0.012", 2, "for --chessboard"},
     {"board of like ends", "", "--chessboard 8x6 --square 0.012", 2, "one count must be odd"},

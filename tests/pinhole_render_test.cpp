@@ -285,7 +285,7 @@ TEST(PinholeRender, ChessboardFoundWhereCameraFileProjectsIt) {
 TEST(PinholeRender, LaserFollowsAlbedoAndLightsOnlyFacingSurfaces) {
   const Scan scan = parsedScan(
       "--camera pinhole --object chessboard --chessboard 8x5 --frames 16 --size 160x120 "
-      "--supersample 2");
+      "--supersample 2 --board-offset 0");
   const PinholeScene& scene = scan.pinhole.scene;
   const PinholeRig& rig = scan.pinhole.rig;
   const int height = rig.camera.height;

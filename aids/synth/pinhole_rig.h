@@ -25,6 +25,9 @@ struct PinholeOptions {
   bool chessboard = false;              // the object is a printed chessboard
   int boardColumns = 9, boardRows = 6;  // inner corners, OpenCV's count
   double square = 0.015;                // side of a square
+  // The board's face from the axis, towards the camera at frame 0; below 0
+  // for a quarter of the board's width with its margin.
+  double boardOffset = -1;
 };
 
 struct PinholeRig {

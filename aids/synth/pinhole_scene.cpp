@@ -307,12 +307,13 @@ bool shapeHit(const PinholeScene& scene, const Vec3& o, const Vec3& d, double tM
   return false;
 }
 
-// The board: a flat panel through the axis, standing on the table.
+// The board: a flat panel standing on the table, its face boardOffset from
+// the axis.
 bool boardHit(const PinholeScene& scene, const Vec3& o, const Vec3& d, double tMin, double tMax,
               SurfaceHit* hit) {
   const double along = dot(scene.boardNormal, d);
   if (!(std::fabs(along) > 1e-12)) return false;
-  const double t = -dot(scene.boardNormal, o) / along;
+  const double t = (scene.boardOffset - dot(scene.boardNormal, o)) / along;
   if (!(t > tMin && t < tMax)) return false;
   const Vec3 p = o + t * d;
   const double a = dot(p, scene.boardAcross) + scene.boardWidth / 2;
@@ -361,10 +362,11 @@ PinholeScene makePinholeScene(const Shape& shape, const PinholeOptions& options,
   scene.boardAcross = {std::cos(laserRad), std::sin(laserRad), 0};
   scene.boardWidth = (options.boardColumns + 3) * options.square;
   scene.boardHeight = (options.boardRows + 3) * options.square;
+  scene.boardOffset = std::max(0.0, options.boardOffset);
   scene.wallDistance = wallDistance;
   scene.wallAway = {-std::sin(laserRad), std::cos(laserRad), 0};
   if (scene.chessboard) {
-    scene.reach = scene.boardWidth / 2;
+    scene.reach = std::hypot(scene.boardWidth / 2, scene.boardOffset);
     scene.top = scene.boardHeight;
     scene.scale = scene.boardWidth;
   } else {
@@ -412,7 +414,8 @@ PinholeScene makePinholeScene(const Shape& shape, const PinholeOptions& options,
 
 Vec3 boardCorner(const PinholeScene& scene, int i, int j) {
   const double a = (i + 2) * scene.square - scene.boardWidth / 2;
-  return a * scene.boardAcross + Vec3{0, 0, (j + 2) * scene.square};
+  return a * scene.boardAcross + scene.boardOffset * scene.boardNormal +
+         Vec3{0, 0, (j + 2) * scene.square};
 }
 
 bool firstHit(const PinholeScene& scene, const TableTurn& turn, const Vec3& origin,

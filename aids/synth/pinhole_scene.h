@@ -31,6 +31,7 @@ struct PinholeScene {
   // horizontal axis (the camera's right), in the object frame.
   Vec3 boardNormal, boardAcross;
   double boardWidth = 0, boardHeight = 0;  // with the white margin of one square
+  double boardOffset = 0;                  // the face's distance from the axis, along boardNormal
   double wallDistance = 0;                 // behind the axis; 0 for none
   Vec3 wallAway;                           // horizontal, from the camera towards the axis
   // The upright cylinder about the axis that holds the object at every turn.

@@ -15,7 +15,7 @@ const char SYNTH_USAGE[] =
     "  [--seed S] [--wall D] [--stripe-width PX] [--stripe-peak P] [--rows centre|area]\n"
     "  [--camera model|pinhole] [--principal DX,DY] [--k1 K] [--k2 K]\n"
     "  [--camera-height H] [--tilt DEG] [--laser-shift D] [--laser-tilt DEG]\n"
-    "  [--supersample N] [--chessboard CxR] [--square S] [--out DIR]\n"
+    "  [--supersample N] [--chessboard CxR] [--square S] [--board-offset D] [--out DIR]\n"
     "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 namespace {
@@ -31,7 +31,7 @@ bool point(const char* text, double* x, double* y) {
 bool isPinholeOption(const std::string& name) {
   for (const char* known :
        {"--principal", "--k1", "--k2", "--camera-height", "--tilt", "--laser-shift", "--laser-tilt",
-        "--supersample", "--chessboard", "--square"}) {
+        "--supersample", "--chessboard", "--square", "--board-offset"}) {
     if (name == known) return true;
   }
   return false;
@@ -70,6 +70,7 @@ bool pinholeValue(const std::string& name, const char* value, PinholeOptions* pi
     pinhole->boardRows = static_cast<int>(rows);
     return good;
   }
+  if (name == "--board-offset") return nonNegativeNumber(value, &pinhole->boardOffset);
   // --square
   return nonNegativeNumber(value, &pinhole->square) && pinhole->square > 0;
 }
@@ -194,8 +195,10 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
   }
   // The laser comes in from CAMERA_DISTANCE out: the object must stay inside.
   // A box of its own size or place: its corners.
-  // The board turns about the axis: its half width.
-  const double boardReach = (pinhole.boardColumns + 3) * pinhole.square / 2;
+  // The board turns about the axis: its far corner.
+  if (pinhole.boardOffset < 0) pinhole.boardOffset = (pinhole.boardColumns + 3) * pinhole.square / 4;
+  const double boardReach =
+      std::hypot((pinhole.boardColumns + 3) * pinhole.square / 2, pinhole.boardOffset);
   const bool inside = pinhole.chessboard ? boardReach < 0.9 * s.CAMERA_DISTANCE
                       : box.sized || box.placed
                           ? boxReach(boxFrame(shape)) < 0.9 * s.CAMERA_DISTANCE
