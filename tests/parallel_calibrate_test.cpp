@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,7 +161,19 @@ bool endsWith(const std::string& text, const std::string& end) {
 
 // The report without the time the calibration took.
 std::string untimed(const std::string& err) {
-  return std::regex_replace(err, std::regex("; [0-9.]+ s\n"), "; (time) s\n");
+  std::string out;
+  size_t from = 0;
+  for (size_t at = err.find("; ", from); at != std::string::npos; at = err.find("; ", from)) {
+    size_t end = at + 2;
+    while (end < err.size() &&
+           (std::isdigit(static_cast<unsigned char>(err[end])) || err[end] == '.'))
+      ++end;
+    const bool time = end > at + 2 && err.compare(end, 3, " s\n") == 0;
+    out.append(err, from, at - from);
+    out += time ? "; (time) s\n" : err.substr(at, end - at);
+    from = time ? end + 3 : end;
+  }
+  return out + err.substr(from);
 }
 
 size_t usableCpus() {
