@@ -1,13 +1,10 @@
 #include "mesh/watertight.h"
 
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/compute_normal.h>
 #include <CGAL/Polygon_mesh_processing/connected_components.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Polygon_mesh_processing/repair.h>
-#include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Polygon_mesh_processing/triangulate_hole.h>
-#include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
 
@@ -16,14 +13,16 @@
 #include <set>
 #include <utility>
 
+#include "mesh/closing_mesh.h"
+#include "mesh/local_crossings.h"
+
 namespace PMP = CGAL::Polygon_mesh_processing;
 
 namespace {
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using Point = Kernel::Point_3;
-using Vector = Kernel::Vector_3;
-using Mesh = CGAL::Surface_mesh<Point>;
+using Point = ClosingPoint;
+using Vector = ClosingKernel::Vector_3;
+using Mesh = ClosingMesh;
 using Vertex = Mesh::Vertex_index;
 using Face = Mesh::Face_index;
 using Halfedge = Mesh::Halfedge_index;
@@ -69,8 +68,9 @@ std::set<Face> withNeighbours(const std::set<Face>& faces, const Mesh& mesh) {
 }
 
 // Keeps the largest piece, splits vertices where pieces of surface touch and
-// closes every hole. The faces dropped are counted in the report.
-void keepAndFill(Mesh* mesh, ClosingReport* report) {
+// closes every hole. The faces dropped are counted in the report, the faces
+// added go to the end of *added.
+void keepAndFill(Mesh* mesh, ClosingReport* report, std::vector<Face>* added) {
   const size_t before = mesh->number_of_faces();
   PMP::keep_largest_connected_components(*mesh, 1);
   report->droppedFaces += before - mesh->number_of_faces();
@@ -87,9 +87,9 @@ void keepAndFill(Mesh* mesh, ClosingReport* report) {
   }
   for (Halfedge h : borderCycles(*mesh)) {
     if (!mesh->is_border(h)) continue;
-    std::vector<Face> added;
-    PMP::triangulate_hole(*mesh, h, std::back_inserter(added));
-    if (!added.empty()) ++report->filledHoles;
+    const size_t count = added->size();
+    PMP::triangulate_hole(*mesh, h, std::back_inserter(*added));
+    if (added->size() > count) ++report->filledHoles;
   }
 }
 
@@ -119,10 +119,13 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
     return false;
   }
 
+  // Every face added by the closing, across the rounds (the built faces'
+  // indices may be reused for them once cut out).
+  std::vector<Face> added;
   bool sound = false;
   for (int round = 0; round <= MAX_REPAIR_ROUNDS && !sound; ++round) {
     if (round > 0) ++report->repairRounds;
-    keepAndFill(&mesh, report);
+    keepAndFill(&mesh, report, &added);
     std::set<Face> bad;
     // A hole that could not be closed: cut round it and try again.
     for (Halfedge h : borderCycles(mesh)) {
@@ -130,9 +133,7 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
         bad.insert(mesh.face(mesh.opposite(walk)));
       }
     }
-    std::vector<std::pair<Face, Face>> crossing;
-    PMP::self_intersections(mesh.faces(), mesh, std::back_inserter(crossing));
-    for (const auto& pair : crossing) {
+    for (const FacePair& pair : localCrossings(added, mesh)) {
       bad.insert(pair.first);
       bad.insert(pair.second);
     }
