@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 
 namespace {
 
@@ -113,22 +112,37 @@ std::vector<GridTriangle> gridTriangles(const PointGrid& grid) {
 }
 
 void keepOneFanPerVertex(std::vector<GridTriangle>* triangles) {
-  for (bool changed = true; changed;) {
-    changed = false;
-    std::unordered_map<size_t, std::vector<size_t>> around;  // vertex -> its triangles
-    for (size_t t = 0; t < triangles->size(); ++t) {
-      for (size_t v : (*triangles)[t]) around[v].push_back(t);
+  // Each round drops triangles, so there are at most as many rounds as
+  // triangles.
+  for (size_t round = 0; round <= triangles->size(); ++round) {
+    // Each vertex's triangles in triangle order: offsets into `fans`.
+    size_t vertices = 0;
+    for (const GridTriangle& t : *triangles) {
+      for (size_t v : t) vertices = std::max(vertices, v + 1);
     }
+    std::vector<size_t> offset(vertices + 1, 0);
+    for (const GridTriangle& t : *triangles) {
+      for (size_t v : t) ++offset[v + 1];
+    }
+    for (size_t v = 0; v < vertices; ++v) offset[v + 1] += offset[v];
+    std::vector<size_t> fans(offset[vertices]);
+    std::vector<size_t> filled(offset.begin(), offset.end() - 1);
+    for (size_t t = 0; t < triangles->size(); ++t) {
+      for (size_t v : (*triangles)[t]) fans[filled[v]++] = t;
+    }
+    bool changed = false;
     std::vector<bool> drop(triangles->size(), false);
-    for (const auto& entry : around) {
-      const size_t v = entry.first;
-      const std::vector<size_t>& fan = entry.second;
+    std::vector<size_t> parent, size;
+    for (size_t v = 0; v < vertices; ++v) {
+      const size_t* fan = fans.data() + offset[v];
+      const size_t count = offset[v + 1] - offset[v];
+      if (count < 2) continue;
       // Triangles of the fan that share an edge at v (a second vertex) are
       // on one fan.
-      std::vector<size_t> parent(fan.size());
+      parent.resize(count);
       std::iota(parent.begin(), parent.end(), 0);
-      for (size_t i = 0; i < fan.size(); ++i) {
-        for (size_t j = i + 1; j < fan.size(); ++j) {
+      for (size_t i = 0; i < count; ++i) {
+        for (size_t j = i + 1; j < count; ++j) {
           for (size_t p : (*triangles)[fan[i]]) {
             if (p == v) continue;
             const GridTriangle& other = (*triangles)[fan[j]];
@@ -138,11 +152,11 @@ void keepOneFanPerVertex(std::vector<GridTriangle>* triangles) {
           }
         }
       }
-      std::vector<size_t> size(fan.size(), 0);
-      for (size_t i = 0; i < fan.size(); ++i) ++size[root(&parent, i)];
+      size.assign(count, 0);
+      for (size_t i = 0; i < count; ++i) ++size[root(&parent, i)];
       const size_t largest =
           static_cast<size_t>(std::max_element(size.begin(), size.end()) - size.begin());
-      for (size_t i = 0; i < fan.size(); ++i) {
+      for (size_t i = 0; i < count; ++i) {
         if (root(&parent, i) != largest && !drop[fan[i]]) {
           drop[fan[i]] = true;
           changed = true;

@@ -1,33 +1,19 @@
 #include "mesh/scan_samples.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "mesh/mesh_workers.h"
 #include "profile/column_point.h"
 #include "profile/laser_profile.h"
 #include "scan/frame_names.h"
 #include "scan/message_text.h"
 
 namespace {
-
-// CPUs of the affinity mask, at least 1.
-unsigned workerCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
-}
 
 // The profile extraction's reason without its "quorvellintax: " in front,
 // which this tool's own name replaces.
@@ -195,11 +181,7 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
       }
     }
   };
-  const unsigned count = std::min<unsigned>(workerCount(), static_cast<unsigned>(frames));
-  std::vector<std::thread> workers;
-  for (unsigned i = 1; i < count; ++i) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
+  runOnWorkers(std::min<unsigned>(meshWorkerCount(), static_cast<unsigned>(frames)), work);
 
   // The decoders' diagnostics in frame order, up to the first failure.
   for (int f = 0; f < frames; ++f) {

@@ -15,6 +15,7 @@
 
 #include "mesh/closing_mesh.h"
 #include "mesh/local_crossings.h"
+#include "mesh/mesh_workers.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -152,8 +153,24 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
   }
   if (!PMP::is_outward_oriented(mesh)) PMP::reverse_face_orientations(mesh);
 
+  // CGAL's vertex normals, as compute_vertex_normals gives them, each face's
+  // and then each vertex's on the workers.
+  auto faceNormal = mesh.add_property_map<Face, Vector>("f:normal", Vector(0, 0, 0)).first;
   auto normal = mesh.add_property_map<Vertex, Vector>("v:normal", Vector(0, 0, 0)).first;
-  PMP::compute_vertex_normals(mesh, normal);
+  forEachChunk(mesh.num_faces(), 1024, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const Face f(static_cast<Mesh::size_type>(i));
+      if (!mesh.is_removed(f)) faceNormal[f] = PMP::compute_face_normal(f, mesh);
+    }
+  });
+  forEachChunk(mesh.num_vertices(), 1024, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const Vertex v(static_cast<Mesh::size_type>(i));
+      if (mesh.is_removed(v)) continue;
+      normal[v] =
+          PMP::compute_vertex_normal(v, mesh, CGAL::parameters::face_normal_map(faceNormal));
+    }
+  });
 
   // Out, without the vertices that no face uses any more.
   result->vertices.clear();

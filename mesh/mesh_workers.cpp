@@ -1,0 +1,67 @@
+#include "mesh/mesh_workers.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+unsigned meshWorkerCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
+void runOnWorkers(unsigned workers, const std::function<void()>& work) {
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto guarded = [&]() {
+    try {
+      work();
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < workers; ++i) {
+    try {
+      threads.emplace_back(guarded);
+    } catch (const std::system_error&) {
+      break;  // the ones started and this thread do the work
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  guarded();
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void forEachChunk(size_t count, size_t minChunk, const std::function<void(size_t, size_t)>& work) {
+  if (count == 0) return;
+  const size_t chunk = std::max<size_t>(1, minChunk);
+  const size_t chunks = (count - 1) / chunk + 1;
+  const unsigned workers = static_cast<unsigned>(std::min<size_t>(meshWorkerCount(), chunks));
+  if (workers <= 1) {
+    work(0, count);
+    return;
+  }
+  // Chunks of about a quarter of an even share, so a slow one is evened out.
+  const size_t size = std::max(chunk, count / (4 * static_cast<size_t>(workers)) + 1);
+  std::atomic<size_t> next{0};
+  runOnWorkers(workers, [&]() {
+    for (size_t begin = next.fetch_add(size); begin < count; begin = next.fetch_add(size)) {
+      work(begin, std::min(count, begin + size));
+    }
+  });
+}
