@@ -90,6 +90,36 @@ TEST(MeshEndToEnd, WritesTheMeshInEveryFormat) {
   }
 }
 
+// The meshing runs on worker threads (the frames, the normals); the mesh,
+// the messages and the status are the same on 1, 2, 3 and all CPUs, for
+// scans whose closing cuts and fills again as well as for plain ones.
+TEST(MeshEndToEnd, TheSameMeshOnAnyNumberOfCpus) {
+  const std::vector<std::string> singleFrames = {"50", "0.3", "45", "1", "1", "1", "1", "0"};
+  struct Case {
+    ShapeKind kind;
+    std::vector<std::string> settings;
+  } cases[] = {{ShapeKind::kCylinder, kDefaults},
+               {ShapeKind::kBox, kDefaults},
+               {ShapeKind::kBox, singleFrames},
+               {ShapeKind::kSphere, singleFrames}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeSmallScan(dir, c.kind, 30);
+    RunOptions all;
+    const RunResult reference = runBinary(QUORVELLINTAX_MESH_BINARY, dir.path(), c.settings, all);
+    ASSERT_EQ(reference.exitStatus, 0) << reference.err;
+    ASSERT_NE(reference.out.find("\nelement face "), std::string::npos);
+    for (int cpus : {1, 2, 3}) {
+      RunOptions options;
+      options.cpus = cpus;
+      const RunResult run = runBinary(QUORVELLINTAX_MESH_BINARY, dir.path(), c.settings, options);
+      EXPECT_EQ(run.exitStatus, reference.exitStatus) << cpus << " CPUs";
+      EXPECT_EQ(run.err, reference.err) << cpus << " CPUs";
+      EXPECT_TRUE(run.out == reference.out) << cpus << " CPUs: the mesh differs";
+    }
+  }
+}
+
 TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
   struct Case {
     const char* what;
