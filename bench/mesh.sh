@@ -9,7 +9,8 @@
 # Open3D finds
 # the mesh watertight (at 640 x 480, where its all-pairs self-intersection
 # test takes seconds). Then times quorvellintax and quorvellintax-mesh side
-# by side on one CPU on the demo's scan (the vase, 200 frames of 640 x 480).
+# by side on 1, 4 and all CPUs on the demo's scan (the vase, 200 frames of
+# 640 x 480), interleaved, medians of 3.
 #
 # Usage: bench/mesh.sh [--quick]   (--quick: 640 x 480 only)
 set -euo pipefail
@@ -79,21 +80,34 @@ done
 wait
 for i in "${!cases[@]}"; do cat "$work/case$i.txt"; done
 
-echo "== time on one CPU: the demo's scan (vase, 200 frames of 640 x 480)"
+echo "== time on 1, 4 and all CPUs: the demo's scan (vase, 200 frames of 640 x 480), medians of 3"
 "$root/build/aids/synth/quorvellintax-synth" --out "$work/demo" 2>/dev/null
-cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
-best() {
-  local best=999999 t start end
-  for _ in 1 2 3; do
-    start=$(date +%s%N)
-    (cd "$work/demo" && taskset -c "$cpu" "$@" > /dev/null 2>&1)
-    end=$(date +%s%N)
-    t=$(((end - start) / 1000000))
-    [ "$t" -lt "$best" ] && best=$t
-  done
-  echo "$best"
+cpus=$(taskset -pc $$ | sed 's/.*: //')
+first=${cpus%%[,-]*}
+# ms CPULIST COMMAND...: the milliseconds of one run in the demo's scan.
+ms() {
+  local list=$1 start end
+  shift
+  start=$(date +%s%N)
+  (cd "$work/demo" && taskset -c "$list" "$@" > /dev/null 2>&1)
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
 }
-program_ms=$(best "$root/build/app/quorvellintax")
-mesh_ms=$(best "$root/build/mesh/quorvellintax-mesh")
-echo "quorvellintax       ${program_ms} ms (best of 3)"
-echo "quorvellintax-mesh  ${mesh_ms} ms (best of 3), $(awk "BEGIN {printf \"%.2f\", $mesh_ms / $program_ms}") x the program's"
+median3() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
+for count in 1 4 all; do
+  case $count in
+    1) list=$first ;;
+    4) list=$(seq -s, "$first" $((first + 3))) ;;
+    all) list=$cpus ;;
+  esac
+  taskset -c "$list" true 2>/dev/null || continue
+  program=() mesh=()
+  for _ in 1 2 3; do  # interleaved, so a busy moment hits both
+    program+=("$(ms "$list" "$root/build/app/quorvellintax")")
+    mesh+=("$(ms "$list" "$root/build/mesh/quorvellintax-mesh")")
+  done
+  program_ms=$(median3 "${program[@]}")
+  mesh_ms=$(median3 "${mesh[@]}")
+  echo "$count CPU(s): quorvellintax ${program_ms} ms, quorvellintax-mesh ${mesh_ms} ms," \
+    "$(awk "BEGIN {printf \"%.2f\", $mesh_ms / $program_ms}") x the program's"
+done
