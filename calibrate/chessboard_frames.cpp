@@ -94,7 +94,7 @@ void numberCorners(const cv::Mat& gray, int columns, int rows, std::vector<cv::P
 // The stripes of the lit examined rows of one frame: the program's column and
 // lit test (laserColumn, findStripe), then the centre of the laser's own
 // light (laser_light.h) over the albedo, the color image's luma over white.
-std::vector<StripeSample> frameStripes(const Image& laser, const Image& color, int pointSkip) {
+std::vector<BoardStripe> frameStripes(const Image& laser, const Image& color, int pointSkip) {
   const size_t width = static_cast<size_t>(laser.getWidth());
   const int rowCount = laser.getHeight() / pointSkip;
   std::vector<unsigned char> pixels(width * LASER_PIXEL_BYTES, 0);
@@ -108,7 +108,7 @@ std::vector<StripeSample> frameStripes(const Image& laser, const Image& color, i
     addAmbientRow(row, color.getRow(r * pointSkip), width, column, &sums);
   }
   const double share = ambientShare(sums);
-  std::vector<StripeSample> samples;
+  std::vector<BoardStripe> samples;
   std::vector<double> levels;
   const int reach = STRIPE_WINDOW + STRIPE_FLANK, evenReach = STRIPE_WINDOW / 2;
   for (int r = 0; r < rowCount; ++r) {
@@ -129,7 +129,7 @@ std::vector<StripeSample> frameStripes(const Image& laser, const Image& color, i
       least = std::min(least, level);
       most = std::max(most, level);
     }
-    StripeSample sample;
+    BoardStripe sample;
     sample.row = r * pointSkip;
     sample.lit = true;
     sample.centre = findStripeInLevels(levels.data(), width, stripe.column).centre;
@@ -261,9 +261,17 @@ bool findBoardCorners(const unsigned char* gray, int width, int height, const Bo
   if (points.size() != static_cast<size_t>(board.columns) * static_cast<size_t>(board.rows)) {
     return false;
   }
+  // cornerSubPix on the sharp picture errs by up to a tenth of a pixel
+  // with where each edge falls between pixels; a slight blur takes most of
+  // that out, and a window of half the corners' spacing takes in the most
+  // edge without reaching the next corner.
   const double spacing = cornerSpacing(points, board.columns, board.rows);
-  const int window = std::min(std::max(static_cast<int>(spacing / 3), 2), 8);
-  cv::cornerSubPix(picture, points, cv::Size(window, window), cv::Size(-1, -1),
+  const int window =
+      std::min(std::max(static_cast<int>(CORNER_WINDOW_SHARE * spacing), 2), CORNER_WINDOW_MAX);
+  const double blur = std::min(CORNER_BLUR_PIXELS, spacing * CORNER_BLUR_SHARE);
+  cv::Mat refined;
+  cv::GaussianBlur(picture, refined, cv::Size(0, 0), blur);
+  cv::cornerSubPix(refined, points, cv::Size(window, window), cv::Size(-1, -1),
                    cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 50, 1e-3));
   numberCorners(picture, board.columns, board.rows, &points);
   for (const cv::Point2f& p : points) corners->push_back({p.x, p.y});

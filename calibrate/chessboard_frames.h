@@ -33,7 +33,7 @@ struct BoardPixel {
 // color image's albedo, and whether the albedo across the stripe is even
 // (the stripe on one square, not on the edge between a dark and a white one,
 // which would shift its centre all the same through the pictures' blur).
-struct StripeSample {
+struct BoardStripe {
   int row = 0;
   double centre = -1;
   bool lit = false;
@@ -41,10 +41,10 @@ struct StripeSample {
 };
 
 struct BoardFrame {
-  bool withColor = false;             // the color image is there, of the laser image's size
-  bool found = false;                 // the board's corners were found
-  std::vector<BoardPixel> corners;    // row by row, columns x rows of them, when found
-  std::vector<StripeSample> stripes;  // the lit examined rows
+  bool withColor = false;            // the color image is there, of the laser image's size
+  bool found = false;                // the board's corners were found
+  std::vector<BoardPixel> corners;   // row by row, columns x rows of them, when found
+  std::vector<BoardStripe> stripes;  // the lit examined rows
 };
 
 struct BoardScan {
@@ -62,10 +62,19 @@ bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardSc
 
 // The corners of one gray picture (row by row, `width` bytes a row), found on
 // a picture of half the size where the picture is wider than
-// BOARD_DETECT_WIDTH pixels and refined at full size, then numbered: the
-// first row to the first column turning clockwise in the picture (the board's
-// printed side), the first square dark. False where no board is found.
-constexpr int BOARD_DETECT_WIDTH = 400;
+// BOARD_DETECT_WIDTH pixels (at full size a board seen obliquely is found in
+// more frames, and that costs little up to this width), refined at full size
+// by cornerSubPix on the picture blurred by a Gaussian of
+// min(CORNER_BLUR_PIXELS, CORNER_BLUR_SHARE x the corners' least spacing)
+// in a window reaching CORNER_WINDOW_SHARE of that spacing (at most
+// CORNER_WINDOW_MAX pixels) on each side, then numbered: the first row to
+// the first column turning clockwise in the picture (the board's printed
+// side), the first square dark. False where no board is found.
+constexpr int BOARD_DETECT_WIDTH = 800;
+constexpr double CORNER_BLUR_PIXELS = 1.5;
+constexpr double CORNER_BLUR_SHARE = 0.1;
+constexpr double CORNER_WINDOW_SHARE = 0.5;
+constexpr int CORNER_WINDOW_MAX = 20;
 bool findBoardCorners(const unsigned char* gray, int width, int height, const BoardSize& board,
                       std::vector<BoardPixel>* corners);
 

@@ -128,7 +128,7 @@ std::vector<PlanePoint3> boardLaserPoints(const BoardScan& scan, const BoardView
   for (int view : fit.views) {
     const int frame = views.frames[static_cast<size_t>(view)];
     const BoardPose pose = boardPoseAt(fit, frame, views.frameCount);
-    for (const StripeSample& stripe : scan.frames[static_cast<size_t>(frame)].stripes) {
+    for (const BoardStripe& stripe : scan.frames[static_cast<size_t>(frame)].stripes) {
       if (!stripe.lit || (evenOnly && !stripe.evenAlbedo) || stripe.centre < 0) continue;
       Vec3 point, onBoard;
       if (!boardRayPoint(fit.camera, pose, stripe.centre, stripe.row, &point, &onBoard)) continue;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,7 +110,12 @@ TEST_F(ChessboardScan, CameraFileLiesNearTheTruth) {
   EXPECT_LT(std::fabs(dot(fitted.laser.normal, fitted.axis.point) - fitted.laser.offset -
                       sign * (dot(truth.laser.normal, fitted.axis.point) - truth.laser.offset)),
             0.0006);
-  EXPECT_NE(run->err.find("reprojection RMS 0.1"), std::string::npos) << run->err;
+  // The corners of a sharp synthesised board are found to about 0.05 pixels.
+  const size_t rmsAt = run->err.find("reprojection RMS ");
+  ASSERT_NE(rmsAt, std::string::npos) << run->err;
+  const double rmsPixels = std::atof(run->err.c_str() + rmsAt + 17);
+  EXPECT_GT(rmsPixels, 0.01) << run->err;
+  EXPECT_LT(rmsPixels, 0.1) << run->err;
   EXPECT_NE(run->err.find("loosely fixed: "), std::string::npos);
 }
 
