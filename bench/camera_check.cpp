@@ -14,6 +14,15 @@
 //     (RMS, 95th percentile, max) and the object's height (a box's width and
 //     depth too) as measured, against the truth in %.
 //
+//   camera-check corners [the synthesiser's options and settings, with
+//       --object chessboard]
+//     In the scan of the working directory, the chessboard calibration's
+//     corners (findBoardCorners) against the board's true corners projected
+//     by the true camera: the views found, the corners' mean offset (px),
+//     their offset's RMS, and its mean share along the board's outward
+//     direction from its centre in the picture (below 0: pulled in), and
+//     the k1 that its part along the radius from the principal point matches.
+//
 // Frames: the mesh is the calibrated camera's object frame (the table frame
 // at frame 0, camera/scanner_camera.h) lifted so that its lowest point is at
 // z = 0; the shape's program coordinates (aids/synth/shapes.h) are (x, -y,
@@ -33,17 +42,22 @@
 #include <vector>
 
 #include "aids/synth/pinhole_render.h"
+#include "aids/synth/pinhole_scene.h"
 #include "aids/synth/shapes.h"
 #include "aids/synth/synth_options.h"
+#include "calibrate/chessboard_frames.h"
 #include "camera/camera_file.h"
 #include "camera/scanner_camera.h"
+#include "image/jpeg.h"
 #include "preview/ply/ply_reader.h"
+#include "scan/frame_names.h"
 
 namespace {
 
 constexpr const char* USAGE =
     "usage: camera-check cameras TRUE.yml FITTED.yml [ZLOW ZHIGH]\n"
-    "       camera-check mesh [synthesiser options and settings] --calibration FILE < MESH.ply\n";
+    "       camera-check mesh [synthesiser options and settings] --calibration FILE < MESH.ply\n"
+    "       camera-check corners [synthesiser options and settings with --object chessboard]\n";
 constexpr double DEFAULT_HALF_HEIGHT = 0.085;
 // The height offset's search: this far either side of the derived one, in
 // the scan's unit, and this many golden-section steps.
@@ -312,11 +326,107 @@ int meshMode(int argc, char** argv) {
   return 0;
 }
 
+// The corners found in every frame of the scan in the working directory
+// against the true ones.
+int cornersMode(int argc, char** argv) {
+  std::vector<char*> synthArgs = {argv[0]};
+  for (int i = 2; i < argc; ++i) synthArgs.push_back(argv[i]);
+  SynthOptions options;
+  std::string error;
+  if (!parseSynthOptions(static_cast<int>(synthArgs.size()), synthArgs.data(), &options, &error)) {
+    std::fprintf(stderr, "camera-check: %s\n%s", error.c_str(), USAGE);
+    return 2;
+  }
+  if (options.camera != CameraKind::kPinhole || !options.pinhole.chessboard) {
+    std::fprintf(stderr, "camera-check: corners needs --camera pinhole --object chessboard\n");
+    return 2;
+  }
+  PinholeScan scan;
+  if (!pinholeScan(options, &scan, &error)) {
+    std::fprintf(stderr, "camera-check: %s\n", error.c_str());
+    return 2;
+  }
+  const int columns = options.pinhole.boardColumns, rows = options.pinhole.boardRows;
+  const BoardSize board = {columns, rows, options.pinhole.square};
+  int views = 0;
+  size_t count = 0;
+  double sumU = 0, sumV = 0, squares = 0, outward = 0, radialMoment = 0, radialNorm = 0;
+  const PinholeCamera& lens = scan.rig.camera;
+  for (int frame = 0; frame < scan.frames; ++frame) {
+    JPEG color;
+    std::string log;
+    color.setLog(&log);
+    if (!color.load(colorImageName(frame).c_str())) break;
+    const int width = color.getWidth(), height = color.getHeight();
+    std::vector<unsigned char> gray(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* row = color.getRow(y);
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* p = row + 3 * static_cast<size_t>(x);
+        gray[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+            static_cast<unsigned char>(std::lround(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]));
+      }
+    }
+    std::vector<BoardPixel> found;
+    if (!findBoardCorners(gray.data(), width, height, board, &found)) continue;
+    const TableTurn turn = tableTurn(frameTurnRad(frame, scan.frames));
+    std::vector<BoardPixel> truth;
+    double centreU = 0, centreV = 0;
+    for (int j = 0; j < rows; ++j) {
+      for (int i = 0; i < columns; ++i) {
+        const Vec3 world = worldFromObject(boardCorner(scan.scene, i, j), turn);
+        BoardPixel p;
+        if (!pixelFromCamera(scan.rig.camera, cameraFromWorld(scan.rig, world), &p.u, &p.v)) {
+          continue;
+        }
+        truth.push_back(p);
+        centreU += p.u;
+        centreV += p.v;
+      }
+    }
+    if (truth.empty()) continue;
+    centreU /= static_cast<double>(truth.size());
+    centreV /= static_cast<double>(truth.size());
+    ++views;
+    for (const BoardPixel& f : found) {
+      size_t nearest = 0;
+      double best = INFINITY;
+      for (size_t k = 0; k < truth.size(); ++k) {
+        const double d = std::hypot(f.u - truth[k].u, f.v - truth[k].v);
+        if (d < best) best = d, nearest = k;
+      }
+      const BoardPixel& t = truth[nearest];
+      const double du = f.u - t.u, dv = f.v - t.v;
+      const double ou = t.u - centreU, ov = t.v - centreV, out = std::hypot(ou, ov);
+      sumU += du;
+      sumV += dv;
+      squares += du * du + dv * dv;
+      if (out > 0) outward += (du * ou + dv * ov) / out;
+      // The offset along the radius from the principal point, against the
+      // k1 term's (fx x^3 per unit of k1, x the normalised radius).
+      const double ru = t.u - lens.cx, rv = t.v - lens.cy, r = std::hypot(ru, rv);
+      if (r > 0) {
+        const double x = r / lens.fx;
+        radialMoment += (du * ru + dv * rv) / r * lens.fx * x * x * x;
+        radialNorm += lens.fx * lens.fx * x * x * x * x * x * x;
+      }
+      ++count;
+    }
+  }
+  const double n = count > 0 ? static_cast<double>(count) : 1;
+  std::printf(
+      "views %d corners %zu mean %+.3f,%+.3fpx rms %.3fpx outward %+.3fpx radial as k1 %+.5f\n",
+      views, count, sumU / n, sumV / n, std::sqrt(squares / n), outward / n,
+      radialNorm > 0 ? radialMoment / radialNorm : 0.0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "cameras") == 0) return camerasMode(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "mesh") == 0) return meshMode(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "corners") == 0) return cornersMode(argc, argv);
   std::fputs(USAGE, stderr);
   return 2;
 }
