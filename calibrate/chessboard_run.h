@@ -18,8 +18,10 @@ constexpr double CHESSBOARD_MIN_TURN_DEG = 20;
 constexpr int CHESSBOARD_MIN_LASER_POINTS = 50;
 constexpr int CHESSBOARD_MIN_LASER_FRAMES = 3;
 // The points must spread across the line they lie nearest by at least this
-// share of a square, or the plane may turn about that line.
-constexpr double CHESSBOARD_MIN_LASER_ACROSS = 0.5;
+// share of a square, or the plane may turn about that line (a board a
+// quarter of its width off the axis spreads them by about half a square in
+// a wide view from close by, and fixes the plane to a hundredth of a degree).
+constexpr double CHESSBOARD_MIN_LASER_ACROSS = 0.25;
 // The axis is not fixed where its point's uncertainty across it exceeds this
 // share of its distance from the camera, or its direction's this many degrees.
 constexpr double CHESSBOARD_MAX_AXIS_SHARE = 0.01;
