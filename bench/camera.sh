@@ -3,8 +3,8 @@
 # for each camera (fields of view 40 to 70 degrees, distances 0.2 to 0.5,
 # k1 -0.2 to +0.1 with a small k2, the principal point up to 3 % off the
 # picture's centre, the camera up to 0.1 above the object's middle height
-# and pitched down up to 8 degrees, the laser sheet 15 to 20 mm off the axis and
-# leaning up to 2 degrees), the synthesiser's pinhole camera renders a
+# and pitched down up to 8 degrees, the laser sheet up to 5 mm off the axis
+# and leaning up to 2 degrees), the synthesiser's pinhole camera renders a
 # chessboard scan, quorvellintax-calibrate --chessboard calibrates it, and
 # camera-check compares the fitted camera file with the true one. Then a
 # cylinder, a vase, a sphere and a turned off-axis box, sized for the view,
@@ -59,19 +59,18 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-# A laser sheet through the axis meets the board (which stands through the
-# axis) near the axis line alone, and the chessboard calibration refuses a
-# sheet less than about 10 mm off it: every camera has its sheet 15 to 20 mm
-# off the axis.
+# The board stands a quarter of its width off the axis (the synthesiser's
+# default), so its line of laser light sweeps across it even where the
+# sheet holds the axis.
 # name HFOV DISTANCE LASER_OFFSET principal(3 % of 640 x 480 is 19 x 14) k1 k2
 # above-the-middle tilt laser-shift laser-tilt
 cameras=(
-  "A 50 0.30 45 0,0 0 0 0 0 0.015 0"
-  "B 40 0.50 40 19,-14 -0.2 0.05 0.1 8 0.02 2"
-  "C 70 0.20 45 -12,8 0.1 -0.02 0.02 5 -0.015 -1"
-  "D 60 0.30 35 10,10 -0.1 0.01 0.03 4 0.015 1"
-  "E 45 0.40 50 -19,-14 0.05 0 0.06 8 0.02 -2"
-  "F 55 0.25 45 5,-5 -0.15 0.03 0 2 -0.02 0.5"
+  "A 50 0.30 45 0,0 0 0 0 0 0 0"
+  "B 40 0.50 40 19,-14 -0.2 0.05 0.1 8 0.005 2"
+  "C 70 0.20 45 -12,8 0.1 -0.02 0.02 5 -0.003 -1"
+  "D 60 0.30 35 10,10 -0.1 0.01 0.03 4 0.002 1"
+  "E 45 0.40 50 -19,-14 0.05 0 0.06 8 0.005 -2"
+  "F 55 0.25 45 5,-5 -0.15 0.03 0 2 -0.004 0.5"
 )
 [ "$mode" = --quick ] && cameras=("${cameras[@]:0:3}")
 
@@ -187,7 +186,7 @@ done
 # The calibration's time for 200 frames at 640 x 480 on one CPU.
 if [ "$have_chessboard" = 1 ]; then
   timed=$work/timed
-  "$synth" --camera pinhole --laser-shift 0.015 --object chessboard --chessboard 9x6 \
+  "$synth" --camera pinhole --object chessboard --chessboard 9x6 \
     --square 0.0117 --frames 200 \
     --out "$timed" 2>/dev/null
   began=$(date +%s.%N)
