@@ -43,6 +43,8 @@ bool axisPixel(const CameraPlacement& placement, double* u, double* v) {
 void placeByCamera(const CameraPlacement& placement, double u, int row, int frameIndex,
                    int frameCount, RowSample* sample, RowEdges* edges, const RowCover& cover) {
   const double v = static_cast<double>(row) * placement.pointSkip;
+  if (cover.above.found) u = cover.above.rowColumn;
+  if (cover.below.found) u = cover.below.rowColumn;
   Vec3 object;
   if (!triangulate(placement.scanner, placement.table, u, v, frameIndex, frameCount, &object)) {
     sample->lit = false;

@@ -35,12 +35,15 @@ Vec3 objectFromProgram(const CameraPlacement& placement, const Vec3& program);
 
 // Where the object's edge lies beside an examined row, on one side, when
 // the row ends the wall there: how many image rows from the row's centre
-// outwards, and the picture column of the wall's stripe there. Not found:
+// outwards, the picture column of the wall's stripe there, and the column
+// the row itself is placed at (its own stripe centre, or the wall's line
+// where the light beyond the edge pulled that centre off it). Not found:
 // half an examined row beyond the row, at its own stripe centre.
 struct EdgeBeside {
   bool found = false;
   double rows = 0;
   double column = 0;
+  double rowColumn = 0;
 };
 struct RowCover {
   EdgeBeside above, below;
@@ -48,7 +51,8 @@ struct RowCover {
 
 // Places `sample` at the stripe centre u of examined row `row` of frame
 // frameIndex of frameCount, in the program's coordinates, with its edges'
-// heights: the laser plane's points where `cover` puts the edges. Where the
+// heights: the laser plane's points where `cover` puts the edges. A row that
+// ends a wall is placed at the cover's rowColumn instead of u. Where the
 // camera model places nothing the sample becomes unlit (its position and
 // edges 0). The colour is left as it is.
 void placeByCamera(const CameraPlacement& placement, double u, int row, int frameIndex,

@@ -25,6 +25,9 @@ std::string withoutProgramName(const std::string& reason) {
 // How far the stripe beyond a wall's end may stand from the wall's line
 // and still be the wall's light, in pixels.
 constexpr double END_COLUMN_REACH = 2;
+// The most the wall's stripe may move between examined rows, in pixels, for
+// its line to be continued into the end row.
+constexpr double END_DRIFT_LIMIT = 0.5;
 
 // Where the edge lies beside lit row r on one side (outward -1: above, +1:
 // below), when r ends the wall there (the row beyond it dark, the one
@@ -63,6 +66,13 @@ EdgeBeside endOfWall(const std::vector<StripeRow>& stripes, int r, int outward, 
   }
   edge.found = true;
   edge.column = columnAt(1 + edge.rows / pointSkip);
+  // The end row's own centre stands off the wall's line when the light
+  // beyond the edge pulls it away; it is kept where it is near the line, or
+  // where the line is not known well (a wall of fewer than three lit rows,
+  // or one whose stripe runs sideways).
+  const bool pulledAway = std::fabs(end.centre - columnAt(1)) > END_COLUMN_REACH;
+  edge.rowColumn =
+      twoInside && std::fabs(drift) <= END_DRIFT_LIMIT && pulledAway ? columnAt(1) : end.centre;
   return edge;
 }
 

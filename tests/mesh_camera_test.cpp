@@ -111,6 +111,38 @@ TEST(CameraPlacement, PlacesTheObjectPointInTheProgramsCoordinates) {
   }
 }
 
+TEST(CameraPlacement, AWallsEndRowLiesOnTheWallsLine) {
+  // The end row's own centre is pulled off the wall by the light beyond the
+  // edge; the sample is placed at the wall's column in the row instead, on
+  // either side, and its edge on that side where the cover puts it.
+  const CameraPlacement p = placementOf(true);
+  const int row = 90;
+  double onWall = 0;
+  Vec3 table;
+  ASSERT_TRUE(pixelOnLine(p, -0.04, row, &onWall, &table));
+  for (const bool above : {true, false}) {
+    SCOPED_TRACE(above ? "above" : "below");
+    EdgeBeside edge;
+    edge.found = true;
+    edge.rows = 0.25;
+    edge.column = onWall;
+    edge.rowColumn = onWall;
+    RowCover cover;
+    (above ? cover.above : cover.below) = edge;
+    RowSample s;
+    RowEdges e;
+    placeByCamera(p, onWall + 3, row, 0, 40, &s, &e, cover);
+    ASSERT_TRUE(s.lit);
+    EXPECT_NEAR(s.x, table.x, 1e-7);
+    EXPECT_NEAR(s.y, -table.y, 1e-7);
+    EXPECT_NEAR(s.z, -table.z, 1e-7);
+    double u = 0;
+    Vec3 atEdge;
+    ASSERT_TRUE(pixelOnLine(p, -0.04, row + (above ? -0.25 : 0.25), &u, &atEdge));
+    EXPECT_NEAR(above ? e.above : e.below, -atEdge.z, 1e-6);
+  }
+}
+
 TEST(CameraPlacement, ARayTheModelDropsIsUnlit) {
   // Right of the picture by more than the focal length the rays meet the
   // laser plane behind the camera.
