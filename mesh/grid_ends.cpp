@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,34 @@ void slideTo(const GridVertex& inner, double z, GridVertex* end) {
   end->z = z;
 }
 
+// The edge heights of the columns' ends (found: the column has one there),
+// each the median of its own and those of up to EDGE_NEIGHBOURS columns on
+// either hand round the turn whose edges lie within `near` of it: a flat top
+// or foot keeps one height, without the scatter of each column's few end
+// rows, and a step in the edge stays where it is.
+constexpr int EDGE_NEIGHBOURS = 4;
+std::vector<double> edgeMedians(const std::vector<bool>& found, const std::vector<double>& height,
+                                double near) {
+  const int n = static_cast<int>(height.size());
+  std::vector<double> medians = height;
+  if (n < 2 * EDGE_NEIGHBOURS + 1) return medians;
+  std::vector<double> close;
+  for (int g = 0; g < n; ++g) {
+    const double own = height[static_cast<size_t>(g)];
+    if (!found[static_cast<size_t>(g)]) continue;
+    close.clear();
+    for (int d = -EDGE_NEIGHBOURS; d <= EDGE_NEIGHBOURS; ++d) {
+      const size_t h = static_cast<size_t>((g + d + n) % n);
+      if (found[h] && std::fabs(height[h] - own) <= near) close.push_back(height[h]);
+    }
+    std::sort(close.begin(), close.end());
+    const size_t m = close.size();  // at least 1: the column's own
+    medians[static_cast<size_t>(g)] =
+        m % 2 == 1 ? close[m / 2] : (close[m / 2 - 1] + close[m / 2]) / 2;
+  }
+  return medians;
+}
+
 }  // namespace
 
 void moveEndsToEdges(const ScanSamples& scan, const ScanSettings& settings, PointGrid* grid) {
@@ -63,19 +92,45 @@ void moveEndsToEdges(const ScanSamples& scan, const ScanSettings& settings, Poin
   const auto height = [&](const EndRows& end, double beyond) {
     return edges ? end.edgeHeight : top + (end.row + beyond) * step;
   };
+  const size_t n = static_cast<size_t>(grid->columns);
+  std::vector<bool> topFound(n, false), bottomFound(n, false);
+  std::vector<double> topHeight(n, 0), bottomHeight(n, 0);
+  std::vector<int> firstRow(n, 0), lastRow(n, 0);
   for (int g = 0; g < grid->columns; ++g) {
+    const size_t c = static_cast<size_t>(g);
     int first = 0, last = grid->rows - 1;
     while (first < grid->rows && !grid->at(g, first).valid) ++first;
     while (last >= 0 && !grid->at(g, last).valid) --last;
+    firstRow[c] = first;
+    lastRow[c] = last;
     if (last - first < 1) continue;
     EndRows end;
     if (grid->at(g, first + 1).valid &&
         meanEndRow(scan, horiz, g, std::max(0, (first - 1) * vert), (first + 1) * vert, +1, &end)) {
-      slideTo(grid->at(g, first + 1), height(end, -0.5), &grid->vertices[grid->index(g, first)]);
+      topFound[c] = true;
+      topHeight[c] = height(end, -0.5);
     }
     if (grid->at(g, last - 1).valid &&
         meanEndRow(scan, horiz, g, last * vert, std::min(scan.rows, (last + 2) * vert), -1, &end)) {
-      slideTo(grid->at(g, last - 1), height(end, 0.5), &grid->vertices[grid->index(g, last)]);
+      bottomFound[c] = true;
+      bottomHeight[c] = height(end, 0.5);
+    }
+  }
+  // A real camera's edges come each from a column's few end rows, whose
+  // light the lens, the sensor and the JPEG blocks share between rows: the
+  // neighbours' median, within one examined row of each other.
+  if (edges) {
+    topHeight = edgeMedians(topFound, topHeight, scan.rowLength);
+    bottomHeight = edgeMedians(bottomFound, bottomHeight, scan.rowLength);
+  }
+  for (int g = 0; g < grid->columns; ++g) {
+    const size_t c = static_cast<size_t>(g);
+    const int first = firstRow[c], last = lastRow[c];
+    if (topFound[c]) {
+      slideTo(grid->at(g, first + 1), topHeight[c], &grid->vertices[grid->index(g, first)]);
+    }
+    if (bottomFound[c]) {
+      slideTo(grid->at(g, last - 1), bottomHeight[c], &grid->vertices[grid->index(g, last)]);
     }
   }
 }
