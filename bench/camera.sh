@@ -24,7 +24,11 @@
 # The table's lengths are in mm, the scans' unit being metres. Columns:
 #   camera: focal error %, principal point px, k1 and k2 errors, the axis's
 #     distance (mm, over the objects' heights) and angle (deg), the laser
-#     plane's angle (deg) and offset at the axis (mm), reprojection RMS (px);
+#     plane's angle (deg) and offset at the axis (mm), reprojection RMS (px),
+#     and which of the calibration's targets are missed;
+#   corners: the corners found against the board's true ones (views, mean
+#     offset, RMS, the mean pull outward from the board's centre, px, and
+#     the k1 their radial offsets match);
 #   mesh: the vertices' RMS, 95th percentile and max distance from the true
 #     surface (mm), the height's error (%) and a box's width and depth (%),
 #     with the calibrated file and (true:) with the true one.
@@ -118,6 +122,9 @@ run_camera() {
       fitted_name=calibrated
       printf '%-14s camera  %s\n' "$label" \
         "$("$check" cameras "$dir/board/camera.yml" "$fitted" "$z_low" "$z_high")"
+      printf '%-14s corners %s\n' "$label" "$(cd "$dir/board" && "$check" corners "${rig[@]}" \
+        --object chessboard --chessboard 9x6 --square "$square" --frames "$board_frames" \
+        "${settings[@]}")"
     else
       printf '%-14s camera  calibration refused: %s\n' "$label" "$(tail -n 1 "$dir/calibrate.err")"
     fi

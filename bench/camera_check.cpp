@@ -7,7 +7,9 @@
 //     the true axis between the heights ZLOW and ZHIGH of the true table
 //     frame, default -0.085 and 0.085, and its angle), the laser plane (its
 //     angle, and its distance from the true plane's points on the true axis
-//     at those heights) and the fitted file's reprojection RMS.
+//     at those heights) and the fitted file's reprojection RMS; then
+//     "targets met", or "missed:" and the figures past the calibration's
+//     targets (CameraTargets; the axis's scaled with its distance).
 //   camera-check mesh [the synthesiser's options and settings]
 //       --calibration FILE < MESH.ply
 //     The mesh's distance from the object's true surface over its vertices
@@ -68,6 +70,15 @@ constexpr int OFFSET_STEPS = 30;
 constexpr size_t OFFSET_FIT_POINTS = 4000;
 
 double degrees(double rad) { return rad * 180 / M_PI; }
+
+// What the chessboard calibration aims at on the bench's cameras: lengths
+// in metres, the axis's at 0.3 m from the camera and in proportion to its
+// distance elsewhere.
+struct CameraTargets {
+  double focalPct = 0.2, principalPx = 1, k1 = 0.01;
+  double axisAt03 = 0.0002;
+  double laserDeg = 0.1, laser = 0.0002, rmsPx = 0.2;
+};
 
 // The factor to the printed length unit and its name.
 struct LengthUnit {
@@ -137,13 +148,28 @@ int camerasMode(int argc, char** argv) {
     laserDistance =
         std::max(laserDistance, std::fabs(dot(fitted.laser.normal, onLaser) - fitted.laser.offset));
   }
+  const CameraTargets target;
+  const double axisDeg = lineAngleDeg(truth.axis.direction, fitted.axis.direction);
+  const double laserDeg = lineAngleDeg(truth.laser.normal, fitted.laser.normal);
+  const double metre = truth.unit == "m" ? 1 : truth.unit == "mm" ? 1000 : 0;
+  std::string missed;
+  const auto miss = [&](bool past, const char* name) {
+    if (past) missed += std::string(missed.empty() ? "" : ",") + name;
+  };
+  miss(focalPct > target.focalPct, "focal");
+  miss(principalPx > target.principalPx, "principal");
+  miss(std::fabs(f.k1 - t.k1) > target.k1, "k1");
+  miss(metre > 0 && axisDistance > target.axisAt03 * metre * norm(truth.axis.point) / (0.3 * metre),
+       "axis");
+  miss(laserDeg > target.laserDeg, "laser-angle");
+  miss(metre > 0 && laserDistance > target.laser * metre, "laser");
+  miss(fittedNotes.reprojectionRms > target.rmsPx, "rms");
   std::printf(
       "focal %.3f%% principal %.2fpx k1 %+.4f k2 %+.4f axis %.3f%s %.3fdeg laser %.3fdeg "
-      "%.3f%s rms %.3fpx frames %d\n",
+      "%.3f%s rms %.3fpx frames %d %s\n",
       focalPct, principalPx, f.k1 - t.k1, f.k2 - t.k2, axisDistance * length.scale, length.name,
-      lineAngleDeg(truth.axis.direction, fitted.axis.direction),
-      lineAngleDeg(truth.laser.normal, fitted.laser.normal), laserDistance * length.scale,
-      length.name, fittedNotes.reprojectionRms, fittedNotes.framesUsed);
+      axisDeg, laserDeg, laserDistance * length.scale, length.name, fittedNotes.reprojectionRms,
+      fittedNotes.framesUsed, missed.empty() ? "targets met" : ("missed: " + missed).c_str());
   return 0;
 }
 
