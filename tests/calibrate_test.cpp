@@ -252,7 +252,7 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       ASSERT_EQ(symlink("00000001.jpg", dir.file("00000001.jpg").c_str()), 0);
     }
     const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, dir.path(), words(c.args));
-    EXPECT_EQ(run.exitStatus, c.status) << run.err;
+    EXPECT_EQ(run.exitStatus, c.status) << "signal " << run.signal << "; " << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("quorvellintax-calibrate: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
