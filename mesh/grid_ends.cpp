@@ -57,6 +57,9 @@ void slideTo(const GridVertex& inner, double z, GridVertex* end) {
 // or foot keeps one height, without the scatter of each column's few end
 // rows, and a step in the edge stays where it is.
 constexpr int EDGE_NEIGHBOURS = 4;
+// How far, in examined rows, a neighbour's edge may lie from the column's
+// and still be the same edge: a corner's end rows miss it by more than one.
+constexpr double EDGE_NEAR_ROWS = 2;
 std::vector<double> edgeMedians(const std::vector<bool>& found, const std::vector<double>& height,
                                 double near) {
   const int n = static_cast<int>(height.size());
@@ -118,10 +121,11 @@ void moveEndsToEdges(const ScanSamples& scan, const ScanSettings& settings, Poin
   }
   // A real camera's edges come each from a column's few end rows, whose
   // light the lens, the sensor and the JPEG blocks share between rows: the
-  // neighbours' median, within one examined row of each other.
+  // neighbours' median, within EDGE_NEAR_ROWS examined rows of each other.
   if (edges) {
-    topHeight = edgeMedians(topFound, topHeight, scan.rowLength);
-    bottomHeight = edgeMedians(bottomFound, bottomHeight, scan.rowLength);
+    const double near = EDGE_NEAR_ROWS * scan.rowLength;
+    topHeight = edgeMedians(topFound, topHeight, near);
+    bottomHeight = edgeMedians(bottomFound, bottomHeight, near);
   }
   for (int g = 0; g < grid->columns; ++g) {
     const size_t c = static_cast<size_t>(g);

@@ -5,7 +5,7 @@
 // slides along the wall to half an examined row beyond the last lit row (the
 // mean over the column's frames; where the scan gives its edges' heights, as
 // a real camera's placement does, the mean of those, then the median of it
-// and its neighbouring columns' within one examined row), instead of staying at
+// and its neighbouring columns' within two examined rows), instead of staying at
 // its window's mean, up to a window short of the edge. So the closing's flat top and bottom
 // lie at the object's own.
 #ifndef QUORVELLINTAX_TOOLS_MESH_GRID_ENDS_H_

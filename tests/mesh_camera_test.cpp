@@ -11,6 +11,8 @@
 
 #include "camera/scanner_camera.h"
 #include "mesh/camera_placement.h"
+#include "mesh/grid_ends.h"
+#include "mesh/point_grid.h"
 #include "mesh/scan_mesh.h"
 #include "tests/test_support.h"
 
@@ -283,6 +285,48 @@ TEST(CameraPlacement, MeshOfAnOffAxisCylinderIsTheTrueObjectForBothTurns) {
           std::max(mirrored, std::fabs(std::hypot(v.x + kCentreX, v.y - kCentreY) - kRadius));
     }
     EXPECT_GT(mirrored, 0.01) << "the mesh is the object's mirror image";
+  }
+}
+
+TEST(CameraEdges, EachEndTakesItsNeighboursMedianEdge) {
+  // A cylinder's wall lit from row 2 to row 9 of every frame, with the
+  // camera's edge heights: each column's own scatters by 0.3 of a row (0,
+  // +0.3, -0.3 round the turn), one foot is off by 1.5 rows (a corner's end
+  // rows), and one column's wall ends four rows short (a gap, not the
+  // edge). The ends of the true edge take their neighbours' median, the
+  // true height; the short one keeps its own.
+  const int frames = 40, rows = 12, shortColumn = 21, offColumn = 6;
+  const double step = 0.001, radius = 0.05, top = 1.5 * step, foot = 9.5 * step;
+  const double pattern[3] = {0, 0.3, -0.3};
+  ScanSamples scan;
+  scan.frames = frames;
+  scan.rows = rows;
+  scan.rowLength = step;
+  scan.samples.resize(static_cast<size_t>(frames * rows));
+  scan.edges.resize(scan.samples.size());
+  for (int f = 0; f < frames; ++f) {
+    const double turn = 2 * kPi * f / frames, scatter = pattern[f % 3] * step;
+    const int first = f == shortColumn ? 6 : 2;
+    for (int r = first; r <= 9; ++r) {
+      RowSample& s = scan.samples[scan.indexOf(f, r)];
+      s.lit = true;
+      s.x = static_cast<float>(radius * std::sin(turn));
+      s.y = static_cast<float>(radius * std::cos(turn));
+      s.z = static_cast<float>(r * step);
+      RowEdges& e = scan.edges[scan.indexOf(f, r)];
+      e.above = static_cast<float>(r == 2 ? top + scatter : (r - 0.5) * step);
+      e.below = static_cast<float>(r == 9 ? foot + scatter + (f == offColumn ? 1.5 * step : 0)
+                                          : (r + 0.5) * step);
+    }
+  }
+  const ScanSettings settings = settingsFrom({"50", "0.3", "45", "1", "1", "1", "1", "0"});
+  PointGrid grid = makePointGrid(scan, settings);
+  moveEndsToEdges(scan, settings, &grid);
+  for (int g = 0; g < frames; ++g) {
+    SCOPED_TRACE("column " + std::to_string(g));
+    const double ownTop = g == shortColumn ? 5.5 * step : top;
+    EXPECT_NEAR(grid.at(g, g == shortColumn ? 6 : 2).z, ownTop, 1e-6);
+    EXPECT_NEAR(grid.at(g, 9).z, foot, 1e-6);
   }
 }
 
