@@ -67,7 +67,7 @@ check_tree() {
     [ -z "$warnings" ] || fail "$what: $tool.1.gz: $warnings"
   done
   gzip -dc "$dir/share/man/man1/quorvellintax-synth.1.gz" > "$scratch/synth.1"
-  for option in $(grep -o -- '^  --[a-z-]*' "$help" | sed 's/^  //'); do
+  for option in $(grep -o -- '^  --[a-z0-9-]*' "$help" | sed 's/^  //'); do
     grep -qF -- "\\fB${option//-/\\-}\\fR" "$scratch/synth.1" ||
       fail "$what: quorvellintax-synth.1 lacks $option"
   done
