@@ -1,7 +1,5 @@
 #include "calibrate/chessboard_frames.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -15,11 +13,11 @@
 
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
-#include "profile/laser_column.h"
 #include "profile/stripe.h"
 #include "scan/frame_count.h"
 #include "scan/frame_names.h"
 #include "scan/message_text.h"
+#include "toolkit/worker_count.h"
 
 namespace {
 
@@ -97,17 +95,9 @@ void numberCorners(const cv::Mat& gray, int columns, int rows, std::vector<cv::P
 std::vector<BoardStripe> frameStripes(const Image& laser, const Image& color, int pointSkip) {
   const size_t width = static_cast<size_t>(laser.getWidth());
   const int rowCount = laser.getHeight() / pointSkip;
-  std::vector<unsigned char> pixels(width * LASER_PIXEL_BYTES, 0);
-  std::vector<StripeRow> rows(static_cast<size_t>(rowCount));
-  AmbientSums sums;
-  for (int r = 0; r < rowCount; ++r) {
-    const unsigned char* row = laser.getRow(r * pointSkip);
-    for (size_t x = 0; x < width; ++x) std::memcpy(&pixels[x * LASER_PIXEL_BYTES], row + 3 * x, 3);
-    const int column = laserColumn(pixels.data(), width);
-    rows[static_cast<size_t>(r)] = findStripe(pixels.data(), width, column);
-    addAmbientRow(row, color.getRow(r * pointSkip), width, column, &sums);
-  }
-  const double share = ambientShare(sums);
+  const FrameStripeRows frame = frameStripeRows(laser, &color, pointSkip);
+  const std::vector<StripeRow>& rows = frame.rows;
+  const double share = frame.share;
   std::vector<BoardStripe> samples;
   std::vector<double> levels;
   const int reach = STRIPE_WINDOW + STRIPE_FLANK, evenReach = STRIPE_WINDOW / 2;
@@ -195,16 +185,6 @@ FrameResult readFrameOrFail(int index, const ScanSettings& settings, const Board
                      ": OpenCV failed: " + firstLine(e.what());
     return result;
   }
-}
-
-size_t workerCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<size_t>(count);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
 }
 
 // Frames 0 .. count - 1 on up to `workers` threads, the calling one among

@@ -1,7 +1,9 @@
 #include "calibrate/laser_light.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "profile/laser_column.h"
 #include "profile/stripe.h"
 
 namespace {
@@ -49,4 +51,22 @@ void laserLight(const unsigned char* laserRow, const unsigned char* colorRow, si
     const double laser = pixelLuma(laserRow + 3 * x);
     (*levels)[x] = colorRow ? laser - share * pixelLuma(colorRow + 3 * x) : laser;
   }
+}
+
+FrameStripeRows frameStripeRows(const Image& laser, const Image* color, int pointSkip) {
+  const size_t width = static_cast<size_t>(laser.getWidth());
+  const int rowCount = laser.getHeight() / pointSkip;
+  std::vector<unsigned char> pixels(width * LASER_PIXEL_BYTES, 0);
+  FrameStripeRows frame;
+  frame.rows.resize(static_cast<size_t>(rowCount));
+  AmbientSums sums;
+  for (int r = 0; r < rowCount; ++r) {
+    const unsigned char* row = laser.getRow(r * pointSkip);
+    for (size_t x = 0; x < width; ++x) std::memcpy(&pixels[x * LASER_PIXEL_BYTES], row + 3 * x, 3);
+    const int column = laserColumn(pixels.data(), width);
+    frame.rows[static_cast<size_t>(r)] = findStripe(pixels.data(), width, column);
+    if (color) addAmbientRow(row, color->getRow(r * pointSkip), width, column, &sums);
+  }
+  frame.share = color ? ambientShare(sums) : 0;
+  return frame;
 }

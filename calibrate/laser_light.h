@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "image/image.h"
+#include "profile/stripe.h"
+
 // Pixels at least LIGHT_CLEAR_PIXELS from a row's stripe column show only
 // ambient light (beyond the stripe's window and most of its glow); the
 // share is taken from those within LIGHT_REACH_PIXELS, the scene around
@@ -44,5 +47,15 @@ double ambientShare(const AmbientSums& sums);
 // width).
 void laserLight(const unsigned char* laserRow, const unsigned char* colorRow, size_t width,
                 int column, double share, std::vector<double>* levels);
+
+// The program's stripe of every examined row (r * pointSkip) of a frame's
+// laser image, as its frame path takes it (laserColumn, then findStripe), and
+// the frame's ambient share from its color image (color null: 0, the laser
+// image's luma alone). The color image must be of the laser image's size.
+struct FrameStripeRows {
+  std::vector<StripeRow> rows;
+  double share = 0;
+};
+FrameStripeRows frameStripeRows(const Image& laser, const Image* color, int pointSkip);
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_LASER_LIGHT_H_

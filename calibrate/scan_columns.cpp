@@ -1,7 +1,5 @@
 #include "calibrate/scan_columns.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -18,11 +16,11 @@
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
 #include "image/message_log.h"
-#include "profile/laser_column.h"
 #include "profile/stripe.h"
 #include "scan/frame_count.h"
 #include "scan/frame_names.h"
 #include "scan/message_text.h"
+#include "toolkit/worker_count.h"
 
 namespace {
 
@@ -36,17 +34,9 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 std::vector<RowColumn> frameRows(const Image& laser, const Image* color, int pointSkip) {
   const size_t width = static_cast<size_t>(laser.getWidth());
   const int rowCount = laser.getHeight() / pointSkip;
-  std::vector<unsigned char> pixels(width * LASER_PIXEL_BYTES, 0);
-  std::vector<StripeRow> stripes(static_cast<size_t>(rowCount));
-  AmbientSums sums;
-  for (int r = 0; r < rowCount; ++r) {
-    const unsigned char* row = laser.getRow(r * pointSkip);
-    for (size_t x = 0; x < width; ++x) std::memcpy(&pixels[x * LASER_PIXEL_BYTES], row + 3 * x, 3);
-    const int column = laserColumn(pixels.data(), width);
-    stripes[static_cast<size_t>(r)] = findStripe(pixels.data(), width, column);
-    if (color) addAmbientRow(row, color->getRow(r * pointSkip), width, column, &sums);
-  }
-  const double share = color ? ambientShare(sums) : 0;
+  const FrameStripeRows frame = frameStripeRows(laser, color, pointSkip);
+  const std::vector<StripeRow>& stripes = frame.rows;
+  const double share = frame.share;
   std::vector<RowColumn> rows(static_cast<size_t>(rowCount));
   std::vector<double> levels;
   for (int r = 0; r < rowCount; ++r) {
@@ -185,17 +175,6 @@ std::string failureOf(const FrameColumns& frame, int index, const ScanSettings& 
   if (!frame.failure.empty() || !(frame.shortOfMemory || frame.cancelled)) return frame.failure;
   return "laser image " + shownName(laserImageName(index * settings.FRAME_SKIP)) +
          " cannot be read: out of memory";
-}
-
-// The CPUs this thread may run on (its affinity mask), at least 1.
-size_t workerCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<size_t>(count);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
 }
 
 // Hands the frames to the workers in frame order, and stops them after a

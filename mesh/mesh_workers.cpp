@@ -1,7 +1,5 @@
 #include "mesh/mesh_workers.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -11,14 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "toolkit/worker_count.h"
+
 unsigned meshWorkerCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return static_cast<unsigned>(count);
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
+  const size_t count = workerCount();
+  return count < 4096 ? static_cast<unsigned>(count) : 4096;
 }
 
 void runOnWorkers(unsigned workers, const std::function<void()>& work) {
