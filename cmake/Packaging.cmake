@@ -25,7 +25,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 if(TARGET quorvellintax-calibrate)
   string(APPEND CPACK_PACKAGE_DESCRIPTION
          "\nquorvellintax-calibrate measures the field of view, the camera distance and\n"
-         "the laser offset from a scan of a box of known size.")
+         "the laser offset from a scan of a box of known size, and the real camera\n"
+         "(a pinhole with lens distortion), the turntable's axis and the laser plane\n"
+         "from a scan of a printed chessboard, for meshes in true millimetres.")
 endif()
 if(TARGET quorvellintax-preview)
   string(APPEND CPACK_PACKAGE_DESCRIPTION
@@ -49,7 +51,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 # The runtime dependencies (libjpeg62-turbo, libpng16-16 for the preview,
-# libgmp10 for the mesh tool,
+# libgmp10 for the mesh tool, libopencv-core406, -imgproc406 and -calib3d406
+# for the camera file and the chessboard calibration,
 # libc6, libstdc++6, libgcc-s1) come from dpkg-shlibdeps, which reads them off
 # the binaries; for the cross build it finds the armhf libraries through
 # multiarch. A cross build names
