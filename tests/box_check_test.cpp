@@ -22,13 +22,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> result;
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
-
 // Points along the sides of a rectangle, as a scan's frames see them: a
 // stretch of each side, a few points to a place; a deterministic wobble of
 // `noise` across the side, and every `strayEvery`th point thrown inside.

@@ -19,13 +19,6 @@
 
 namespace {
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> result;
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
-
 // The test scans are made by the synthesiser of this build, or in a cross
 // build by a native one when the build has one (under the emulator a scan
 // takes a minute to make), which writes the same bytes.

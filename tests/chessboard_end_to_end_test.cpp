@@ -16,13 +16,6 @@
 
 namespace {
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> result;
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
-
 const char kBoard[] = "--camera pinhole --object chessboard --chessboard 9x6 --square 0.012";
 
 void synthesise(const std::string& dir, const std::string& options) {

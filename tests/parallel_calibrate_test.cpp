@@ -34,13 +34,6 @@ std::string laserName(int i) {
 }
 std::string colorName(int i) { return "a" + laserName(i); }
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> result;
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
-
 // The box scan, made once by the synthesiser (in a cross build by a native
 // one where there is, which writes the same bytes) and copied for each case.
 class BoxScan : public testing::Test {

@@ -28,13 +28,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> result;
-  for (std::string word; in >> word;) result.push_back(word);
-  return result;
-}
-
 // The synthesiser's options of a command line, and its pinhole scan.
 struct Scan {
   SynthOptions options;

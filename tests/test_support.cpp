@@ -310,3 +310,10 @@ std::string limitsUntestable() {
   }
   return "";
 }
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> result;
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}

@@ -86,6 +86,9 @@ ScanSettings settingsFrom(const std::vector<std::string>& eight);
 // refused with readJPEG's message for a file that cannot be opened.
 PictureReader memoryPictures(const std::vector<std::pair<std::string, const Image*>>& images);
 
+// The words of a command line written as one string, split at white space.
+std::vector<std::string> words(const std::string& text);
+
 // Where the program's standard output goes.
 struct RunOptions {
   std::string stdoutPath;    // a file to write it to (e.g. /dev/full); captured if empty
