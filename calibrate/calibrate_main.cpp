@@ -26,6 +26,7 @@
 #include "scan/parse_settings.h"
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
 #include "calibrate/fit_picture.h"
+#include "toolkit/tool_version.h"
 #endif
 
 namespace {
@@ -102,6 +103,7 @@ ScanSettings programSettings(const std::string& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (asksForVersion(argc, argv)) return printVersion("quorvellintax-calibrate");
   if (asksForHelp(argc, argv)) return printHelp();
 #ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD
   if (asksForChessboard(argc, argv)) return runChessboardCalibration(kProgram, argc, argv);

@@ -22,6 +22,7 @@
 #include "scan/frame_count.h"
 #include "scan/message_text.h"
 #include "toolkit/output_file.h"
+#include "toolkit/tool_version.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ bool readPlacement(const std::string& name, int pointSkip, CameraPlacement* plac
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (asksForVersion(argc, argv)) return printVersion("quorvellintax-mesh");
   MeshOptions options;
   std::string error;
   if (!parseMeshOptions(argc, argv, &options, &error)) {

@@ -19,6 +19,7 @@
 #include "preview/ply/ply_reader.h"
 #include "preview/png_file.h"
 #include "preview/renderer.h"
+#include "toolkit/tool_version.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void printUsage(std::FILE* out) {
                "  --point-size N  side of a point's square, 1..%d pixels (default 3)\n"
                "  --z-up          the cloud's z grows upwards (quorvellintax's grows downwards)\n"
                "  --help, -h      prints this help on standard output\n"
+               "  --version       prints the tool's name and version (alone)\n"
                "  INPUT.ply '-'   reads the cloud from standard input\n"
                "A PLY with faces (a mesh) is drawn as its shaded faces.\n",
                kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize);
@@ -76,6 +78,7 @@ bool readStandardInput(PointCloud* cloud, std::string* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (asksForVersion(argc, argv)) return printVersion("quorvellintax-preview");
   PreviewOptions options;
   std::string paths[2];
   int pathCount = 0;

@@ -6,7 +6,10 @@
 # option of their usage line, and their parser knows every option the help
 # describes.
 #
-# Usage: tool_help_test.sh EMULATOR SYNTH ACCURACY [PREVIEW [MESH]]
+# Every tool's lone --version: its name and version on standard output,
+# nothing on standard error, status 0; status 1 when it cannot be written.
+#
+# Usage: tool_help_test.sh EMULATOR SYNTH ACCURACY [PREVIEW [MESH [CALIBRATE]]]
 #   EMULATOR: the shell words that run a target binary, '' for a native build.
 #   PREVIEW or MESH '-': that tool is not built.
 set -u
@@ -16,6 +19,8 @@ accuracy=$3
 preview=${4:-}
 [ "$preview" = - ] && preview=""
 mesh=${5:-}
+[ "$mesh" = - ] && mesh=""
+calibrate=${6:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -82,6 +87,7 @@ for tool in "$synth" "$accuracy"; do
   # option, whatever it makes of the value, and refuses the command line.
   for option in $entry_options; do
     [ "$option" = --help ] && continue
+    [ "$option" = --version ] && continue
     run "$tool" "$option" '' --frames 0
     if [ "$status" -ne 2 ] || grep -q "unknown option" "$work/err"; then
       fail "$name $option: the parser does not take it (status $status): $(head -n 1 "$work/err")"
@@ -92,6 +98,19 @@ done
 # An option's value is not a flag: --out -h names the scan's directory.
 run "$synth" --frames 1 --size 16x16 --out -h
 [ "$status" -eq 0 ] && [ -f "$work/dir/-h/00000000.jpg" ] || fail "--out -h did not write into ./-h"
+
+for tool in "$synth" "$accuracy" $preview $mesh $calibrate; do
+  name=$(basename "$tool")
+  run "$tool" --version
+  grep -qx "$name [0-9][0-9.]*" "$work/out" && [ "$status" -eq 0 ] && [ ! -s "$work/err" ] ||
+    fail "$name --version: status $status, '$(head -n 1 "$work/out")', '$(head -n 1 "$work/err")'"
+  if [ -w /dev/full ]; then
+    status=0
+    (cd "$work/dir" && eval "$emulator \"\$tool\" --version") > /dev/full 2> "$work/err" || status=$?
+    [ "$status" -eq 1 ] && grep -q "^$name: cannot write the version" "$work/err" ||
+      fail "$name --version > /dev/full: status $status, '$(head -n 1 "$work/err")'"
+  fi
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every tool's help as expected"

@@ -16,8 +16,10 @@
 #include "aids/synth/synth_help.h"
 #include "aids/synth/synth_options.h"
 #include "preview/ply/ply_reader.h"
+#include "toolkit/tool_version.h"
 
 int main(int argc, char** argv) {
+  if (asksForVersion(argc, argv)) return printVersion("quorvellintax-accuracy");
   if (asksForHelp(argc, argv)) {
     return printHelp("quorvellintax-accuracy", " < CLOUD",
                      "Reads the cloud that quorvellintax made of a scan written by\n"

@@ -21,6 +21,7 @@
 #ifdef QUORVELLINTAX_SYNTH_CAMERA_FILE
 #include "camera/camera_file.h"
 #include "toolkit/output_file.h"
+#include "toolkit/tool_version.h"
 #endif
 
 namespace {
@@ -66,6 +67,7 @@ int writePinhole(const SynthOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (asksForVersion(argc, argv)) return printVersion("quorvellintax-synth");
   if (asksForHelp(argc, argv)) {
     return printHelp("quorvellintax-synth", "",
                      "Writes the laser and colour frames of a scan of a known object into a\n"
