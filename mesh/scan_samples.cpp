@@ -153,7 +153,8 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   std::vector<std::string> failures(static_cast<size_t>(frames));
   std::vector<std::string> messages(static_cast<size_t>(frames));
   std::vector<double> columnLength(static_cast<size_t>(frames), 0.0);
-  std::atomic<int> next{0}, done{0};
+  std::atomic<int> next{0};
+  int done = 0;  // frames finished, under progressLock
   std::mutex progressLock;
   const auto work = [&]() {
     for (int f = next++; f < frames; f = next++) {
@@ -183,11 +184,14 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
         if (camera == nullptr)
           columnLength[static_cast<size_t>(f)] = centreColumnLength(frame, settings);
       }
-      const int finished = ++done;
-      if (progress && (finished % 20 == 0 || finished == frames)) {
+      // Counted and written under one lock, so that the counts come out in
+      // order whichever worker finishes a frame first.
+      if (progress) {
         std::lock_guard<std::mutex> hold(progressLock);
-        std::fprintf(stderr, "quorvellintax-mesh: read %d of %d frames\r%s", finished, frames,
-                     finished == frames ? "\n" : "");
+        const int finished = ++done;
+        if (finished % 20 == 0 || finished == frames)
+          std::fprintf(stderr, "quorvellintax-mesh: read %d of %d frames\r%s", finished, frames,
+                       finished == frames ? "\n" : "");
       }
     }
   };
