@@ -64,22 +64,6 @@ class BoxScan : public testing::Test {
 };
 TempDir* BoxScan::scan = nullptr;
 
-void cut(const std::string& path, double keep) {
-  const std::string whole = readText(path);
-  writeText(path, whole.substr(0, static_cast<size_t>(static_cast<double>(whole.size()) * keep)));
-}
-
-// Replaces frame `frame`'s laser image by a link to a sparse file of `bytes`
-// that starts like a JPEG: the decoder would read it to the end looking for
-// a marker.
-void linkToSparseFile(const TempDir& dir, int frame, long long bytes) {
-  const std::string sparse = dir.file("sparse.bin");
-  writeText(sparse, "\xff\xd8");
-  ASSERT_EQ(truncate(sparse.c_str(), bytes), 0);
-  std::remove(dir.file(laserName(frame)).c_str());
-  ASSERT_EQ(symlink(sparse.c_str(), dir.file(laserName(frame)).c_str()), 0);
-}
-
 void otherSize(const TempDir& dir, const std::string& name) {
   writeFrame(dir.file(name), 160, 120, solidRaster(160, 120, 40, 40, 40));
 }

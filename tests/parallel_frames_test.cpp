@@ -39,11 +39,6 @@ void writeScan(const TempDir& dir) {
   }
 }
 
-void cut(const std::string& path, double keep) {
-  const std::string whole = readText(path);
-  writeText(path, whole.substr(0, static_cast<size_t>(whole.size() * keep)));
-}
-
 struct Case {
   const char* name;
   std::function<void(const TempDir&)> spoil;  // what goes wrong in the scan
@@ -52,17 +47,6 @@ struct Case {
   size_t openFiles = 0;     // the program's descriptor limit, 0 for none
   size_t addressSpace = 0;  // its address-space limit in bytes, 0 for none
 };
-
-// Replaces frame `frame`'s laser image by a link to a sparse file of `bytes`
-// that starts like a JPEG: the decoder would read it to the end looking for
-// a marker.
-void linkToSparseFile(const TempDir& dir, int frame, long long bytes) {
-  const std::string sparse = dir.file("sparse.bin");
-  writeText(sparse, "\xff\xd8");
-  ASSERT_EQ(truncate(sparse.c_str(), bytes), 0);
-  std::remove(dir.file(laserName(frame)).c_str());
-  ASSERT_EQ(symlink(sparse.c_str(), dir.file(laserName(frame)).c_str()), 0);
-}
 
 const Case kCases[] = {
     {"clean scan", [](const TempDir&) {}, 0, "\nOutputting...\n"},

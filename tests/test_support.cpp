@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "image/message_log.h"
+#include "scan/frame_names.h"
 #include "scan/parse_settings.h"
 
 MemoryImage::MemoryImage(int w, int h, unsigned char red, unsigned char green, unsigned char blue) {
@@ -316,4 +317,17 @@ std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> result;
   for (std::string word; in >> word;) result.push_back(word);
   return result;
+}
+
+void cut(const std::string& path, double keep) {
+  const std::string whole = readText(path);
+  writeText(path, whole.substr(0, static_cast<size_t>(static_cast<double>(whole.size()) * keep)));
+}
+
+void linkToSparseFile(const TempDir& dir, int frame, long long bytes) {
+  const std::string sparse = dir.file("sparse.bin");
+  writeText(sparse, "\xff\xd8");
+  ASSERT_EQ(truncate(sparse.c_str(), bytes), 0);
+  std::remove(dir.file(laserImageName(frame)).c_str());
+  ASSERT_EQ(symlink(sparse.c_str(), dir.file(laserImageName(frame)).c_str()), 0);
 }

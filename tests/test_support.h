@@ -86,6 +86,14 @@ ScanSettings settingsFrom(const std::vector<std::string>& eight);
 // refused with readJPEG's message for a file that cannot be opened.
 PictureReader memoryPictures(const std::vector<std::pair<std::string, const Image*>>& images);
 
+// Cuts the file at `path` to the first `keep` share of its bytes.
+void cut(const std::string& path, double keep);
+
+// Replaces frame `frame`'s laser image in `dir` by a link to a sparse file of
+// `bytes` that starts like a JPEG: the decoder would read it to the end
+// looking for a marker.
+void linkToSparseFile(const TempDir& dir, int frame, long long bytes);
+
 // The words of a command line written as one string, split at white space.
 std::vector<std::string> words(const std::string& text);
 
