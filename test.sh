@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs every test: the release build, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then each further stage
-# below. Installs what is missing.
+# below. Installs what is missing, for every stage at once before the first
+# starts; a user who cannot install is told all of it, as one command.
 set -euo pipefail
 cd "$(dirname "$0")"
+export QUORVELLINTAX_TEST_RUN=1  # the stages' set-up messages speak of ./test.sh
 source scripts/setup.sh
+require_test_packages
 
 echo "== release build and tests" >&2
 build_tree build -DQUORVELLINTAX_BENCH=ON

@@ -1,7 +1,7 @@
 # Sourced by scripts/test-fuzz.sh and bench/fuzz.sh: installs clang and
 # builds the two libFuzzer targets in build-fuzz/.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-require_packages clang libclang-rt-14-dev
+require_packages "${fuzz_packages[@]}"
 build_tree build-fuzz -DQUORVELLINTAX_FUZZ=ON -DQUORVELLINTAX_TESTS=OFF \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -- jpeg_fuzzer settings_fuzzer coefficient_fuzzer
 

@@ -82,7 +82,7 @@ phase_done "floating-point flags"
 
 # --- 4. The same output on x86-64 and ARM ----------------------------------
 echo "== ARM: x86-64 and ARM outputs compared" >&2
-require_packages libjpeg-turbo-progs  # jpegtran, for the damaged scan
+require_packages "${arm_stage_packages[@]}"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

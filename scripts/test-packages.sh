@@ -25,7 +25,7 @@ source scripts/stage.sh
 # --- 1. Set-up and builds ---------------------------------------------------
 echo "== packages: set-up and builds" >&2
 source scripts/setup-armhf.sh
-require_packages dpkg-dev file groff-base gzip
+require_packages "${package_stage_packages[@]}"
 build_tree build
 build_tree build-armhf "$armhf_toolchain"
 phase_done "set-up and builds"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-require_packages valgrind
+require_packages "${valgrind_packages[@]}"
 
 echo "== valgrind memcheck: end-to-end tests" >&2
 build_tree build -DQUORVELLINTAX_BENCH=ON -- quorvellintax end_to_end_test hostile_frames_test \

@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-require_packages python3 python3-numpy python3-open3d pcl-tools meshlab cloudcompare xvfb xauth
+require_packages "${viewer_packages[@]}"
 
 echo "== viewers: Open3D and PCL read the program's PLY" >&2
 build_tree build -- quorvellintax quorvellintax-synth quorvellintax-mesh
