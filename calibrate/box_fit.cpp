@@ -31,16 +31,43 @@ struct Round {
   Parameters fixed;
 };
 
-// The outline distance of point i for the parameters p.
+// What the parameters p give every point alike: the horizontal field of
+// view, the pose and its turn's cosine and sine.
 template <typename T>
-T pointDistance(const Round& round, const T* p, const SidePoint& point) {
+struct Shared {
+  T hfov;
+  BoxPose<T> pose;
+  T cosTurn, sinTurn;
+};
+
+template <typename T>
+Shared<T> sharedTerms(const Round& round, const T* p) {
+  using std::cos;
+  using std::sin;
+  return {
+      horizontalFov(p[0], round.problem->turned), {p[3], p[4], p[5]}, T(cos(p[5])), T(sin(p[5]))};
+}
+
+// The signed distance from the axis of a point seen at `column`.
+template <typename T>
+T pointRho(const Round& round, const T* p, const Shared<T>& shared, double column) {
+  return modelRho(shared.hfov, p[1], p[2], column, static_cast<double>(round.problem->width));
+}
+
+// The outline distance of the point of `frame` at distance rho from the axis.
+template <typename T>
+T rhoDistance(const Round& round, const Shared<T>& shared, const T& rho, int frame) {
   const FitProblem& problem = *round.problem;
-  const T rho = modelRho(horizontalFov(p[0], problem.turned), p[1], p[2], point.column,
-                         static_cast<double>(problem.width));
-  const size_t f = static_cast<size_t>(point.frame);
-  const BoxPose<T> pose = {p[3], p[4], p[5]};
-  return outlineDistance(T(rho * round.sinTheta[f]), T(rho * round.cosTheta[f]), pose,
-                         problem.box.width / 2, problem.box.depth / 2);
+  const size_t f = static_cast<size_t>(frame);
+  return outlineDistance(T(rho * round.sinTheta[f]), T(rho * round.cosTheta[f]), shared.pose,
+                         shared.cosTurn, shared.sinTurn, problem.box.width / 2,
+                         problem.box.depth / 2);
+}
+
+// The outline distance of a point for the parameters p.
+template <typename T>
+T pointDistance(const Round& round, const T* p, const Shared<T>& shared, const SidePoint& point) {
+  return rhoDistance(round, shared, pointRho(round, p, shared, point.column), point.frame);
 }
 
 // The height's residual, in its standard uncertainties.
@@ -68,9 +95,11 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
 
   int operator()(const InputType& x, ValueType& f) const {
     const Parameters p = full(x);
+    const Shared<double> shared = sharedTerms(round, p.data());
     for (size_t i = 0; i < round.points.size(); ++i) {
       const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
-      f[static_cast<Eigen::Index>(i)] = pointDistance(round, p.data(), point) * round.scale[i];
+      f[static_cast<Eigen::Index>(i)] =
+          pointDistance(round, p.data(), shared, point) * round.scale[i];
     }
     if (round.withHeight) f[f.size() - 1] = heightResidual(round, p.data());
     return 0;
@@ -80,6 +109,7 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
     const Parameters p = full(x);
     Dual d[kParameters];
     for (int k = 0; k < kParameters; ++k) d[k] = Dual(p[k], kParameters, k);
+    const Shared<Dual> shared = sharedTerms(round, d);
     const int offset = round.poseOnly ? 3 : 0;
     const auto row = [&](Eigen::Index i, const Dual& value, double scale) {
       for (int k = 0; k < jacobian.cols(); ++k) {
@@ -88,7 +118,7 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
     };
     for (size_t i = 0; i < round.points.size(); ++i) {
       const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
-      row(static_cast<Eigen::Index>(i), pointDistance(round, d, point), round.scale[i]);
+      row(static_cast<Eigen::Index>(i), pointDistance(round, d, shared, point), round.scale[i]);
     }
     if (round.withHeight) row(jacobian.rows() - 1, heightResidual(round, d), 1);
     return 0;
@@ -97,30 +127,38 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
   const Round& round;
 };
 
-// The length a pixel of the point's column moves it across the outline, at
-// least a fifth of the length it moves it along the laser line (where the
-// line grazes a side).
-double pixelLength(const Round& round, const Parameters& p, const SidePoint& point) {
-  SidePoint before = point, after = point;
-  before.column -= 0.5;
-  after.column += 0.5;
-  const double across =
-      std::fabs(pointDistance(round, p.data(), after) - pointDistance(round, p.data(), before));
-  const FitProblem& problem = *round.problem;
-  const double hfov = horizontalFov(p[0], problem.turned);
-  const double along = std::fabs(modelRho(hfov, p[1], p[2], after.column, problem.width) -
-                                 modelRho(hfov, p[1], p[2], before.column, problem.width));
-  return std::max(across, 0.2 * along);
+// A point's outline distance and the length a pixel of its column moves it
+// across the outline, at least a fifth of the length it moves it along the
+// laser line (where the line grazes a side).
+struct PointMeasure {
+  double distance, pixelLength;
+  double pixels() const { return distance / pixelLength; }
+};
+
+PointMeasure measurePoint(const Round& round, const Parameters& p, const Shared<double>& shared,
+                          const SidePoint& point) {
+  const double rho = pointRho(round, p.data(), shared, point.column);
+  const double before = pointRho(round, p.data(), shared, point.column - 0.5);
+  const double after = pointRho(round, p.data(), shared, point.column + 0.5);
+  const double across = std::fabs(rhoDistance(round, shared, after, point.frame) -
+                                  rhoDistance(round, shared, before, point.frame));
+  return {rhoDistance(round, shared, rho, point.frame),
+          std::max(across, 0.2 * std::fabs(after - before))};
 }
 
-// Residuals in pixels of every point of the sides.
-std::vector<double> pixelResiduals(const Round& round, const Parameters& p) {
+// The measures of the points `taken` (indices into the sides' points), or of
+// every point where `taken` is null.
+std::vector<PointMeasure> measurePoints(const Round& round, const Parameters& p,
+                                        const std::vector<int>* taken) {
   const std::vector<SidePoint>& points = round.problem->sides.points;
-  std::vector<double> residuals(points.size());
-  for (size_t i = 0; i < points.size(); ++i) {
-    residuals[i] = pointDistance(round, p.data(), points[i]) / pixelLength(round, p, points[i]);
+  const Shared<double> shared = sharedTerms(round, p.data());
+  const size_t count = taken ? taken->size() : points.size();
+  std::vector<PointMeasure> measures(count);
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = taken ? static_cast<size_t>((*taken)[k]) : k;
+    measures[k] = measurePoint(round, p, shared, points[i]);
   }
-  return residuals;
+  return measures;
 }
 
 double median(std::vector<double> values) {
@@ -184,7 +222,7 @@ BoxPose<double> startPose(const Round& round, const Parameters& p) {
         double score = 0;
         for (size_t i = 0; i < xs.size(); ++i) {
           const double d =
-              std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, halfX, halfY)), cap);
+              std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, c, s, halfX, halfY)), cap);
           score += d * d;
         }
         if (score < bestScore) {
@@ -257,28 +295,26 @@ RobustEnd robustFit(const FitProblem& problem, const Geometry& start) {
   // about kRobustRows rows of each frame: the rows of a frame tell nearly
   // the same, and the plain fit takes them all.
   const int stride = rowStride(problem, kRobustRows);
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (points[i].row % stride == 0) round.points.push_back(static_cast<int>(i));
+  }
   const double scales[] = {16, 16, 6, 3, 1.5};
   for (size_t stage = 0; stage < sizeof scales / sizeof scales[0]; ++stage) {
-    const std::vector<double> residuals = pixelResiduals(round, p);
+    const std::vector<PointMeasure> measures = measurePoints(round, p, &round.points);
     round.poseOnly = stage == 0;
     round.withHeight = !round.poseOnly;
     round.fixed = p;
-    round.points.clear();
-    round.scale.clear();
-    for (size_t i = 0; i < points.size(); ++i) {
-      if (points[i].row % stride != 0) continue;
-      const double r = residuals[i] / scales[stage];
-      round.points.push_back(static_cast<int>(i));
-      round.scale.push_back(std::sqrt(1 / (1 + r * r)) / pixelLength(round, p, points[i]));
+    round.scale.resize(measures.size());
+    for (size_t k = 0; k < measures.size(); ++k) {
+      const double r = measures[k].pixels() / scales[stage];
+      round.scale[k] = std::sqrt(1 / (1 + r * r)) / measures[k].pixelLength;
     }
     solve(round, &p);
   }
-  const std::vector<double> residuals = pixelResiduals(round, p);
   double cost = 0;
   int count = 0;
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (points[i].row % stride != 0) continue;
-    const double r = residuals[i] / scales[sizeof scales / sizeof scales[0] - 1];
+  for (const PointMeasure& measure : measurePoints(round, p, &round.points)) {
+    const double r = measure.pixels() / scales[sizeof scales / sizeof scales[0] - 1];
     cost += std::log1p(r * r);
     ++count;
   }
@@ -293,13 +329,14 @@ RobustEnd robustFit(const FitProblem& problem, const Geometry& start) {
 // residuals: the height's residual, in its own uncertainty, is then weighed
 // against the points as they deserve, not against as many independent
 // points as the rows. The spread in pixels.
-double weighFrames(const FitProblem& problem, const std::vector<double>& residuals, Round* round) {
+double weighFrames(const FitProblem& problem, const std::vector<PointMeasure>& measures,
+                   Round* round) {
   const std::vector<SidePoint>& points = problem.sides.points;
   std::vector<double> sum(static_cast<size_t>(problem.frameCount), 0);
   std::vector<int> count(static_cast<size_t>(problem.frameCount), 0);
-  for (const int i : round->points) {
-    const size_t f = static_cast<size_t>(points[static_cast<size_t>(i)].frame);
-    sum[f] += residuals[static_cast<size_t>(i)];
+  for (size_t k = 0; k < round->points.size(); ++k) {
+    const size_t f = static_cast<size_t>(points[static_cast<size_t>(round->points[k])].frame);
+    sum[f] += measures[k].pixels();
     ++count[f];
   }
   double sum2 = 0;
@@ -322,7 +359,7 @@ double weighFrames(const FitProblem& problem, const std::vector<double>& residua
 // The frames' noise (BoxFit::frameNoisePixels) from the kept points'
 // residuals: 1.4826 x the median step between neighbouring frames' means,
 // over sqrt 2 (a step holds two frames' noise).
-double frameNoise(const FitProblem& problem, const std::vector<double>& residuals,
+double frameNoise(const FitProblem& problem, const std::vector<PointMeasure>& measures,
                   const std::vector<char>& kept) {
   const std::vector<SidePoint>& points = problem.sides.points;
   std::vector<double> sum(static_cast<size_t>(problem.frameCount), 0);
@@ -330,7 +367,7 @@ double frameNoise(const FitProblem& problem, const std::vector<double>& residual
   for (size_t i = 0; i < points.size(); ++i) {
     if (!kept[i]) continue;
     const size_t f = static_cast<size_t>(points[i].frame);
-    sum[f] += residuals[i];
+    sum[f] += measures[i].pixels();
     ++count[f];
   }
   std::vector<double> steps;
@@ -354,9 +391,9 @@ BoxFit plainFit(const FitProblem& problem, Parameters p) {
   round.poseOnly = false;
   round.withHeight = true;
   for (int pass = 0; pass < 2; ++pass) {
-    const std::vector<double> residuals = pixelResiduals(round, p);
-    std::vector<double> magnitudes(residuals.size());
-    for (size_t i = 0; i < residuals.size(); ++i) magnitudes[i] = std::fabs(residuals[i]);
+    const std::vector<PointMeasure> measures = measurePoints(round, p, nullptr);
+    std::vector<double> magnitudes(measures.size());
+    for (size_t i = 0; i < measures.size(); ++i) magnitudes[i] = std::fabs(measures[i].pixels());
     const double spread = 1.4826 * median(magnitudes);
     const double keep = std::max(FIT_KEEP_PIXELS, FIT_KEEP_SPREAD * spread);
     round.points.clear();
@@ -365,13 +402,13 @@ BoxFit plainFit(const FitProblem& problem, Parameters p) {
       fit.kept[i] = magnitudes[i] <= keep;
       if (!fit.kept[i] || points[i].row % stride != 0) continue;
       round.points.push_back(static_cast<int>(i));
-      round.scale.push_back(1 / pixelLength(round, p, points[i]));
+      round.scale.push_back(1 / measures[i].pixelLength);
     }
     if (round.points.size() < 2 * kParameters) return fit;
     solve(round, &p);
   }
   fit.plainHeightRows = heightResidual(round, p.data()) * problem.sides.heightSigmaRows;
-  fit.frameSpreadPixels = weighFrames(problem, pixelResiduals(round, p), &round);
+  fit.frameSpreadPixels = weighFrames(problem, measurePoints(round, p, &round.points), &round);
   solve(round, &p);
 
   // The uncertainties: the sandwich (J'J)^-1 B (J'J)^-1, B summing each
@@ -409,11 +446,11 @@ BoxFit plainFit(const FitProblem& problem, Parameters p) {
                std::sqrt(covariance(2, 2))};
   fit.pose = {p[3], p[4], p[5]};
   // The residuals of every kept point, not only of the rows the fit took.
-  const std::vector<double> all = pixelResiduals(round, p);
+  const std::vector<PointMeasure> all = measurePoints(round, p, nullptr);
   double keptSum2 = 0;
   for (size_t i = 0; i < points.size(); ++i) {
     if (!fit.kept[i]) continue;
-    keptSum2 += all[i] * all[i];
+    keptSum2 += all[i].pixels() * all[i].pixels();
     ++fit.used;
   }
   fit.rejected = static_cast<int>(points.size()) - fit.used;
@@ -422,7 +459,7 @@ BoxFit plainFit(const FitProblem& problem, Parameters p) {
   fit.frameNoisePixels = frameNoise(problem, all, fit.kept);
   fit.heightRows = heightResidual(round, p.data()) * problem.sides.heightSigmaRows;
   fit.pixelLength.resize(points.size());
-  for (size_t i = 0; i < points.size(); ++i) fit.pixelLength[i] = pixelLength(round, p, points[i]);
+  for (size_t i = 0; i < points.size(); ++i) fit.pixelLength[i] = all[i].pixelLength;
   fit.finite = covariance.allFinite() && p.allFinite() && std::isfinite(fit.rmsPixels);
   for (int k = 0; k < 3; ++k) fit.finite = fit.finite && covariance(k, k) >= 0;
   return fit;
