@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,11 +17,39 @@ void drawPanelEdge(Raster* raster, int left, int size) {
   for (int y = 0; y < size; ++y) raster->set(left, y, kPanelEdge);
 }
 
-// Draws one face into the panel at `left`: every pixel whose centre lies in
-// the projected triangle and is nearer than what is there, its colour
-// blended from the corners' and shaded.
-void drawTriangle(const PanelPoint* p, const CloudPoint* const* corner, int left, int size,
-                  Raster* raster, std::vector<double>* depth) {
+// The pixels a face may cover: its projected bounding box, taken to whole
+// pixels and clipped to the panel, so that no loop runs outside it.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
+
+  size_t pixels() const {
+    if (x1 < x0 || y1 < y0) return 0;
+    return static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1);
+  }
+};
+
+PixelBox faceBox(const PanelPoint* p, int size) {
+  // Clipped as doubles first, so that every value taken to an int lies in
+  // the panel (and NaN leaves the box empty).
+  const double top = size - 1.0;
+  const double x0 = std::max(0.0, std::floor(std::min({p[0].x, p[1].x, p[2].x})));
+  const double x1 = std::min(top, std::ceil(std::max({p[0].x, p[1].x, p[2].x})));
+  const double y0 = std::max(0.0, std::floor(std::min({p[0].y, p[1].y, p[2].y})));
+  const double y1 = std::min(top, std::ceil(std::max({p[0].y, p[1].y, p[2].y})));
+  PixelBox box;
+  if (!(x0 <= x1 && y0 <= y1)) return box;
+  box.x0 = static_cast<int>(x0);
+  box.x1 = static_cast<int>(x1);
+  box.y0 = static_cast<int>(y0);
+  box.y1 = static_cast<int>(y1);
+  return box;
+}
+
+// Draws one face into the panel at `left`: every pixel of `box` whose centre
+// lies in the projected triangle and is nearer than what is there, its
+// colour blended from the corners' and shaded.
+void drawTriangle(const PanelPoint* p, const CloudPoint* const* corner, const PixelBox& box,
+                  int left, Raster* raster, std::vector<double>* depth) {
   // The face's normal in the panel's frame (right, down, depth, all in
   // pixels); its depth part is how squarely it looks at the viewer.
   const double ux = p[1].x - p[0].x, uy = p[1].y - p[0].y, ud = p[1].depth - p[0].depth;
@@ -31,23 +60,21 @@ void drawTriangle(const PanelPoint* p, const CloudPoint* const* corner, int left
   const double shade = kEdgeOnShade + (1 - kEdgeOnShade) * std::fabs(nd) / length;
   const double area = nd;  // twice the projected area, signed
   if (area == 0) return;
-  const int x0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-  const int x1 =
-      std::min(size - 1, static_cast<int>(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
-  const int y0 = std::max(0, static_cast<int>(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-  const int y1 =
-      std::min(size - 1, static_cast<int>(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
+  for (int y = box.y0; y <= box.y1; ++y) {
+    for (int x = box.x0; x <= box.x1; ++x) {
       const double cx = x + 0.5, cy = y + 0.5;
-      // Barycentric weights of the pixel's centre.
+      // Barycentric weights of the pixel's centre; a numerator of the other
+      // sign than the area puts the centre outside, without dividing.
       double w[3];
-      for (int i = 0; i < 3; ++i) {
+      bool inside = true;
+      for (int i = 0; i < 3 && inside; ++i) {
         const PanelPoint& a = p[(i + 1) % 3];
         const PanelPoint& b = p[(i + 2) % 3];
-        w[i] = ((b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x)) / area;
+        const double numerator = (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
+        inside = area > 0 ? numerator >= 0 : numerator <= 0;
+        w[i] = numerator / area;
       }
-      if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
+      if (!inside || w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
       const double d = w[0] * p[0].depth + w[1] * p[1].depth + w[2] * p[2].depth;
       double& nearest = (*depth)[static_cast<size_t>(y) * static_cast<size_t>(raster->width) +
                                  static_cast<size_t>(left + x)];
@@ -65,6 +92,38 @@ void drawTriangle(const PanelPoint* p, const CloudPoint* const* corner, int left
   }
 }
 
+// Draws a point as a square of pointSize pixels in the panel at `left`, each
+// pixel where it is nearer than what is there; returns the pixels visited.
+size_t drawSplat(const PanelPoint& at, Rgb colour, int pointSize, int left, int size,
+                 Raster* raster, std::vector<double>* depth) {
+  const int before = (pointSize - 1) / 2;
+  size_t visited = 0;
+  for (int dy = 0; dy < pointSize; ++dy) {
+    const int row = at.row - before + dy;
+    if (row < 0 || row >= size) continue;
+    for (int dx = 0; dx < pointSize; ++dx) {
+      const int column = at.column - before + dx;
+      if (column < 0 || column >= size) continue;
+      ++visited;
+      double& nearest = (*depth)[static_cast<size_t>(row) * static_cast<size_t>(raster->width) +
+                                 static_cast<size_t>(left + column)];
+      if (!(at.depth < nearest)) continue;
+      nearest = at.depth;
+      raster->set(left + column, row, colour);
+    }
+  }
+  return visited;
+}
+
+// The pixels of box the faces of one panel may cover in all: kCoverPerPixel
+// for each of its pixels and kCoverPerFace for each face.
+size_t panelBudget(int size, size_t faces) {
+  const size_t pixels = static_cast<size_t>(size) * static_cast<size_t>(size);
+  const size_t perPixel = kCoverPerPixel * pixels;
+  const size_t room = SIZE_MAX - perPixel;
+  return faces > room / kCoverPerFace ? SIZE_MAX : perPixel + kCoverPerFace * faces;
+}
+
 }  // namespace
 
 int panelMargin(int panelSize) {
@@ -73,40 +132,50 @@ int panelMargin(int panelSize) {
 }
 
 Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options) {
+  return renderPreview(cloud, options, nullptr);
+}
+
+Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options, RenderWork* work) {
   const int size = options.panelSize;
   Raster raster(3 * size, size, kBackground);
   const Framing framing = frameCloud(cloud, size, panelMargin(size), options.zUp);
+  RenderWork done;
 
   // One depth buffer across the three panels; a splat stays in its panel.
   std::vector<double> depth(static_cast<size_t>(raster.width) * static_cast<size_t>(size),
                             std::numeric_limits<double>::infinity());
   const View views[3] = {View::kFront, View::kSide, View::kTop};
-  const int before = (options.pointSize - 1) / 2;
+  const size_t budget = panelBudget(size, cloud.triangles.size());
   for (int panel = 0; panel < 3; ++panel) {
     const int left = panel * size;
+    // The faces in file order, each filled while the boxes filled in this
+    // panel stay within the budget, else drawn as its corners.
+    size_t covered = 0;
     for (const auto& t : cloud.triangles) {
       const CloudPoint* corner[3] = {&cloud.points[t[0]], &cloud.points[t[1]], &cloud.points[t[2]]};
       const PanelPoint p[3] = {projectPoint(framing, views[panel], *corner[0]),
                                projectPoint(framing, views[panel], *corner[1]),
                                projectPoint(framing, views[panel], *corner[2])};
-      drawTriangle(p, corner, left, size, &raster, &depth);
+      const PixelBox box = faceBox(p, size);
+      const size_t pixels = box.pixels();
+      if (pixels <= budget - covered) {
+        covered += pixels;
+        drawTriangle(p, corner, box, left, &raster, &depth);
+        continue;
+      }
+      ++done.facesAsCorners;
+      for (int i = 0; i < 3; ++i) {
+        const Rgb colour{corner[i]->red, corner[i]->green, corner[i]->blue};
+        done.coveredPixels +=
+            drawSplat(p[i], colour, options.pointSize, left, size, &raster, &depth);
+      }
     }
+    done.coveredPixels += covered;
     if (!cloud.triangles.empty()) continue;
     for (const CloudPoint& point : cloud.points) {
       const PanelPoint at = projectPoint(framing, views[panel], point);
       const Rgb colour{point.red, point.green, point.blue};
-      for (int dy = 0; dy < options.pointSize; ++dy) {
-        const int row = at.row - before + dy;
-        if (row < 0 || row >= size) continue;
-        for (int dx = 0; dx < options.pointSize; ++dx) {
-          const int column = at.column - before + dx;
-          if (column < 0 || column >= size) continue;
-          double& nearest = depth[static_cast<size_t>(row) * raster.width + left + column];
-          if (!(at.depth < nearest)) continue;
-          nearest = at.depth;
-          raster.set(left + column, row, colour);
-        }
-      }
+      done.coveredPixels += drawSplat(at, colour, options.pointSize, left, size, &raster, &depth);
     }
   }
 
@@ -124,5 +193,6 @@ Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options) {
     label += ", " + std::to_string(faces) + (faces == 1 ? " FACE" : " FACES");
   }
   drawText(&raster, inset, size - inset - kGlyphHeight * scale, label, scale, kLabelColour);
+  if (work != nullptr) *work = done;
   return raster;
 }

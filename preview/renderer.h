@@ -7,8 +7,15 @@
 // instead, each pixel in the colours of its corners blended across the face
 // and shaded by how squarely the face looks at the viewer, with the vertex
 // and face counts.
+//
+// The work is bounded by the picture: each face is clipped to its panel
+// before any pixel is visited, and the faces' boxes filled in a panel add up
+// to at most kCoverPerPixel per pixel of the panel and kCoverPerFace per
+// face; a face past that budget (in file order) is drawn as its corners.
 #ifndef QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_
 #define QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_
+
+#include <cstddef>
 
 #include "preview/ply/point_cloud.h"
 #include "preview/raster.h"
@@ -36,8 +43,24 @@ int panelMargin(int panelSize);
 // all of it.
 constexpr double kEdgeOnShade = 0.3;
 
+// A face's pixel box (its bounding box clipped to the panel) may be filled
+// while the boxes filled in the panel stay within these.
+constexpr size_t kCoverPerPixel = 16;
+constexpr size_t kCoverPerFace = 64;
+
+// What a rendering did: the pixels its faces' boxes and its points' squares
+// covered (visited) in all three panels, and the faces drawn as their
+// corners for want of budget (counted once in each panel).
+struct RenderWork {
+  size_t coveredPixels = 0;
+  size_t facesAsCorners = 0;
+};
+
 // Renders `cloud` (at least one point, finite coordinates) with the options,
 // whose sizes lie in kMinPanelSize..kMaxPanelSize and 1..kMaxPointSize.
 Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options);
+
+// As above, with what it did in *work.
+Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options, RenderWork* work);
 
 #endif  // QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_

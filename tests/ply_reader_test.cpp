@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -302,21 +303,27 @@ TEST(PlyReader, RefusesFilesThatAreNotWhatTheySay) {
       {"zero vertices", plyHeader(0), F::kNoVertices, "the cloud has no vertices"},
       {"header claims more vertices", plyHeader(3) + kTwoVertices, F::kDataEndsEarly,
        "the data ends early: the header declares 3 vertices, the file ends after 2"},
-      {"header claims the most vertices a size holds", plyHeader(4294967295) + kTwoVertices,
-       F::kDataEndsEarly,
-       "the data ends early: the header declares 4294967295 vertices, the file ends after 2"},
+      {"header claims more vertices than the tools read", plyHeader(4294967295) + kTwoVertices,
+       F::kTooManyItems,
+       "the header declares 4294967295 vertices, more than the 10000000 the tools read"},
+      {"header claims more vertices than the file holds", plyHeader(8) + kTwoVertices,
+       F::kCountBeyondFile,
+       "the header declares 8 vertices, more than the 132 bytes after the header can hold"},
       {"header claims fewer vertices", plyHeader(1) + kTwoVertices, F::kDataAfterEnd,
        "the data goes on after the 1 vertex the header declares"},
-      {"a line cut short", kXyzHeader + "1 2 3 4 5 6\n1 2 3 4\n", F::kTooFewValues,
+      {"a line cut short", kXyzHeader + "1 2 3 4 5 6\n1.0 2.0 3.0 4\n", F::kTooFewValues,
        "vertex 1 (line 12): 4 values, fewer than the header declares"},
       {"a line too long", kXyzHeader + "1 2 3 4 5 6 7\n1 2 3 4 5 6\n", F::kTooManyValues,
        "vertex 0 (line 11): 7 values, more than the header declares"},
       {"an overlong line",
-       kXyzHeader + "1 2 3 4 5 6" + std::string(1 << 20, ' ') + "7\n1 2 3 4 5 6\n",
+       kXyzHeader + "1 2 3 4 5 6" + std::string(100000, ' ') + "7\n1 2 3 4 5 6\n",
        F::kTooManyValues, "vertex 0 (line 11): 7 values, more than the header declares"},
+      {"a line past the limit",
+       kXyzHeader + "1 2 3 4 5 6" + std::string(1 << 20, ' ') + "7\n1 2 3 4 5 6\n", F::kLineTooLong,
+       "vertex 0 (line 11): the line is longer than 1048576 bytes, the most the tools read"},
       {"NaN coordinate", kXyzHeader + "1 2 3 4 5 6\n1 nan 3 4 5 6\n", F::kNotFinite,
        "vertex 1 (line 12): y is not a finite number"},
-      {"infinite coordinate", kXyzHeader + "-inf 2 3 4 5 6\n", F::kNotFinite,
+      {"infinite coordinate", kXyzHeader + "-inf 2 3 4 5 6\n1 2 3 4 5 6\n", F::kNotFinite,
        "vertex 0 (line 11): x is not a finite number"},
       {"text for a number", kXyzHeader + "1 2 3 4 5 6\n1 2 three 4 5 6\n", F::kNotANumber,
        "vertex 1 (line 12): z: 'three' is not a number"},
@@ -324,9 +331,9 @@ TEST(PlyReader, RefusesFilesThatAreNotWhatTheySay) {
        F::kNotANumber,
        "vertex 0 (line 11): blue: '6666666666666666666666666666666666666666...' is not a "
        "number"},
-      {"colour beyond a byte", kXyzHeader + "1 2 3 256 5 6\n", F::kNotOfType,
+      {"colour beyond a byte", kXyzHeader + "1 2 3 256 5 6\n1 2 3 4 5 6\n", F::kNotOfType,
        "vertex 0 (line 11): red: '256' is not a uchar"},
-      {"fractional colour", kXyzHeader + "1 2 3 4 5.5 6\n", F::kNotOfType,
+      {"fractional colour", kXyzHeader + "1 2 3 4 5.5 6\n1 2 3 4 5 6\n", F::kNotOfType,
        "vertex 0 (line 11): green: '5.5' is not a uchar"},
       {"unsigned coordinate below 0",
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty uint x\nproperty uint y\n"
@@ -342,10 +349,10 @@ TEST(PlyReader, RefusesFilesThatAreNotWhatTheySay) {
        F::kTooFewValues, "vertex 0 (line 9): 6 values, fewer than the header declares"},
       {"binary cut short", binary.substr(0, binary.size() - 4), F::kDataEndsInItem,
        "the data ends early: the header declares 2 vertices, the file ends in vertex 1"},
-      {"binary cut between vertices", binaryOf("3"), F::kDataEndsEarly,
-       "the data ends early: the header declares 3 vertices, the file ends after 2"},
-      {"binary claims the most vertices a size holds", binaryOf("4294967295"), F::kDataEndsEarly,
-       "the data ends early: the header declares 4294967295 vertices, the file ends after 2"},
+      {"binary claims more vertices than the file holds", binaryOf("3"), F::kCountBeyondFile,
+       "the header declares 3 vertices, more than the 40 bytes after the header can hold"},
+      {"binary claims the most vertices a size holds", binaryOf("4294967295"), F::kTooManyItems,
+       "the header declares 4294967295 vertices, more than the 10000000 the tools read"},
       {"binary with bytes after", binary + "x", F::kDataAfterEnd,
        "the data goes on after the 2 vertices the header declares"},
       {"binary list longer than the file", binary.substr(0, binary.size() - 8) + "\xff",
@@ -423,9 +430,156 @@ TEST(PlyReader, ReadsAFileAndNamesOneItCannotRead) {
   EXPECT_EQ(cloud.points.size(), 2u);
 
   EXPECT_FALSE(readPly(dir.file("missing.ply"), &cloud, &error));
-  EXPECT_EQ(error, dir.file("missing.ply") + ": No such file or directory");
+  EXPECT_EQ(error, "\"" + dir.file("missing.ply") + "\": No such file or directory");
   EXPECT_FALSE(readPly(dir.path(), &cloud, &error));
-  EXPECT_EQ(error, dir.path() + ": Is a directory");
+  EXPECT_EQ(error, "\"" + dir.path() + "\": Is a directory");
+  // Not read to its end, which it has not.
+  EXPECT_FALSE(readPly("/dev/zero", &cloud, &error));
+  EXPECT_EQ(error, "\"/dev/zero\": not a PLY file (its first line is not \"ply\")");
+}
+
+// A binary cloud of one vertex and `faces` faces of no corners, one byte
+// each, of which the header declares `declared`.
+std::string oneBytePerFace(size_t faces, size_t declared) {
+  return "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty uchar x\n"
+         "property uchar y\nproperty uchar z\nelement face " +
+         std::to_string(declared) + "\nproperty list uchar int vertex_indices\nend_header\n" +
+         std::string(3 + faces, '\0');
+}
+
+// The cloud read from what the shell command `command` writes to a pipe,
+// whose size is not known, within `limits`.
+PlyError readFromPipe(const std::string& command, const PlyLimits& limits, PointCloud* cloud) {
+  std::FILE* pipe = popen(command.c_str(), "r");
+  PlyError fault;
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return fault;
+  }
+  PlySource source(pipe, limits.inputBytes);
+  readPlySource(&source, limits, cloud, &fault);
+  pclose(pipe);
+  return fault;
+}
+
+// An input that goes on and on, a header that never ends, counts that the
+// file cannot hold or that pass the tools' limits are refused once the limit
+// is met, and the bytes past it are not read.
+TEST(PlyReader, ReadsNoFurtherThanTheLimits) {
+  TempDir dir;
+  writeText(dir.file("ascii.ply"), plyHeader(2) + kTwoVertices);
+  writeText(dir.file("binary.ply"), binaryCloud(false));
+  std::string threeDeclared = binaryCloud(false);
+  threeDeclared.replace(threeDeclared.find("vertex 2"), 8, "vertex 3");
+  writeText(dir.file("three.ply"), threeDeclared);
+  writeText(dir.file("many.ply"), plyHeader(10000001) + kTwoVertices);
+  writeText(dir.file("faces.ply"), oneBytePerFace(1000, 1001));
+  writeText(dir.file("list.ply"), binaryListVertex("uint", std::string(4, '\xff')));
+  PlyLimits small;
+  small.inputBytes = 1 << 20;
+  struct Case {
+    const char* what;
+    std::string command;
+    PlyLimits limits;
+    PlyFault fault;
+    const char* message;  // after "standard input: "
+  };
+  using F = PlyFault;
+  const std::string at = "cd " + dir.path() + " && ";
+  const Case cases[] = {
+      {"zeros only", "cat /dev/zero", PlyLimits(), F::kNotPly,
+       "not a PLY file (its first line is not \"ply\")"},
+      {"a header that never ends", "printf 'ply\\nformat ascii 1.0\\n'; cat /dev/zero", PlyLimits(),
+       F::kHeaderTooLong,
+       "the header has no end_header line within 1048576 bytes, the most the tools read"},
+      {"ASCII data and zeros after it", at + "cat ascii.ply /dev/zero", PlyLimits(),
+       F::kDataAfterEnd, "the data goes on after the 2 vertices the header declares"},
+      {"ASCII data and endless white space", at + "cat ascii.ply; yes ' '", PlyLimits(),
+       F::kDataAfterEnd, "the data goes on after the 2 vertices the header declares"},
+      {"binary data and zeros after it", at + "cat binary.ply /dev/zero", PlyLimits(),
+       F::kDataAfterEnd, "the data goes on after the 2 vertices the header declares"},
+      {"binary data cut between vertices", at + "cat three.ply", PlyLimits(), F::kDataEndsEarly,
+       "the data ends early: the header declares 3 vertices, the file ends after 2"},
+      {"more vertices than the tools read", at + "cat many.ply", PlyLimits(), F::kTooManyItems,
+       "the header declares 10000001 vertices, more than the 10000000 the tools read"},
+      {"one byte a face, a face short", at + "cat faces.ply", PlyLimits(), F::kDataEndsEarly,
+       "the data ends early: the header declares 1001 'face' elements, the file ends after 1000"},
+      {"a list of the largest count that zeros fill", at + "cat list.ply /dev/zero", small,
+       F::kInputTooLong, "the input goes on past 1048576 bytes, the most the tools read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointCloud cloud;
+    const PlyError fault = readFromPipe(c.command, c.limits, &cloud);
+    EXPECT_TRUE(fault.fault == c.fault) << plyErrorMessage("standard input", fault);
+    EXPECT_EQ(plyErrorMessage("standard input", fault),
+              std::string("standard input: ") + c.message);
+    EXPECT_TRUE(cloud.points.empty());
+  }
+}
+
+// A regular file's size bounds the counts its header may declare: a file of
+// a byte a face is read, one that declares a face more is refused before its
+// data is read.
+TEST(PlyReader, CountsAreBoundedByTheFilesSize) {
+  TempDir dir;
+  writeText(dir.file("fits.ply"), oneBytePerFace(1000, 1000));
+  writeText(dir.file("short.ply"), oneBytePerFace(1000, 1001));
+  PointCloud cloud;
+  std::string error;
+  EXPECT_TRUE(readPly(dir.file("fits.ply"), &cloud, &error)) << error;
+  EXPECT_EQ(cloud.points.size(), 1u);
+  EXPECT_TRUE(cloud.triangles.empty());
+  EXPECT_FALSE(readPly(dir.file("short.ply"), &cloud, &error));
+  EXPECT_EQ(error, "\"" + dir.file("short.ply") +
+                       "\": the header declares 1001 'face' elements, more than the 1003 bytes "
+                       "after the header can hold");
+  // Counts no file could back, in ASCII and binary.
+  PlyError fault;
+  EXPECT_FALSE(parsePly(plyHeader(9999999) + kTwoVertices, &cloud, &fault));
+  EXPECT_TRUE(fault.fault == PlyFault::kCountBeyondFile);
+  EXPECT_FALSE(parsePly(oneBytePerFace(0, 9999999), &cloud, &fault));
+  EXPECT_TRUE(fault.fault == PlyFault::kCountBeyondFile);
+}
+
+// The corners of a face and the triangles in all are limited.
+TEST(PlyReader, RefusesFacesPastTheLimits) {
+  const std::string header =
+      "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+      "property float z\nelement face 3\nproperty list uchar int vertex_indices\nend_header\n"
+      "0 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+  PlyLimits limits;
+  limits.faceCorners = 4;
+  limits.triangles = 3;
+  struct Case {
+    const char* what;
+    std::string faces;
+    PlyFault fault;
+    const char* message;
+  } cases[] = {
+      {"a face of five corners", "3 0 1 2\n5 0 1 2 3 0\n3 0 1 2\n", PlyFault::kTooManyCorners,
+       "face 1 (line 15): vertex_indices: more than 4 corners, the most the tools read"},
+      {"a fourth triangle", "3 0 1 2\n4 0 1 2 3\n3 0 1 2\n", PlyFault::kTooManyTriangles,
+       "face 2 (line 16): more than 3 triangles in all, the most the tools read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = header + c.faces;
+    PlySource source(bytes, limits.inputBytes);
+    PointCloud cloud;
+    PlyError fault;
+    EXPECT_FALSE(readPlySource(&source, limits, &cloud, &fault));
+    EXPECT_TRUE(fault.fault == c.fault);
+    EXPECT_EQ(plyErrorMessage("mesh.ply", fault), std::string("mesh.ply: ") + c.message);
+    EXPECT_TRUE(cloud.triangles.empty());
+  }
+  // Within the limits.
+  const std::string bytes = header + "3 0 1 2\n3 0 1 2\n3 0 2 3\n";
+  PlySource source(bytes, limits.inputBytes);
+  PointCloud cloud;
+  PlyError fault;
+  EXPECT_TRUE(readPlySource(&source, limits, &cloud, &fault));
+  EXPECT_EQ(cloud.triangles.size(), 3u);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(PreviewTool, BadCloudLeavesNoPicture) {
   struct Case {
     const char* fault;
     std::string ply;      // the input's content, or none for a missing file
-    const char* message;  // after "quorvellintax-preview: scan.ply: "
+    const char* message;  // after "quorvellintax-preview: \"scan.ply\": "
   };
   const Case cases[] = {
       {"missing file", "", "No such file or directory"},
@@ -116,7 +116,7 @@ TEST(PreviewTool, BadCloudLeavesNoPicture) {
     const RunResult run = runBinary(previewBinary(), dir.path(), {"scan.ply", "scan.png"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string("quorvellintax-preview: scan.ply: ") + c.message + "\n");
+    EXPECT_EQ(run.err, std::string("quorvellintax-preview: \"scan.ply\": ") + c.message + "\n");
     EXPECT_EQ(filesIn(dir.path()),
               c.ply.empty() ? std::vector<std::string>{} : std::vector<std::string>{"scan.ply"});
   }

@@ -1,6 +1,8 @@
 #include "preview/ply/ply_ascii.h"
 
 #include <charconv>
+#include <string>
+#include <vector>
 
 #include "preview/ply/ply_face.h"
 #include "preview/ply/ply_text.h"
@@ -58,28 +60,37 @@ PlyError readItem(const PlyElement& element, std::string_view line, VertexValues
 
 }  // namespace
 
-bool readAsciiData(const PlyHeader& header, std::string_view data, PointCloud* cloud,
-                   PlyError* error) {
+bool readAsciiData(const PlyHeader& header, const PlyLimits& limits, PlySource* source,
+                   PointCloud* cloud, PlyError* error) {
   const size_t vertexCount = header.elements[header.vertexElement].count;
-  size_t pos = 0;
   size_t lineNumber = header.dataStartLine - 1;
+  std::string line;
+  std::vector<double> corners;
   for (size_t e = 0; e < header.elements.size(); ++e) {
     const PlyElement& element = header.elements[e];
     // An element without properties takes no room in the file.
     if (element.properties.empty()) continue;
     // Each item takes a line of the data or ends the loop.
     for (size_t item = 0; item < element.count; ++item) {
-      std::string_view line;
+      PlySource::Line got = PlySource::Line::kLine;
+      // Each blank line takes a byte of the bounded input.
       do {
-        if (!nextLine(data, &pos, &line)) {
+        got = source->readLine(&line, limits.lineBytes);
+        if (got == PlySource::Line::kEnd) {
           *error = itemFault(PlyFault::kDataEndsEarly, element.name, element.count, item, 0);
           return false;
         }
         ++lineNumber;
-      } while (countWords(line) == 0);
+      } while (got == PlySource::Line::kLine && countWords(line) == 0);
       VertexValues vertex;
-      std::vector<double> corners;
-      PlyError fault = readItem(element, line, &vertex, &corners);
+      corners.clear();
+      PlyError fault;
+      if (got == PlySource::Line::kTooLong) {
+        fault.fault = PlyFault::kLineTooLong;
+        fault.limit = limits.lineBytes;
+      } else {
+        fault = readItem(element, line, &vertex, &corners);
+      }
       if (fault.fault == PlyFault::kNone && e == header.vertexElement)
         fault.fault = addCloudPoint(header.vertex, vertex, &cloud->points, &fault.property);
       if (fault.fault == PlyFault::kNone && !corners.empty()) {
@@ -87,7 +98,7 @@ bool readAsciiData(const PlyHeader& header, std::string_view data, PointCloud* c
         for (const PlyProperty& p : element.properties) {
           if (p.faceCorners) fault.property = p.name;
         }
-        fault.fault = addFace(corners, vertexCount, &cloud->triangles, &fault.word);
+        fault = addFace(corners, vertexCount, limits, &cloud->triangles, fault.property);
       }
       if (fault.fault != PlyFault::kNone) {
         *error = fault;
@@ -100,10 +111,15 @@ bool readAsciiData(const PlyHeader& header, std::string_view data, PointCloud* c
       }
     }
   }
-  if (!onlySpaceAfter(data, pos)) {
-    const PlyElement& last = header.elements.back();
-    *error = itemFault(PlyFault::kDataAfterEnd, last.name, last.count, 0, 0);
-    return false;
+  // White space may follow, within its limit; the bytes past it are not read.
+  unsigned char byte = 0;
+  for (size_t i = 0; i <= limits.trailingBytes && source->read(&byte, 1) == 1; ++i) {
+    if (i == limits.trailingBytes ||
+        (byte != ' ' && byte != '\t' && byte != '\r' && byte != '\n')) {
+      const PlyElement& last = header.elements.back();
+      *error = itemFault(PlyFault::kDataAfterEnd, last.name, last.count, 0, 0);
+      return false;
+    }
   }
   return true;
 }

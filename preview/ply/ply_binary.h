@@ -4,18 +4,17 @@
 #ifndef QUORVELLINTAX_TOOLS_PLY_PLY_BINARY_H_
 #define QUORVELLINTAX_TOOLS_PLY_PLY_BINARY_H_
 
-#include <string_view>
-#include <vector>
-
 #include "preview/ply/ply_fault.h"
 #include "preview/ply/ply_header.h"
+#include "preview/ply/ply_limits.h"
+#include "preview/ply/ply_source.h"
 #include "preview/ply/point_cloud.h"
 
-// Reads `data`, the bytes after `header`, with the most significant byte of
-// each value first when `bigEndian`, appending each vertex to cloud->points
-// and each face's triangles to cloud->triangles; false with the fault in
-// *error.
-bool readBinaryData(const PlyHeader& header, std::string_view data, bool bigEndian,
-                    PointCloud* cloud, PlyError* error);
+// Reads the data after `header` from `source`, with the most significant
+// byte of each value first when `bigEndian`, appending each vertex to
+// cloud->points and each face's triangles to cloud->triangles; false with the
+// fault in *error.
+bool readBinaryData(const PlyHeader& header, const PlyLimits& limits, bool bigEndian,
+                    PlySource* source, PointCloud* cloud, PlyError* error);
 
 #endif  // QUORVELLINTAX_TOOLS_PLY_PLY_BINARY_H_

@@ -43,7 +43,7 @@ std::string plyErrorMessage(const std::string& name, const PlyError& error) {
   e.element = clipped(e.element);
   e.property = clipped(e.property);
   e.word = clipped(e.word);
-  const std::string file = shownName(name) + ": ";
+  const std::string file = name + ": ";
   const std::string headerLine = file + "header line " + std::to_string(e.line) + ": ";
   const std::string item = file + itemName(e.element, e.item) +
                            (e.line != 0 ? " (line " + std::to_string(e.line) + ")" : "") + ": ";
@@ -107,6 +107,26 @@ std::string plyErrorMessage(const std::string& name, const PlyError& error) {
       return item + e.property + " is not a finite number";
     case PlyFault::kBadFaceCorner:
       return item + e.property + " holds " + e.word + ", which is not the index of a vertex";
+    case PlyFault::kHeaderTooLong:
+      return file + "the header has no end_header line within " + std::to_string(e.limit) +
+             " bytes, the most the tools read";
+    case PlyFault::kTooManyItems:
+      return file + declares + ", more than the " + std::to_string(e.limit) + " the tools read";
+    case PlyFault::kCountBeyondFile:
+      return file + declares + ", more than the " + std::to_string(e.bytes) +
+             (e.bytes == 1 ? " byte" : " bytes") + " after the header can hold";
+    case PlyFault::kLineTooLong:
+      return item + "the line is longer than " + std::to_string(e.limit) +
+             " bytes, the most the tools read";
+    case PlyFault::kTooManyCorners:
+      return item + e.property + ": more than " + std::to_string(e.limit) +
+             " corners, the most the tools read";
+    case PlyFault::kTooManyTriangles:
+      return item + "more than " + std::to_string(e.limit) +
+             " triangles in all, the most the tools read";
+    case PlyFault::kInputTooLong:
+      return file + "the input goes on past " + std::to_string(e.limit) +
+             " bytes, the most the tools read";
     case PlyFault::kDataAfterEnd:
       return file + "the data goes on after the " + countText(e.element, e.declared) +
              " the header declares";

@@ -27,6 +27,9 @@ enum class PlyFault {
   kSecondVertexProperty,  // two vertex properties for one coordinate or colour
   kNoVertexElement,       // no vertex element with x, y and z
   kNoVertices,            // a vertex element of count 0
+  kHeaderTooLong,         // no end_header line within the header's limit of bytes
+  kTooManyItems,          // a vertex or face count beyond the tools' limit
+  kCountBeyondFile,       // more items than the bytes after the header can hold
   // The data.
   kDataEndsEarly,       // the data ends before an item of an element
   kDataEndsInItem,      // the binary data ends inside an item
@@ -38,6 +41,10 @@ enum class PlyFault {
   kNotFinite,           // a coordinate that is NaN or infinite
   kDataAfterEnd,        // data after the last item the header declares
   kBadFaceCorner,       // a face corner that is not the index of a vertex
+  kLineTooLong,         // an ASCII line longer than the limit
+  kTooManyCorners,      // a face of more corners than the limit
+  kTooManyTriangles,    // more triangles in all than the limit
+  kInputTooLong,        // the input goes on past the limit of bytes
 };
 
 // A fault and where it is. Each fault sets the fields its message names.
@@ -52,6 +59,8 @@ struct PlyError {
   std::string word;      // the offending word, keyword or format name
   std::string type;      // the type name the word is not of
   int systemError = 0;   // errno for kCannotRead
+  size_t limit = 0;      // the limit a k...TooLong or kTooMany... fault passes
+  size_t bytes = 0;      // the bytes after the header for kCountBeyondFile
 };
 
 // A fault of the data in item `item` of `element` (of `declared` items), at
@@ -59,7 +68,9 @@ struct PlyError {
 PlyError itemFault(PlyFault fault, const std::string& element, size_t declared, size_t item,
                    size_t line);
 
-// The message for `error` in the file `name`: "NAME: what is wrong".
+// The message for `error` in the file that `name` shows as the message names
+// it (a file's name through quotedText, or "standard input"): "NAME: what is
+// wrong".
 std::string plyErrorMessage(const std::string& name, const PlyError& error);
 
 #endif  // QUORVELLINTAX_TOOLS_PLY_PLY_FAULT_H_

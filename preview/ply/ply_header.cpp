@@ -1,6 +1,7 @@
 #include "preview/ply/ply_header.h"
 
 #include <charconv>
+#include <cstdint>
 #include <set>
 
 #include "preview/ply/ply_text.h"
@@ -110,18 +111,73 @@ PlyFault finishHeader(bool sawFormat, PlyHeader* header) {
   return PlyFault::kNoVertexElement;
 }
 
+// The fewest bytes one item of `element` takes in the data: a binary item
+// its scalars and list counts, an ASCII one a word and a separator for each
+// property.
+size_t leastItemBytes(const PlyElement& element, PlyFormat format) {
+  size_t bytes = 0;
+  for (const PlyProperty& property : element.properties) {
+    if (format == PlyFormat::kAscii) {
+      bytes += 2;
+    } else {
+      bytes += (property.countType != nullptr ? property.countType : property.type)->size;
+    }
+  }
+  return bytes;
+}
+
+// The counts against the limits, and, when the size of the data is known,
+// against what it can hold, so that no count the file cannot back is ever
+// acted on.
+PlyError checkCounts(const PlyHeader& header, const PlyLimits& limits, bool sizeKnown,
+                     size_t dataBytes) {
+  // An ASCII file's last line may lack its line end.
+  size_t room =
+      header.format == PlyFormat::kAscii && dataBytes < SIZE_MAX ? dataBytes + 1 : dataBytes;
+  for (const PlyElement& element : header.elements) {
+    const size_t most = element.name == "vertex" ? limits.vertices
+                        : element.name == "face" ? limits.faces
+                                                 : SIZE_MAX;
+    if (element.count > most) {
+      PlyError error = itemFault(PlyFault::kTooManyItems, element.name, element.count, 0, 0);
+      error.limit = most;
+      return error;
+    }
+    const size_t least = leastItemBytes(element, header.format);
+    if (!sizeKnown || least == 0) continue;
+    if (element.count > room / least) {
+      PlyError error = itemFault(PlyFault::kCountBeyondFile, element.name, element.count, 0, 0);
+      error.bytes = dataBytes;
+      return error;
+    }
+    room -= element.count * least;
+  }
+  return PlyError();
+}
+
 }  // namespace
 
-bool parsePlyHeader(std::string_view bytes, PlyHeader* header, PlyError* error) {
+bool parsePlyHeader(PlySource* source, const PlyLimits& limits, PlyHeader* header,
+                    PlyError* error) {
   *header = PlyHeader();
-  size_t pos = 0;
   size_t lineNumber = 0;
   bool sawFormat = false;
   std::set<std::string> elementNames;
-  std::string_view line;
-  // Each line moves `pos` on, so the loop ends with the bytes.
-  while (nextLine(bytes, &pos, &line)) {
+  std::string line;
+  // Each line takes at least a byte of the header, which is bounded.
+  for (;;) {
+    const size_t most = lineNumber == 0 ? limits.firstLineBytes
+                        : source->taken() < limits.headerBytes
+                            ? limits.headerBytes - source->taken()
+                            : 0;
+    const PlySource::Line got = source->readLine(&line, most);
+    if (got == PlySource::Line::kEnd) break;
     ++lineNumber;
+    if (got == PlySource::Line::kTooLong) {
+      *error = headerFault(lineNumber == 1 ? PlyFault::kNotPly : PlyFault::kHeaderTooLong, 0);
+      error->limit = limits.headerBytes;
+      return false;
+    }
     // No header line has more than 5 words; the count tells of more.
     std::string_view words[6];
     const size_t count = splitWords(line, words, 6);
@@ -144,7 +200,11 @@ bool parsePlyHeader(std::string_view bytes, PlyHeader* header, PlyError* error) 
     } else if (keyword == "end_header") {
       fault = headerFault(finishHeader(sawFormat, header), 0);
       if (fault.fault == PlyFault::kNone) {
-        header->dataStart = pos;
+        const size_t dataBytes =
+            source->size() > source->taken() ? source->size() - source->taken() : 0;
+        fault = checkCounts(*header, limits, source->sizeKnown(), dataBytes);
+      }
+      if (fault.fault == PlyFault::kNone) {
         header->dataStartLine = lineNumber + 1;
         return true;
       }

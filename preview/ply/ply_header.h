@@ -1,17 +1,20 @@
 // The header of a PLY file: its format, its elements with their properties,
 // and where the vertex element's coordinates and colours are. The header is
-// read up to its end_header line and must describe a cloud: a vertex element
-// with x, y and z and at least one vertex.
+// read up to its end_header line, no further than the limits allow, and must
+// describe a cloud: a vertex element with x, y and z and at least one vertex,
+// counts within the limits and, where the file's size is known, within what
+// the bytes after the header can hold.
 #ifndef QUORVELLINTAX_TOOLS_PLY_PLY_HEADER_H_
 #define QUORVELLINTAX_TOOLS_PLY_PLY_HEADER_H_
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "preview/ply/ply_fault.h"
+#include "preview/ply/ply_limits.h"
 #include "preview/ply/ply_scalar.h"
+#include "preview/ply/ply_source.h"
 #include "preview/ply/ply_vertex.h"
 
 enum class PlyFormat { kAscii, kBinaryLittleEndian, kBinaryBigEndian };
@@ -35,11 +38,11 @@ struct PlyHeader {
   std::vector<PlyElement> elements;
   size_t vertexElement = 0;  // index of the vertex element in `elements`
   VertexLayout vertex;
-  size_t dataStart = 0;      // offset of the first byte after the end_header line
   size_t dataStartLine = 0;  // line number (from 1) of the first data line
 };
 
-// Reads the header at the start of `bytes`; false with the fault in *error.
-bool parsePlyHeader(std::string_view bytes, PlyHeader* header, PlyError* error);
+// Reads the header from `source`, which is left at the first byte of the
+// data; false with the fault in *error.
+bool parsePlyHeader(PlySource* source, const PlyLimits& limits, PlyHeader* header, PlyError* error);
 
 #endif  // QUORVELLINTAX_TOOLS_PLY_PLY_HEADER_H_

@@ -2,69 +2,86 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "preview/ply/ply_ascii.h"
 #include "preview/ply/ply_binary.h"
 #include "preview/ply/ply_header.h"
+#include "scan/message_text.h"
 
 namespace {
 
-bool readData(const PlyHeader& header, std::string_view data, PointCloud* cloud, PlyError* error) {
+bool readData(const PlyHeader& header, const PlyLimits& limits, PlySource* source,
+              PointCloud* cloud, PlyError* error) {
   switch (header.format) {
     case PlyFormat::kAscii:
-      return readAsciiData(header, data, cloud, error);
+      return readAsciiData(header, limits, source, cloud, error);
     case PlyFormat::kBinaryLittleEndian:
-      return readBinaryData(header, data, false, cloud, error);
+      return readBinaryData(header, limits, false, source, cloud, error);
     case PlyFormat::kBinaryBigEndian:
-      return readBinaryData(header, data, true, cloud, error);
+      return readBinaryData(header, limits, true, source, cloud, error);
   }
   return false;
 }
 
-// The whole file at `path`; false with errno's value in *systemError.
-bool readFile(const std::string& path, std::string* bytes, int* systemError) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *systemError = errno;
-    return false;
-  }
-  char buffer[1 << 16];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes->append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  *systemError = errno;
-  std::fclose(file);
-  return !failed;
-}
-
-}  // namespace
-
-bool parsePly(std::string_view bytes, PointCloud* cloud, PlyError* error) {
-  *cloud = PointCloud();
-  PlyHeader header;
-  if (parsePlyHeader(bytes, &header, error) &&
-      readData(header, bytes.substr(header.dataStart), cloud, error))
-    return true;
-  *cloud = PointCloud();
-  return false;
-}
-
-bool parsePly(const std::string& bytes, const std::string& name, PointCloud* cloud,
-              std::string* error) {
+bool readNamed(PlySource* source, const std::string& name, PointCloud* cloud, std::string* error) {
   PlyError fault;
-  if (parsePly(std::string_view(bytes), cloud, &fault)) return true;
+  if (readPlySource(source, PlyLimits(), cloud, &fault)) return true;
   *error = plyErrorMessage(name, fault);
   return false;
 }
 
+}  // namespace
+
+bool readPlySource(PlySource* source, const PlyLimits& limits, PointCloud* cloud, PlyError* error) {
+  *cloud = PointCloud();
+  PlyHeader header;
+  if (parsePlyHeader(source, limits, &header, error) &&
+      readData(header, limits, source, cloud, error))
+    return true;
+  *cloud = PointCloud();
+  // A fault that the input's failure or its end at the limit made is told as
+  // that.
+  if (source->failed()) {
+    *error = PlyError();
+    error->fault = PlyFault::kCannotRead;
+    error->systemError = source->systemError();
+  } else if (source->overLimit()) {
+    *error = PlyError();
+    error->fault = PlyFault::kInputTooLong;
+    error->limit = source->limit();
+  }
+  return false;
+}
+
+bool parsePly(std::string_view bytes, PointCloud* cloud, PlyError* error) {
+  PlySource source(bytes, PlyLimits().inputBytes);
+  return readPlySource(&source, PlyLimits(), cloud, error);
+}
+
+bool parsePly(const std::string& bytes, const std::string& name, PointCloud* cloud,
+              std::string* error) {
+  PlySource source(std::string_view(bytes), PlyLimits().inputBytes);
+  return readNamed(&source, name, cloud, error);
+}
+
+bool readPlyStream(std::FILE* file, const std::string& name, PointCloud* cloud,
+                   std::string* error) {
+  PlySource source(file, PlyLimits().inputBytes);
+  return readNamed(&source, name, cloud, error);
+}
+
 bool readPly(const std::string& path, PointCloud* cloud, std::string* error) {
-  std::string bytes;
-  PlyError fault;
-  if (!readFile(path, &bytes, &fault.systemError)) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
     *cloud = PointCloud();
+    PlyError fault;
     fault.fault = PlyFault::kCannotRead;
-    *error = plyErrorMessage(path, fault);
+    fault.systemError = errno;
+    *error = plyErrorMessage(quotedText(path), fault);
     return false;
   }
-  return parsePly(bytes, path, cloud, error);
+  // Closed however the reading ends, a thrown std::bad_alloc too.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  return readPlyStream(file, quotedText(path), cloud, error);
 }

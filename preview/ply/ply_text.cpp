@@ -6,15 +6,6 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 }  // namespace
 
-bool nextLine(std::string_view text, size_t* pos, std::string_view* line) {
-  if (*pos >= text.size()) return false;
-  size_t end = text.find('\n', *pos);
-  if (end == std::string_view::npos) end = text.size();
-  *line = text.substr(*pos, end - *pos);
-  *pos = end < text.size() ? end + 1 : end;
-  return true;
-}
-
 bool nextWord(std::string_view line, size_t* pos, std::string_view* word) {
   size_t i = *pos;
   while (i < line.size() && isSpace(line[i])) ++i;
@@ -43,8 +34,4 @@ size_t splitWords(std::string_view line, std::string_view* words, size_t max) {
     ++count;
   }
   return count;
-}
-
-bool onlySpaceAfter(std::string_view text, size_t pos) {
-  return pos >= text.size() || text.find_first_not_of(" \t\r\n", pos) == std::string_view::npos;
 }

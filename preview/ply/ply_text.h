@@ -1,15 +1,11 @@
-// The lines and words of PLY text, for the header and the ASCII data. A
-// line ends at '\n'; words are split by spaces, tabs and '\r', so that CRLF
+// The words of a line of PLY text, for the header and the ASCII data (a
+// line ends at '\n', see ply_source.h); words are split by spaces, tabs and '\r', so that CRLF
 // line ends read as LF ones. Nothing is copied: the pieces view the text.
 #ifndef QUORVELLINTAX_TOOLS_PLY_PLY_TEXT_H_
 #define QUORVELLINTAX_TOOLS_PLY_PLY_TEXT_H_
 
 #include <cstddef>
 #include <string_view>
-
-// The line of `text` that starts at *pos, without its '\n', with *pos moved
-// past it; false when *pos is at the end of the text.
-bool nextLine(std::string_view text, size_t* pos, std::string_view* line);
 
 // The word of `line` from *pos on, with *pos moved past it; false when only
 // white space is left.
@@ -21,8 +17,5 @@ size_t countWords(std::string_view line);
 // The first `max` words of `line` in words[0..max); returns how many words
 // the line holds, which may be more than `max`.
 size_t splitWords(std::string_view line, std::string_view* words, size_t max);
-
-// True when nothing but white space and line ends is left after `pos`.
-bool onlySpaceAfter(std::string_view text, size_t pos);
 
 #endif  // QUORVELLINTAX_TOOLS_PLY_PLY_TEXT_H_
