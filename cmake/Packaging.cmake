@@ -58,6 +58,17 @@ set(CPACK_STRIP_FILES ON)
 # multiarch. A cross build names
 # its Debian architecture from the target triplet.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without dpkg-shlibdeps CPack only warns and writes a package without
+# dependencies, which installs and then cannot start a program: the checks
+# refuse that, before and after the package is written.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageChecks.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageChecks.cmake)
+find_program(QUORVELLINTAX_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(QUORVELLINTAX_FILE_UTILITY file)
+if(NOT QUORVELLINTAX_DPKG_SHLIBDEPS OR NOT QUORVELLINTAX_FILE_UTILITY)
+  message(STATUS "The package target needs dpkg-shlibdeps and file (apt-get install dpkg-dev file) "
+                 "and refuses without them")
+endif()
 if(CMAKE_CROSSCOMPILING)
   find_program(DPKG_ARCHITECTURE dpkg-architecture)
   if(DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)

@@ -8,7 +8,10 @@
 #     licence as share/doc/quorvellintax/copyright, and nothing else;
 #  3. builds build/packages/quorvellintax_<version>_amd64.deb and
 #     build-armhf/packages/quorvellintax_<version>_armhf.deb and checks their
-#     control fields and that they hold the same files;
+#     control fields, that Depends names the package of every library the
+#     programs need (read off them with readelf, found with dpkg -S), that
+#     they hold the same files, and that dpkg --dry-run -i would install the
+#     amd64 one here;
 #  4. unpacks each package into a scratch root and runs its programs there,
 #     the armhf ones under qemu-arm: its synthesiser writes a scan, its
 #     program turns that into the same cloud as the build tree's synthesiser
@@ -113,7 +116,9 @@ check_deb() {
       fail "$deb: ${field%%:*} '$(dpkg-deb -f "$deb" "${field%%:*}")', expected ${field#*:}"
   done
   depends=$(dpkg-deb -f "$deb" Depends)
-  for field in libjpeg62-turbo libpng16-16 libgmp10 libstdc++6 libc6; do
+  [ -n "$depends" ] || fail "$deb: no Depends field"
+  for field in libjpeg62-turbo libpng16-16 libgmp10 libstdc++6 libc6 libopencv-core406 libopencv-imgproc406 \
+    libopencv-calib3d406; do
     grep -q "\\b$field\\b" <<< "$depends" || fail "$deb: no dependency on $field"
   done
   for field in quorvellintax-synth quorvellintax-accuracy quorvellintax-preview quorvellintax-mesh; do
@@ -122,10 +127,39 @@ check_deb() {
   unpacked="$scratch/root-$arch"
   dpkg -x "$deb" "$unpacked"
   check_tree "$unpacked/usr" "$deb"
+  check_needed "$deb" "$arch" "$depends" "$unpacked/usr/bin"
   echo "$deb: Depends: $depends" >&2
 }
+
+# check_needed DEB ARCH DEPENDS BIN: every shared library that a program in
+# BIN needs comes from a Debian package of ARCH that DEPENDS names, so that
+# installing the package brings all the programs can load.
+check_needed() {
+  local deb=$1 arch=$2 depends=$3 bin=$4 triplet library owner package libraries=()
+  triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2> /dev/null)
+  mapfile -t libraries < <(for tool in "${tools[@]}"; do
+    readelf -d "$bin/$tool" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
+  done | sort -u)
+  [ ${#libraries[@]} -gt 0 ] || fail "$deb: its programs need no shared library"
+  for library in "${libraries[@]}"; do
+    owner=$(dpkg -S "/usr/lib/$triplet/$library" "/lib/$triplet/$library" 2> /dev/null | head -n 1 || true)
+    [ -n "$owner" ] || fail "$deb: no installed package holds $library"
+    package=${owner%%:*}
+    grep -q "\\(^\\|, \\)$package\\b" <<< "$depends" ||
+      fail "$deb: its programs need $library from $package, which Depends does not name"
+  done
+  echo "$deb: the ${#libraries[@]} libraries its programs need all come from packages it depends on" >&2
+}
+
 check_deb "$amd64_deb" amd64
 check_deb "$armhf_deb" armhf
+# What apt-get install would do here, without doing it: the dependencies are
+# there and nothing clashes.
+dpkg --dry-run -i "$amd64_deb" > "$scratch/dry-run" 2>&1 || {
+  cat "$scratch/dry-run" >&2
+  fail "$amd64_deb: dpkg --dry-run -i refuses it"
+}
+echo "$amd64_deb: dpkg --dry-run -i installs it on this machine" >&2
 phase_done "packages (amd64, armhf)"
 
 # --- 4. The packages' programs ------------------------------------------------
