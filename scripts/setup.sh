@@ -57,7 +57,7 @@ missing_packages() {
 
 # armhf_missing: true when dpkg lacks Debian's armhf architecture.
 armhf_missing() {
-  ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"
+  ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures 2>/dev/null)"
 }
 
 # can_install: true for root, or another user with sudo.
