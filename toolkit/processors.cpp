@@ -1,4 +1,4 @@
-#include "app/processors.h"
+#include "toolkit/processors.h"
 
 #include <sched.h>
 
