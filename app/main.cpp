@@ -9,8 +9,8 @@
 
 #include "app/discovery.h"
 #include "app/frame_loop.h"
+#include "app/run_budget.h"
 #include "scan/parse_settings.h"
-#include "toolkit/run_budget.h"
 
 namespace {
 

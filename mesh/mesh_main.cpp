@@ -8,15 +8,12 @@
 // it cannot be written, 2 for a bad command line.
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <string>
 
 #ifdef QUORVELLINTAX_MESH_CAMERA_FILE
 #include "camera/camera_file.h"
 #endif
 #include "mesh/camera_placement.h"
-#include "mesh/failure_text.h"
 #include "mesh/mesh_files.h"
 #include "mesh/mesh_options.h"
 #include "mesh/mesh_options_help.h"  // generated: MESH_OPTIONS_HELP
@@ -89,7 +86,7 @@ bool readPlacement(const std::string& name, int pointSkip, CameraPlacement* plac
 
 }  // namespace
 
-int meshTool(int argc, char** argv) {
+int main(int argc, char** argv) {
   if (asksForVersion(argc, argv)) return printVersion("quorvellintax-mesh");
   MeshOptions options;
   std::string error;
@@ -135,7 +132,7 @@ int meshTool(int argc, char** argv) {
   std::fprintf(stderr, "%s: reading %d frames\n", kProgram, frames);
   ScanSamples scan;
   if (!readScanSamples(options.settings, frames, true, &scan, &error,
-                       byCamera ? &placement : nullptr, options.strict)) {
+                       byCamera ? &placement : nullptr)) {
     return fail(error);
   }
 
@@ -152,23 +149,9 @@ int meshTool(int argc, char** argv) {
                mesh.vertices.size(), mesh.faces.size(), report.closing.filledHoles);
 
   if (!writeMesh(mesh, options.format, options.pointsOnly, output.stream())) {
-    return fail(output.writeError("the mesh"));
+    return fail((options.output.empty() ? std::string("standard output") : options.output) +
+                ": cannot write the mesh");
   }
   if (!output.commit(&error, "the mesh")) return fail(error);
   return 0;
-}
-
-// Nothing thrown ends the tool by an abort: short of memory anywhere, or
-// any other failure of the libraries below it, the run is refused, and the
-// output's temporary file is removed on the way out.
-int main(int argc, char** argv) {
-  try {
-    return meshTool(argc, argv);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: not enough memory for the mesh\n", kProgram);
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "%s: cannot make the mesh: %s\n", kProgram,
-                 failureText(failure.what()).c_str());
-  }
-  return 1;
 }

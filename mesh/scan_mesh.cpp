@@ -1,12 +1,9 @@
 #include "mesh/scan_mesh.h"
 
 #include <algorithm>
-#include <exception>
 #include <limits>
-#include <new>
 #include <vector>
 
-#include "mesh/failure_text.h"
 #include "mesh/grid_ends.h"
 #include "mesh/grid_refine.h"
 #include "mesh/grid_triangles.h"
@@ -19,8 +16,10 @@ unsigned char colourByte(float value) {
   return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, value + 0.5f)));
 }
 
-bool meshOfSamples(const ScanSamples& scan, const ScanSettings& settings, TriangleMesh* mesh,
-                   MeshReport* report, std::string* error) {
+}  // namespace
+
+bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, TriangleMesh* mesh,
+                     MeshReport* report, std::string* error) {
   *report = MeshReport{};
   for (const RowSample& s : scan.samples) report->litSamples += s.lit;
   if (report->litSamples == 0) {
@@ -83,22 +82,4 @@ bool meshOfSamples(const ScanSamples& scan, const ScanSettings& settings, Triang
   mesh->base = -static_cast<double>(lowest);
 
   return true;
-}
-
-}  // namespace
-
-bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, TriangleMesh* mesh,
-                     MeshReport* report, std::string* error) {
-  // Whatever the settings and the samples, nothing thrown on the way (CGAL's
-  // assertions and preconditions among it) ends the tool: the scan is
-  // refused with the reason.
-  try {
-    return meshOfSamples(scan, settings, mesh, report, error);
-  } catch (const std::bad_alloc&) {
-    *error = "not enough memory for the mesh of " + std::to_string(scan.frames) + " frames";
-  } catch (const std::exception& failure) {
-    *error = "cannot close the mesh: " + failureText(failure.what());
-  }
-  *mesh = TriangleMesh{};
-  return false;
 }

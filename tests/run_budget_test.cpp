@@ -1,4 +1,4 @@
-#include "toolkit/run_budget.h"
+#include "app/run_budget.h"
 
 #include <gtest/gtest.h>
 

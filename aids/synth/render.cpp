@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "aids/synth/picture_parts.h"
 #include "scan/frame_names.h"
@@ -116,21 +115,13 @@ void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions
 }
 
 bool writeScan(const std::string& dir, const Shape& shape, const ScanGeometry& g,
-               const PictureOptions& options, int frameSkip, std::string* error) {
+               const PictureOptions& options, int frameSkip) {
   std::vector<unsigned char> laser, color;
-  std::string message;
   for (int i = 0; i < g.frames; ++i) {
     renderFrame(shape, g, options, i, &laser, &color);
     const int number = i * frameSkip;
-    if (!writeJpeg(dir + "/" + laserImageName(number), g.width, g.height, 3, laser, options.jpeg,
-                   &message) ||
-        !writeJpeg(dir + "/" + colorImageName(number), g.width, g.height, 3, color, options.jpeg,
-                   &message)) {
-      if (error != nullptr) {
-        *error = message;
-      } else {
-        std::fprintf(stderr, "%s\n", message.c_str());
-      }
+    if (!writeJpeg(dir + "/" + laserImageName(number), g.width, g.height, 3, laser, options.jpeg) ||
+        !writeJpeg(dir + "/" + colorImageName(number), g.width, g.height, 3, color, options.jpeg)) {
       return false;
     }
   }

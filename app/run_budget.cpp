@@ -1,4 +1,4 @@
-#include "toolkit/run_budget.h"
+#include "app/run_budget.h"
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "toolkit/processors.h"
+#include "app/processors.h"
 
 namespace {
 

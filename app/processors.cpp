@@ -1,4 +1,4 @@
-#include "toolkit/processors.h"
+#include "app/processors.h"
 
 #include <sched.h>
 
