@@ -17,13 +17,11 @@
 #include "calibrate/scan_columns.h"
 
 // A lit point on a side of the box: its frame, examined row and stripe
-// centre, and the row's whole-pixel column as the program takes it
-// (RowColumn::column), which places the program's own point of the row.
+// centre.
 struct SidePoint {
   int frame;
   int row;
   double column;
-  int wholeColumn;
 };
 
 struct BoxSides {

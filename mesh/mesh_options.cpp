@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scan/message_text.h"
-#include "toolkit/option_numbers.h"
+#include "scan/parse_settings.h"
 
 bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, std::string* error) {
   std::vector<const char*> settings{argc > 0 ? argv[0] : "quorvellintax-mesh"};
@@ -64,5 +64,17 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
     *error = "--points writes PLY only";
     return false;
   }
-  return scannerSettings(settings, "quorvellintax-mesh", &options->settings, error);
+  const size_t given = settings.size() - 1;
+  if (given == 0) return true;
+  if (given != 8) {
+    *error = "give all eight settings or none, not " + std::to_string(given);
+    return false;
+  }
+  const ParsedSettings parsed = parseSettings(static_cast<int>(settings.size()), settings.data());
+  if (!parsed.error.empty()) {
+    *error = parsed.error;
+    return false;
+  }
+  options->settings = parsed.settings;
+  return true;
 }
