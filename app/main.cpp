@@ -11,6 +11,8 @@
 #include "app/frame_loop.h"
 #include "app/run_budget.h"
 #include "scan/parse_settings.h"
+#include "toolkit/tool_help.h"
+#include "toolkit/tool_version.h"
 
 namespace {
 
@@ -34,18 +36,18 @@ const char kUsage[] =
     "No arguments: the defaults. Exit status: 0 cloud written, 1 run stopped, 2 bad setting.\n"
     "See quorvellintax(1).\n";
 
+static_assert(HELP_WRITE_FAILED == EXIT_RUN_FAILED, "a help not written is a run stopped");
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A lone --help or --version is a question, not a scan with the defaults.
+  // Either fails with EXIT_RUN_FAILED, saying why, when standard output
+  // cannot take the text.
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return std::fflush(stdout) == 0 ? EXIT_OK : EXIT_RUN_FAILED;
+    return printHelpText("quorvellintax", kUsage);
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("quorvellintax " QUORVELLINTAX_VERSION "\n", stdout);
-    return std::fflush(stdout) == 0 ? EXIT_OK : EXIT_RUN_FAILED;
-  }
+  if (asksForVersion(argc, argv)) return printVersion("quorvellintax");
   // With standard output closed, the first frame opened would take its
   // descriptor; say so before any work.
   if (fcntl(1, F_GETFD) == -1) {

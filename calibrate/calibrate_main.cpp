@@ -26,8 +26,9 @@
 #include "scan/parse_settings.h"
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
 #include "calibrate/fit_picture.h"
-#include "toolkit/tool_version.h"
 #endif
+#include "toolkit/tool_help.h"
+#include "toolkit/tool_version.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ bool asksForHelp(int argc, const char* const* argv) {
 }
 
 int printHelp() {
-  std::printf("usage: %s %s\n", kProgram, CALIBRATE_USAGE);
+  std::string text = std::string("usage: ") + kProgram + " " + CALIBRATE_USAGE + "\n";
 #ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD
-  std::printf("       %s %s\n", kProgram, CHESSBOARD_USAGE);
+  text += std::string("       ") + kProgram + " " + CHESSBOARD_USAGE + "\n";
 #endif
 #ifdef QUORVELLINTAX_CALIBRATE_CAMERA_FILE
-  std::printf("       %s --calibration FILE.yml --box WxDxH\n", kProgram);
+  text += std::string("       ") + kProgram + " --calibration FILE.yml --box WxDxH\n";
 #endif
-  std::printf(
+  text +=
       "\nMeasures CAMERA_HFOV (or, for a camera turned a quarter turn, the vertical\n"
       "field of view), CAMERA_DISTANCE and LASER_OFFSET from a scan, in the working\n"
       "directory, of a box of known size standing off the turntable's axis. The\n"
@@ -62,13 +63,8 @@ int printHelp() {
       "writes them as a camera file; the report goes to standard error.\n\n"
       "With --calibration it measures the box with the camera file's scanner and\n"
       "prints its width, depth and height, each with its error against --box.\n\n"
-      "Options and settings:\n%s",
-      CALIBRATE_OPTIONS_HELP);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: standard output: cannot write the help\n", kProgram);
-    return 1;
-  }
-  return 0;
+      "Options and settings:\n";
+  return printHelpText(kProgram, text + CALIBRATE_OPTIONS_HELP);
 }
 
 int refuse(const std::string& why) {

@@ -21,7 +21,7 @@ bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* 
       continue;
     }
     if (name != "--box" && name != "--picture" && name != "--calibration") {
-      *error = "unknown option " + shownName(name);
+      *error = "unknown option " + quotedText(name);
       return false;
     }
     if (i + 1 >= argc) {

@@ -60,7 +60,7 @@ bool parseChessboardOptions(int argc, const char* const* argv, ChessboardOptions
       continue;
     }
     if (name != "--chessboard" && name != "--square" && name != "--unit" && name != "-o") {
-      *error = "unknown option " + shownName(name) + " for the chessboard calibration";
+      *error = "unknown option " + quotedText(name) + " for the chessboard calibration";
       return false;
     }
     if (i + 1 >= argc) {
@@ -77,7 +77,7 @@ bool parseChessboardOptions(int argc, const char* const* argv, ChessboardOptions
         return false;
       }
       if (!boardEndsDiffer(board)) {
-        *error = "--chessboard " + std::string(value) +
+        *error = "--chessboard " + quotedText(value) +
                  ": one count must be odd and the other even, so that the board's two ends "
                  "can be told apart";
         return false;

@@ -22,6 +22,7 @@
 #include "scan/frame_count.h"
 #include "scan/message_text.h"
 #include "toolkit/output_file.h"
+#include "toolkit/tool_help.h"
 #include "toolkit/tool_version.h"
 
 namespace {
@@ -34,21 +35,18 @@ int fail(const std::string& message) {
 }
 
 int printHelp() {
-  std::printf(
-      "usage: %s %s\n\n"
-      "Run in a scan directory (00000000.jpg, a00000000.jpg, 00000001.jpg, ...) with the\n"
-      "settings quorvellintax takes: makes a watertight, coloured triangle mesh of the\n"
-      "scanned object from the rows that saw the laser, z up with its base on z = 0,\n"
-      "and writes it to standard output or a file. Progress goes to standard error.\n"
-      "Exit status 0 when the mesh was written, 1 when the scan gives none or it cannot\n"
-      "be written, 2 for a bad command line. Licence: GPL-3.0-or-later (it links CGAL).\n\n"
-      "Options and settings:\n%s",
-      kProgram, MESH_USAGE, MESH_OPTIONS_HELP);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: standard output: cannot write the help\n", kProgram);
-    return 1;
-  }
-  return 0;
+  return printHelpText(
+      kProgram,
+      std::string("usage: ") + kProgram + " " + MESH_USAGE +
+          "\n\n"
+          "Run in a scan directory (00000000.jpg, a00000000.jpg, 00000001.jpg, ...) with the\n"
+          "settings quorvellintax takes: makes a watertight, coloured triangle mesh of the\n"
+          "scanned object from the rows that saw the laser, z up with its base on z = 0,\n"
+          "and writes it to standard output or a file. Progress goes to standard error.\n"
+          "Exit status 0 when the mesh was written, 1 when the scan gives none or it cannot\n"
+          "be written, 2 for a bad command line. Licence: GPL-3.0-or-later (it links CGAL).\n\n"
+          "Options and settings:\n" +
+          MESH_OPTIONS_HELP);
 }
 
 // The placement of the camera file `name` for examined rows pointSkip image

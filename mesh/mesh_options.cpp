@@ -6,6 +6,19 @@
 #include "scan/message_text.h"
 #include "scan/parse_settings.h"
 
+namespace {
+
+// Whether the file name's last part has an extension: a dot after its first
+// character (".mesh" is a hidden file's name, not an extension).
+bool hasExtension(const std::string& name) {
+  const size_t slash = name.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > start;
+}
+
+}  // namespace
+
 bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, std::string* error) {
   std::vector<const char*> settings{argc > 0 ? argv[0] : "quorvellintax-mesh"};
   bool formatGiven = false;
@@ -56,8 +69,13 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
     }
     settings.push_back(argv[i]);
   }
-  if (!formatGiven && !options->output.empty()) {
-    formatOfFileName(options->output, &options->format);
+  // Without --format the name's extension says the format, and a name that
+  // says another (m.xyz) is refused rather than given a PLY file's bytes.
+  if (!formatGiven && !options->output.empty() &&
+      !formatOfFileName(options->output, &options->format) && hasExtension(options->output)) {
+    *error = "output " + quotedText(options->output) +
+             ": the mesh tool writes .ply, .stl or .obj; give --format to write another name";
+    return false;
   }
   if (options->pointsOnly && options->format != MeshFormat::PLY_BINARY &&
       options->format != MeshFormat::PLY_ASCII) {

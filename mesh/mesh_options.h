@@ -25,7 +25,8 @@ struct MeshOptions {
 
 // False, with the reason in *error, for a bad command line: an unknown
 // option, a missing value, an option given twice that takes a file, an
-// unknown format, a format other than PLY with --points, a settings count
+// unknown format, an output name whose extension is not a format written
+// (without --format), a format other than PLY with --points, a settings count
 // other than 0 or 8, or a setting refused as the program refuses it.
 bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, std::string* error);
 

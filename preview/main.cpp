@@ -19,42 +19,38 @@
 #include "preview/ply/ply_reader.h"
 #include "preview/png_file.h"
 #include "preview/renderer.h"
+#include "scan/message_text.h"
+#include "toolkit/tool_help.h"
 #include "toolkit/tool_version.h"
 
 namespace {
 
 const char kProgram[] = "quorvellintax-preview";
 
-// The usage on `out`: on standard error after a usage error, with the problem
-// first (status 2), on standard output for --help (status 0, or 1 when it
-// cannot be written).
-void printUsage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: %s [--size N] [--point-size N] [--z-up] INPUT.ply OUTPUT.png\n"
-               "  --size N        side of each of the three views, %d..%d pixels (default 400)\n"
-               "  --point-size N  side of a point's square, 1..%d pixels (default 3)\n"
-               "  --z-up          the cloud's z grows upwards (quorvellintax's grows downwards)\n"
-               "  --help, -h      prints this help on standard output\n"
-               "  --version       prints the tool's name and version (alone)\n"
-               "  INPUT.ply '-'   reads the cloud from standard input\n"
-               "A PLY with faces (a mesh) is drawn as its shaded faces.\n",
-               kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize);
+// The usage: on standard error after a usage error, with the problem first
+// (status 2), on standard output for --help (status 0, or 1 when it cannot be
+// written).
+std::string usageText() {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "usage: %s [--size N] [--point-size N] [--z-up] INPUT.ply OUTPUT.png\n"
+                "  --size N        side of each of the three views, %d..%d pixels (default 400)\n"
+                "  --point-size N  side of a point's square, 1..%d pixels (default 3)\n"
+                "  --z-up          the cloud's z grows upwards (quorvellintax's grows downwards)\n"
+                "  --help, -h      prints this help on standard output\n"
+                "  --version       prints the tool's name and version (alone)\n"
+                "  INPUT.ply '-'   reads the cloud from standard input\n"
+                "A PLY with faces (a mesh) is drawn as its shaded faces.\n",
+                kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize);
+  return text;
 }
 
 int usage(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
-  printUsage(stderr);
+  std::fprintf(stderr, "%s: %s\n%s", kProgram, problem.c_str(), usageText().c_str());
   return 2;
 }
 
-int help() {
-  printUsage(stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: standard output: cannot write the help\n", kProgram);
-    return 1;
-  }
-  return 0;
-}
+int help() { return printHelpText(kProgram, usageText()); }
 
 // An option's whole argument as an integer in low..high.
 bool parseInt(const char* text, int low, int high, int* value) {
@@ -90,14 +86,14 @@ int main(int argc, char** argv) {
       int* target = size ? &options.panelSize : &options.pointSize;
       if (!parseInt(argv[++i], size ? kMinPanelSize : 1, size ? kMaxPanelSize : kMaxPointSize,
                     target)) {
-        return usage(arg + ": '" + argv[i] + "' is not a whole number in range");
+        return usage(arg + ": " + quotedText(argv[i]) + " is not a whole number in range");
       }
     } else if (arg == "--z-up") {
       options.zUp = true;
     } else if (arg == "--help" || arg == "-h") {
       return help();
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage("unknown option '" + arg + "'");
+      return usage("unknown option " + quotedText(arg));
     } else if (pathCount < 2) {
       paths[pathCount++] = arg;
     } else {

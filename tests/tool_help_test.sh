@@ -1,32 +1,33 @@
 #!/bin/sh
-# The tools' --help and -h: the usage on standard output, nothing on standard
-# error, status 0 and no file written, wherever the flag stands among the
-# options; a help that cannot be written is an error with the tool's failure
-# status. The synthesiser's and the accuracy check's help describes every
-# option of their usage line, and their parser knows every option the help
-# describes.
+# Every tool's command line answered alike, tool by tool from one table:
+# - --help and -h, wherever the flag stands among the options: the usage on
+#   standard output, nothing on standard error, status 0, no file written;
+# - a lone --version: the tool's name and version, status 0;
+# - either written to a full standard output: status 1 and one line on
+#   standard error saying what could not be written and the system's reason;
+# - an unknown option, first or last on the line: status 2 and the message
+#   "TOOL: unknown option "NAME"", the name quoted as every message quotes
+#   what the user typed.
+# The synthesiser's and the accuracy check's help describes every option of
+# their usage line, and their parser knows every option the help describes.
 #
-# Every tool's lone --version: its name and version on standard output,
-# nothing on standard error, status 0; status 1 when it cannot be written.
-#
-# Usage: tool_help_test.sh EMULATOR SYNTH ACCURACY [PREVIEW [MESH [CALIBRATE]]]
+# Usage: tool_help_test.sh EMULATOR PROGRAM SYNTH ACCURACY PREVIEW MESH CALIBRATE
 #   EMULATOR: the shell words that run a target binary, '' for a native build.
-#   PREVIEW or MESH '-': that tool is not built.
+#   PREVIEW, MESH or CALIBRATE '-': that tool is not built.
 set -u
 emulator=$1
-synth=$2
-accuracy=$3
-preview=${4:-}
-[ "$preview" = - ] && preview=""
-mesh=${5:-}
-[ "$mesh" = - ] && mesh=""
-calibrate=${6:-}
+program=$2
+synth=$3
+accuracy=$4
+preview=$5
+mesh=$6
+calibrate=$7
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() {
-  echo "FAIL: $*"
+  printf 'FAIL: %s\n' "$*"
   failures=$((failures + 1))
 }
 
@@ -39,20 +40,41 @@ run() {
   (cd "$work/dir" && eval "$emulator \"\$@\"") > "$work/out" 2> "$work/err" || status=$?
 }
 
-# Tool, its name, the status when its help cannot be written, and the command
-# lines (word lists) that ask for help.
-cases="$synth quorvellintax-synth 1 --help|-h|--frames 3 --help|--help --object teapot|-h 50 0.3 45 2 2 1 1 0
-$accuracy quorvellintax-accuracy 2 --help|-h|--object box --help|--help --frames 0|-h 50 0.3 45 2 2 1 1 0"
-if [ -n "$preview" ]; then
+# run_full TOOL ARGS...: the same with standard output on /dev/full.
+run_full() {
+  rm -rf "$work/dir"
+  mkdir "$work/dir"
+  status=0
+  (cd "$work/dir" && eval "$emulator \"\$@\"") > /dev/full 2> "$work/err" || status=$?
+}
+
+# The table, one tool a line, its fields separated by ";": the tool, its
+# name, the command lines (word lists, "|" between them) that ask for help,
+# and the words of a command line it takes, which an unknown option is put
+# before and after ("-": the tool takes no options, its arguments are all
+# settings).
+cases="$program;quorvellintax;--help|-h;-
+$synth;quorvellintax-synth;--help|-h|--frames 3 --help|--help --object teapot|-h 50 0.3 45 2 2 1 1 0;--frames 3
+$accuracy;quorvellintax-accuracy;--help|-h|--object box --help|--help --frames 0|-h 50 0.3 45 2 2 1 1 0;--frames 3"
+if [ "$preview" != - ]; then
   cases="$cases
-$preview quorvellintax-preview 1 --help|-h|--size 100 --help|--help a.ply"
+$preview;quorvellintax-preview;--help|-h|--size 100 --help|--help a.ply;a.ply b.png"
 fi
-if [ -n "$mesh" ]; then
+if [ "$mesh" != - ]; then
   cases="$cases
-$mesh quorvellintax-mesh 1 --help|-h|-o mesh.ply --help|--help --format vrml|--points -h 50 0.3 45 2 2 1 1 0"
+$mesh;quorvellintax-mesh;--help|-h|-o mesh.ply --help|--help --format vrml|--points -h 50 0.3 45 2 2 1 1 0;-o mesh.ply"
+fi
+if [ "$calibrate" != - ]; then
+  cases="$cases
+$calibrate;quorvellintax-calibrate;--help|-h|--box 1x1x1 --help|--help --box 0x0;--box 1x1x1
+$calibrate;quorvellintax-calibrate;--chessboard 8x5 --help;--chessboard 8x5 --square 0.02"
 fi
 
-while read -r tool name write_failure lines; do
+full_checked=0
+[ -w /dev/full ] && full_checked=1
+[ "$full_checked" -eq 1 ] || echo "skipped: a full standard output, since /dev/full is not writable here"
+
+while IFS=';' read -r tool name lines taken; do
   IFS='|'
   for line in $lines; do
     unset IFS
@@ -65,10 +87,39 @@ while read -r tool name write_failure lines; do
     [ -n "$(ls -A "$work/dir")" ] && fail "$what: wrote $(ls -A "$work/dir")"
   done
   unset IFS
-  status=0
-  (eval "$emulator \"\$tool\" --help") > /dev/full 2> "$work/err" || status=$?
-  [ "$status" -eq "$write_failure" ] || fail "$name --help > /dev/full: status $status"
-  grep -q "^$name: standard output" "$work/err" || fail "$name --help > /dev/full: no message"
+
+  run "$tool" --version
+  grep -qx "$name [0-9][0-9.]*" "$work/out" && [ "$status" -eq 0 ] && [ ! -s "$work/err" ] ||
+    fail "$name --version: status $status, '$(head -n 1 "$work/out")', '$(head -n 1 "$work/err")'"
+
+  if [ "$full_checked" -eq 1 ]; then
+    for question in "--help:the help text" "--version:the version"; do
+      flag=${question%%:*}
+      text=${question#*:}
+      run_full "$tool" "$flag"
+      [ "$status" -eq 1 ] && [ "$(wc -l < "$work/err")" -eq 1 ] &&
+        grep -q "^$name: cannot write $text: ." "$work/err" ||
+        fail "$name $flag > /dev/full: status $status, '$(cat "$work/err")'"
+    done
+  fi
+
+  [ "$taken" = - ] && continue
+  # An unknown option first and last, and one whose name holds a tab, shown
+  # escaped inside the quotes.
+  tab=$(printf '\t')
+  for at in first last tab; do
+    # shellcheck disable=SC2086
+    case $at in
+      first) run "$tool" --no-such $taken; shown='"--no-such"' ;;
+      last) run "$tool" $taken --no-such; shown='"--no-such"' ;;
+      tab) run "$tool" $taken "--no${tab}such"; shown='"--no\tsuch"' ;;
+    esac
+    what="$name, an unknown option $at"
+    [ "$status" -eq 2 ] || fail "$what: status $status"
+    head -n 1 "$work/err" | grep -qF "$name: unknown option $shown" ||
+      fail "$what: '$(head -n 1 "$work/err")'"
+    [ -n "$(ls -A "$work/dir")" ] && fail "$what: wrote $(ls -A "$work/dir")"
+  done
 done <<CASES
 $cases
 CASES
@@ -99,18 +150,5 @@ done
 run "$synth" --frames 1 --size 16x16 --out -h
 [ "$status" -eq 0 ] && [ -f "$work/dir/-h/00000000.jpg" ] || fail "--out -h did not write into ./-h"
 
-for tool in "$synth" "$accuracy" $preview $mesh $calibrate; do
-  name=$(basename "$tool")
-  run "$tool" --version
-  grep -qx "$name [0-9][0-9.]*" "$work/out" && [ "$status" -eq 0 ] && [ ! -s "$work/err" ] ||
-    fail "$name --version: status $status, '$(head -n 1 "$work/out")', '$(head -n 1 "$work/err")'"
-  if [ -w /dev/full ]; then
-    status=0
-    (cd "$work/dir" && eval "$emulator \"\$tool\" --version") > /dev/full 2> "$work/err" || status=$?
-    [ "$status" -eq 1 ] && grep -q "^$name: cannot write the version" "$work/err" ||
-      fail "$name --version > /dev/full: status $status, '$(head -n 1 "$work/err")'"
-  fi
-done
-
 [ "$failures" -eq 0 ] || exit 1
-echo "every tool's help as expected"
+echo "every tool's help, version and unknown options as expected"

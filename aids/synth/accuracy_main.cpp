@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
                      "from the object's true surface and whether their colours come from the\n"
                      "pixels they were found at. Give it the options and settings the scan was\n"
                      "written with. Exit status 0 when every point is within its bounds, 1 when\n"
-                     "some are not, 2 for a bad command line or an unreadable cloud.",
-                     2);
+                     "some are not, 2 for a bad command line or an unreadable cloud.");
   }
   SynthOptions options;
   std::string error;

@@ -5,11 +5,12 @@
 #ifndef QUORVELLINTAX_TOOLS_SYNTH_SYNTH_HELP_H_
 #define QUORVELLINTAX_TOOLS_SYNTH_SYNTH_HELP_H_
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "aids/synth/synth_options.h"
 #include "aids/synth/synth_options_help.h"  // generated: SYNTH_OPTIONS_HELP
+#include "toolkit/tool_help.h"
 
 // True when --help or -h stands where an option or a setting may (not as an
 // option's value: "--out -h" names a directory).
@@ -22,17 +23,12 @@ inline bool asksForHelp(int argc, const char* const* argv) {
 }
 
 // Prints the help of `program` (usage: program SYNTH_USAGE usageEnd, then
-// `about` and the options) on standard output. The exit status: 0, or
-// writeFailure, with a message, when standard output cannot be written.
-inline int printHelp(const char* program, const char* usageEnd, const char* about,
-                     int writeFailure) {
-  std::printf("usage: %s %s%s\n\n%s\n\nOptions and settings:\n%s", program, SYNTH_USAGE, usageEnd,
-              about, SYNTH_OPTIONS_HELP);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: standard output: cannot write the help\n", program);
-    return writeFailure;
-  }
-  return 0;
+// `about` and the options) on standard output. The exit status: 0, or 1,
+// with a message, when standard output cannot be written.
+inline int printHelp(const char* program, const char* usageEnd, const char* about) {
+  return printHelpText(program, std::string("usage: ") + program + " " + SYNTH_USAGE + usageEnd +
+                                    "\n\n" + about + "\n\nOptions and settings:\n" +
+                                    SYNTH_OPTIONS_HELP);
 }
 
 #endif  // QUORVELLINTAX_TOOLS_SYNTH_SYNTH_HELP_H_

@@ -21,8 +21,8 @@
 #ifdef QUORVELLINTAX_SYNTH_CAMERA_FILE
 #include "camera/camera_file.h"
 #include "toolkit/output_file.h"
-#include "toolkit/tool_version.h"
 #endif
+#include "toolkit/tool_version.h"
 
 namespace {
 
@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
                      "Writes the laser and colour frames of a scan of a known object into a\n"
                      "directory, for quorvellintax's own settings: quorvellintax run there with\n"
                      "the same settings reconstructs the object. Exit status 0 when every frame\n"
-                     "was written, 1 when a file could not be written, 2 for a bad command line.",
-                     1);
+                     "was written, 1 when a file could not be written, 2 for a bad command line.");
   }
   SynthOptions options;
   std::string error;

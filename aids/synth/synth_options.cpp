@@ -27,6 +27,17 @@ bool point(const char* text, double* x, double* y) {
          finiteNumber(comma + 1, y);
 }
 
+// The options that every camera takes, each with a value.
+bool isSynthOption(const std::string& name) {
+  for (const char* known :
+       {"--object", "--radius", "--height", "--box", "--box-centre", "--box-turn", "--frames",
+        "--size", "--quality", "--subsampling", "--seed", "--wall", "--stripe-width",
+        "--stripe-peak", "--rows", "--camera", "--out"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
 // The options that only the pinhole camera takes.
 bool isPinholeOption(const std::string& name) {
   for (const char* known :
@@ -92,10 +103,17 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
       settings.push_back(argv[i]);
       continue;
     }
-    if (i + 1 >= argc) {
-      *error = "option " + shownName(name) + " needs a value";
+    // The name first: an unknown option is unknown wherever it stands, the
+    // last one too.
+    if (!isSynthOption(name) && !isPinholeOption(name)) {
+      *error = "unknown option " + quotedText(name);
       return false;
     }
+    if (i + 1 >= argc) {
+      *error = "option " + name + " needs a value";
+      return false;
+    }
+
     const char* value = argv[++i];
     long long number = 0;
     bool good = true;
@@ -155,7 +173,7 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     } else if (name == "--out") {
       options->outDir = value;
     } else {
-      *error = "unknown option " + shownName(name);
+      *error = "unknown option " + quotedText(name);
       return false;
     }
     if (!good) {
