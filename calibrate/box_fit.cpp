@@ -6,8 +6,10 @@
 #include <unsupported/Eigen/AutoDiff>
 #include <unsupported/Eigen/LevenbergMarquardt>
 
+#include "calibrate/point_workers.h"
 #include "calibrate/scanner_model.h"
 #include "profile/column_point.h"
+#include "toolkit/worker_count.h"
 
 namespace {
 
@@ -29,7 +31,14 @@ struct Round {
   bool withHeight = true;                  // the height's residual follows the points'
   bool poseOnly = false;                   // the settings stay at `fixed`
   Parameters fixed;
+  PointWorkers* workers = nullptr;  // share the work on the points
 };
+
+// job(first, last) over items 0 .. count - 1 in chunks of `chunk`, on the
+// round's workers.
+void forItems(const Round& round, size_t count, size_t chunk, const PointWorkers::Job& job) {
+  round.workers->run(count, chunk, job);
+}
 
 // What the parameters p give every point alike: the horizontal field of
 // view, the pose and its turn's cosine and sine.
@@ -96,11 +105,13 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
   int operator()(const InputType& x, ValueType& f) const {
     const Parameters p = full(x);
     const Shared<double> shared = sharedTerms(round, p.data());
-    for (size_t i = 0; i < round.points.size(); ++i) {
-      const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
-      f[static_cast<Eigen::Index>(i)] =
-          pointDistance(round, p.data(), shared, point) * round.scale[i];
-    }
+    forItems(round, round.points.size(), POINT_CHUNK, [&](size_t first, size_t last) {
+      for (size_t i = first; i < last; ++i) {
+        const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
+        f[static_cast<Eigen::Index>(i)] =
+            pointDistance(round, p.data(), shared, point) * round.scale[i];
+      }
+    });
     if (round.withHeight) f[f.size() - 1] = heightResidual(round, p.data());
     return 0;
   }
@@ -116,10 +127,12 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
         jacobian(i, k) = value.derivatives()[k + offset] * scale;
       }
     };
-    for (size_t i = 0; i < round.points.size(); ++i) {
-      const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
-      row(static_cast<Eigen::Index>(i), pointDistance(round, d, shared, point), round.scale[i]);
-    }
+    forItems(round, round.points.size(), POINT_CHUNK, [&](size_t first, size_t last) {
+      for (size_t i = first; i < last; ++i) {
+        const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
+        row(static_cast<Eigen::Index>(i), pointDistance(round, d, shared, point), round.scale[i]);
+      }
+    });
     if (round.withHeight) row(jacobian.rows() - 1, heightResidual(round, d), 1);
     return 0;
   }
@@ -154,10 +167,12 @@ std::vector<PointMeasure> measurePoints(const Round& round, const Parameters& p,
   const Shared<double> shared = sharedTerms(round, p.data());
   const size_t count = taken ? taken->size() : points.size();
   std::vector<PointMeasure> measures(count);
-  for (size_t k = 0; k < count; ++k) {
-    const size_t i = taken ? static_cast<size_t>((*taken)[k]) : k;
-    measures[k] = measurePoint(round, p, shared, points[i]);
-  }
+  forItems(round, count, POINT_CHUNK, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      const size_t i = taken ? static_cast<size_t>((*taken)[k]) : k;
+      measures[k] = measurePoint(round, p, shared, points[i]);
+    }
+  });
   return measures;
 }
 
@@ -199,37 +214,53 @@ BoxPose<double> startPose(const Round& round, const Parameters& p) {
   }
   const double halfX = problem.box.width / 2, halfY = problem.box.depth / 2;
   const double cap = 0.25 * std::min(halfX, halfY);
-  BoxPose<double> best = {0, 0, 0};
-  double bestScore = INFINITY;
-  for (int degree = 0; degree < 180 && !xs.empty(); ++degree) {
-    const double turn = degree * kPi / 180, c = std::cos(turn), s = std::sin(turn);
-    double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
-    for (size_t i = 0; i < xs.size(); ++i) {
-      const double bx = xs[i] * c + ys[i] * s, by = ys[i] * c - xs[i] * s;
-      lowX = std::min(lowX, bx);
-      highX = std::max(highX, bx);
-      lowY = std::min(lowY, by);
-      highY = std::max(highY, by);
-    }
-    // The box's sides that the scan never shows leave the extent short of
-    // the box: along each axis the box may reach from its low end, from its
-    // high end, or lie in its middle.
-    const double centresX[] = {(lowX + highX) / 2, lowX + halfX, highX - halfX};
-    const double centresY[] = {(lowY + highY) / 2, lowY + halfY, highY - halfY};
-    for (const double mx : centresX) {
-      for (const double my : centresY) {
-        const BoxPose<double> pose = {mx * c - my * s, mx * s + my * c, turn};
-        double score = 0;
+  // Each degree's best pose on the workers, then the best of them in order:
+  // the first of the least scores, as one pass over all would find it.
+  constexpr size_t kDegrees = 180;
+  std::vector<BoxPose<double>> poses(kDegrees, BoxPose<double>{0, 0, 0});
+  std::vector<double> scores(kDegrees, INFINITY);
+  if (!xs.empty()) {
+    forItems(round, kDegrees, 4, [&](size_t first, size_t last) {
+      for (size_t degree = first; degree < last; ++degree) {
+        const double turn = static_cast<double>(degree) * kPi / 180, c = std::cos(turn),
+                     s = std::sin(turn);
+        double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
         for (size_t i = 0; i < xs.size(); ++i) {
-          const double d =
-              std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, c, s, halfX, halfY)), cap);
-          score += d * d;
+          const double bx = xs[i] * c + ys[i] * s, by = ys[i] * c - xs[i] * s;
+          lowX = std::min(lowX, bx);
+          highX = std::max(highX, bx);
+          lowY = std::min(lowY, by);
+          highY = std::max(highY, by);
         }
-        if (score < bestScore) {
-          bestScore = score;
-          best = pose;
+        // The box's sides that the scan never shows leave the extent short
+        // of the box: along each axis the box may reach from its low end,
+        // from its high end, or lie in its middle.
+        const double centresX[] = {(lowX + highX) / 2, lowX + halfX, highX - halfX};
+        const double centresY[] = {(lowY + highY) / 2, lowY + halfY, highY - halfY};
+        for (const double mx : centresX) {
+          for (const double my : centresY) {
+            const BoxPose<double> pose = {mx * c - my * s, mx * s + my * c, turn};
+            double score = 0;
+            for (size_t i = 0; i < xs.size(); ++i) {
+              const double d =
+                  std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, c, s, halfX, halfY)), cap);
+              score += d * d;
+            }
+            if (score < scores[degree]) {
+              scores[degree] = score;
+              poses[degree] = pose;
+            }
+          }
         }
       }
+    });
+  }
+  BoxPose<double> best = {0, 0, 0};
+  double bestScore = INFINITY;
+  for (size_t degree = 0; degree < kDegrees; ++degree) {
+    if (scores[degree] < bestScore) {
+      bestScore = scores[degree];
+      best = poses[degree];
     }
   }
   return best;
@@ -271,10 +302,11 @@ struct RobustEnd {
   double cost;
 };
 
-RobustEnd robustFit(const FitProblem& problem, const Geometry& start) {
+RobustEnd robustFit(const FitProblem& problem, const Geometry& start, PointWorkers* workers) {
   const std::vector<SidePoint>& points = problem.sides.points;
 
   Round round;
+  round.workers = workers;
   setTurns(problem, &round);
   Parameters p;
   p << start.fov, start.distance, start.offset, 0, 0, 0;
@@ -378,11 +410,12 @@ double frameNoise(const FitProblem& problem, const std::vector<PointMeasure>& me
   return 1.4826 * median(steps) / std::sqrt(2.0);
 }
 
-BoxFit plainFit(const FitProblem& problem, Parameters p) {
+BoxFit plainFit(const FitProblem& problem, Parameters p, PointWorkers* workers) {
   BoxFit fit;
   const std::vector<SidePoint>& points = problem.sides.points;
   fit.kept.assign(points.size(), 0);
   Round round;
+  round.workers = workers;
   setTurns(problem, &round);
   const int stride = rowStride(problem, kPlainRows);
 
@@ -477,12 +510,13 @@ BoxFit fitBox(const FitProblem& problem, const Geometry& start) {
   // the box's: the robust rounds run from the start and from starts a
   // twentieth away in the field of view and the laser offset, and the plain
   // fit follows the one that ends nearest the points.
+  PointWorkers workers(workerCount());
   const double steps[][2] = {{0, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
   RobustEnd best = {Parameters::Zero(), INFINITY};
   for (const auto& step : steps) {
     const Geometry from = {start.fov * (1 + 0.05 * step[0]), start.distance,
                            start.offset * (1 + 0.05 * step[1])};
-    const RobustEnd end = robustFit(problem, from);
+    const RobustEnd end = robustFit(problem, from, &workers);
     if (end.p.allFinite() && end.cost < best.cost) best = end;
   }
   if (!std::isfinite(best.cost)) {
@@ -490,5 +524,5 @@ BoxFit fitBox(const FitProblem& problem, const Geometry& start) {
     none.kept.assign(problem.sides.points.size(), 0);
     return none;
   }
-  return plainFit(problem, best.p);
+  return plainFit(problem, best.p, &workers);
 }
