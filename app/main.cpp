@@ -4,13 +4,17 @@
 #include <fcntl.h>
 #include <malloc.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/discovery.h"
 #include "app/frame_loop.h"
 #include "app/run_budget.h"
 #include "scan/parse_settings.h"
+#include "scan/settings_check.h"
 #include "toolkit/tool_help.h"
 #include "toolkit/tool_version.h"
 
@@ -37,6 +41,45 @@ const char kUsage[] =
     "See quorvellintax(1).\n";
 
 static_assert(HELP_WRITE_FAILED == EXIT_RUN_FAILED, "a help not written is a run stopped");
+
+// The first line of the help: the usage line.
+std::string usageLine() { return std::string(kUsage, std::strchr(kUsage, '\n')); }
+
+// What the command line leaves out, one line each without "quorvellintax: "
+// or the line's end: an argument count that is not a scan's, or settings no
+// scanner can have (the run goes on with them as read).
+std::vector<std::string> settingsNotes(int argc, const char* const* argv,
+                                       const ScanSettings& settings) {
+  std::vector<std::string> notes;
+  if (argc == 1) return notes;
+  if (argc != 9) {
+    const int given = argc - 1;
+    std::string note = std::to_string(given) + (given == 1 ? " argument" : " arguments") +
+                       ", not 0 or 8, so the settings are the defaults";
+    for (int i = 1; i < argc; ++i) {
+      if (argv[i][0] == '-' && std::isalpha(static_cast<unsigned char>(argv[i][1]))) {
+        note += "; there are no options: the cloud goes to standard output";
+        break;
+      }
+    }
+    notes.push_back(note + "; " + usageLine());
+    return notes;
+  }
+  char read[48];
+  for (const SettingsProblem& problem : settingsProblems(argv, settings)) {
+    if (problem.upright) {
+      notes.push_back(problem.reason);
+    } else {
+      std::snprintf(read, sizeof read, " (read as %g)", problem.valueRead);
+      notes.push_back(problem.reason + read);
+    }
+  }
+  return notes;
+}
+
+void writeNotes(const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) std::fprintf(stderr, "quorvellintax: %s\n", note.c_str());
+}
 
 }  // namespace
 
@@ -65,7 +108,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvellintax: %s\n", parsed.error.c_str());
     return EXIT_BAD_SETTING;
   }
+  // The run's own lines come first, unchanged; what it leaves out follows
+  // them at the end.
+  std::vector<std::string> notes = settingsNotes(argc, argv, parsed.settings);
   const int frames = discoverFrames(parsed.settings.FRAME_SKIP);
-  if (frames < 0) return EXIT_RUN_FAILED;
-  return runFrames(parsed.settings, frames, makeRunBudget(currentMachineLimits(), frames));
+  if (frames < 0) {
+    writeNotes(notes);
+    return EXIT_RUN_FAILED;
+  }
+  const std::string scanNote = shortScanNote(frames, parsed.settings.FRAME_SKIP);
+  if (!scanNote.empty()) notes.push_back(scanNote);
+  const int status =
+      runFrames(parsed.settings, frames, makeRunBudget(currentMachineLimits(), frames));
+  writeNotes(notes);
+  return status;
 }

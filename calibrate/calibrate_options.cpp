@@ -61,11 +61,7 @@ bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* 
                  : "--picture draws the box fit, not the box check of --calibration";
     return false;
   }
-  if (!scannerSettings(
-          settings,
-          "the start needs a camera distance above 0, fields of view between 0 and 180 "
-          "degrees and a laser offset between 0 and 90 degrees",
-          &options->settings, error)) {
+  if (!scannerSettings(settings, "quorvellintax-calibrate", &options->settings, error)) {
     return false;
   }
   options->turned = settings.size() == 9 && std::strcmp(settings[8], "90") == 0;

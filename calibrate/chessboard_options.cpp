@@ -109,9 +109,5 @@ bool parseChessboardOptions(int argc, const char* const* argv, ChessboardOptions
         "side of a square";
     return false;
   }
-  return scannerSettings(
-      settings,
-      "the settings need a camera distance above 0, fields of view between 0 and 180 "
-      "degrees and a laser offset between 0 and 90 degrees",
-      &options->settings, error);
+  return scannerSettings(settings, "quorvellintax-calibrate", &options->settings, error);
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scan/message_text.h"
-#include "scan/parse_settings.h"
+#include "toolkit/option_numbers.h"
 
 namespace {
 
@@ -82,17 +82,5 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
     *error = "--points writes PLY only";
     return false;
   }
-  const size_t given = settings.size() - 1;
-  if (given == 0) return true;
-  if (given != 8) {
-    *error = "give all eight settings or none, not " + std::to_string(given);
-    return false;
-  }
-  const ParsedSettings parsed = parseSettings(static_cast<int>(settings.size()), settings.data());
-  if (!parsed.error.empty()) {
-    *error = parsed.error;
-    return false;
-  }
-  options->settings = parsed.settings;
-  return true;
+  return scannerSettings(settings, "quorvellintax-mesh", &options->settings, error);
 }

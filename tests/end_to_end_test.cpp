@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scan/frame_names.h"
+#include "scan/message_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -121,9 +122,12 @@ TEST(EndToEnd, EmptyDirectoryWritesEmptyCloud) {
   const RunResult run = runProgram(dir.path(), {});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, header(0));
-  EXPECT_EQ(run.err,
-            "Use default value\nChecking 00000000.jpg\r\nProcessing 0 frames...\n"
-            "\nOutputting...\n");
+  // Today's lines first; the line that says why the cloud is empty follows
+  // them (AddedLinesFollowTheRunsOwn).
+  const std::string own =
+      "Use default value\nChecking 00000000.jpg\r\nProcessing 0 frames...\n"
+      "\nOutputting...\n";
+  EXPECT_EQ(run.err.substr(0, own.size()), own);
 }
 
 TEST(EndToEnd, GoldenScanWithOnePointWindows) {
@@ -345,4 +349,102 @@ TEST(EndToEnd, OutputErrorIsReported) {
       "No space left on device\n";
   ASSERT_GE(run.err.size(), tail.size());
   EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail);
+}
+
+// What a run does not say by its own lines comes after all of them, one line
+// each: a scan of no frame or one, an argument count that is not a scan's,
+// settings no scanner can have. The cloud and the exit status stay what the
+// same run gives without them: the cloud of the reference arguments.
+TEST(EndToEnd, AddedLinesFollowTheRunsOwn) {
+  struct Case {
+    const char* what;
+    int frames;  // golden frames written, 0 .. frames - 1
+    std::vector<std::string> args;
+    std::vector<std::string> reference;  // the run whose cloud this one's is
+    int referenceFrames;                 // golden frames in its directory
+    std::string ownLines;                // what the run writes before the added lines
+    std::string added;                   // the added lines; @ stands for the quoted directory
+  };
+  const std::string defaults = "Use default value\n";
+  const std::string golden = discoveryText(4) + progressText(4) + "\nOutputting...\n";
+  const std::vector<std::string> skipPast = {"50", "0.3", "45", "1", "1", "5", "1", "0"};
+  const std::string usage =
+      "usage: quorvellintax [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP "
+      "POINT_SKIP ORIENTATION]\n";
+  const std::vector<std::string> none;
+  const Case cases[] = {
+      // clang-format off
+      {"no frames", 0, none, none, 0, defaults + discoveryText(0) + "\nOutputting...\n",
+       "quorvellintax: no frames: laser image \"00000000.jpg\" is not in the working directory "
+       "@, so the cloud is empty\n"},
+      {"one frame", 1, kOnePointWindows, kOnePointWindows, 1,
+       discoveryText(1) + progressText(1) + "\nOutputting...\n",
+       "quorvellintax: 1 frame only: laser image \"00000001.jpg\", the next frame's, is not in "
+       "the working directory @; a turn needs more than one frame\n"},
+      {"FRAME_SKIP past the last frame", 4, skipPast, kOnePointWindows, 1,
+       discoveryText(1, 5) + progressText(1, 5) + "\nOutputting...\n",
+       "quorvellintax: 1 frame only: laser image \"00000005.jpg\", the next frame's at "
+       "FRAME_SKIP 5, is not in the working directory @; a turn needs more than one frame\n"},
+      {"three arguments", 4, {"50", "0.3", "45"}, none, 4, defaults + golden,
+       "quorvellintax: 3 arguments, not 0 or 8, so the settings are the defaults; " + usage},
+      {"an option", 4, {"-o"}, none, 4, defaults + golden,
+       "quorvellintax: 1 argument, not 0 or 8, so the settings are the defaults; there are no "
+       "options: the cloud goes to standard output; " + usage},
+      {"an option and a file", 4, {"-o", "scan.ply"}, none, 4, defaults + golden,
+       "quorvellintax: 2 arguments, not 0 or 8, so the settings are the defaults; there are no "
+       "options: the cloud goes to standard output; " + usage},
+      {"a decimal comma", 4, {"50", "0,3", "45", "2", "2", "1", "1", "0"},
+       {"50", "0", "45", "2", "2", "1", "1", "0"}, 4, golden,
+       "quorvellintax: DISTANCE must be a number and nothing else, but argument 2 is \"0,3\" "
+       "(read as 0)\n"},
+      {"no geometry", 4, {"0", "0", "0", "2", "2", "1", "1", "0"},
+       {"0", "0", "0", "2", "2", "1", "1", "0"}, 4, golden,
+       "quorvellintax: HFOV must be a field of view strictly between 0 and 180 degrees, but "
+       "argument 1 is \"0\" (read as 0)\n"
+       "quorvellintax: DISTANCE must be a finite distance above 0, but argument 2 is \"0\" "
+       "(read as 0)\n"
+       "quorvellintax: LASER_OFFSET must be an angle strictly between 0 and 180 degrees, but "
+       "argument 3 is \"0\" (read as 0)\n"},
+      {"HFOV 500", 4, {"500", "0.3", "45", "2", "2", "1", "1", "0"},
+       {"500", "0.3", "45", "2", "2", "1", "1", "0"}, 4, golden,
+       "quorvellintax: HFOV must be a field of view strictly between 0 and 180 degrees, but "
+       "argument 1 is \"500\" (read as 500)\n"},
+      {"distance -3", 4, {"50", "-3", "45", "2", "2", "1", "1", "0"},
+       {"50", "-3", "45", "2", "2", "1", "1", "0"}, 4, golden,
+       "quorvellintax: DISTANCE must be a finite distance above 0, but argument 2 is \"-3\" "
+       "(read as -3)\n"},
+      {"ORIENTATION 45", 4, {"50", "0.3", "45", "2", "2", "1", "1", "45"}, none, 4, golden,
+       "quorvellintax: ORIENTATION must be 90 or 0, but argument 8 is \"45\": the camera is "
+       "taken as upright\n"},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeGoldenScan(dir, c.frames);
+    const RunResult run = runProgram(dir.path(), c.args);
+    TempDir referenceDir;
+    writeGoldenScan(referenceDir, c.referenceFrames);
+    const RunResult reference = runProgram(referenceDir.path(), c.reference);
+    EXPECT_EQ(run.exitStatus, 0) << c.what;
+    EXPECT_EQ(run.out, reference.out) << c.what;
+    std::string added = c.added;
+    const size_t at = added.find('@');
+    if (at != std::string::npos) added.replace(at, 1, quotedText(dir.path()));
+    EXPECT_EQ(run.err, c.ownLines + added) << c.what;
+    EXPECT_EQ(filesIn(dir.path()).size(), static_cast<size_t>(2 * c.frames)) << c.what;
+  }
+}
+
+// One frame makes the cloud it always made; no frames an empty one.
+TEST(EndToEnd, ShortScansKeepTheirClouds) {
+  TempDir dir;
+  EXPECT_EQ(runProgram(dir.path(), {}).out, header(0));
+  writeGoldenScan(dir, 1);
+  // Frame 0 of one is frame 0 of four: the golden cloud's first four points.
+  std::string firstFrame = kGoldenOnePoint;
+  size_t end = 0;
+  for (int line = 0; line < 4; ++line) end = firstFrame.find('\n', end) + 1;
+  firstFrame.resize(end);
+  EXPECT_EQ(runProgram(dir.path(), kOnePointWindows).out, header(4) + firstFrame);
+  EXPECT_EQ(runProgram(dir.path(), {}).out, header(0));
 }

@@ -111,14 +111,20 @@ TEST(MeshOptions, CommandLines) {
     EXPECT_EQ(options.format, c.format) << line;
     EXPECT_EQ(options.pointsOnly, c.points) << line;
   }
-  // Eight settings are the program's: negative numbers are settings, not options.
-  const char* argv[] = {"quorvellintax-mesh", "-60", "0.5", "30", "1", "3", "2", "2", "90"};
+  // Eight settings are the program's: negative numbers are settings, not
+  // options, and refused as settings no scanner has.
+  const char* argv[] = {"quorvellintax-mesh", "60", "0.5", "30", "1", "3", "2", "2", "90"};
   MeshOptions options;
   std::string error;
   ASSERT_TRUE(parseMeshOptions(9, argv, &options, &error)) << error;
   EXPECT_EQ(options.settings.CAMERA_DISTANCE, 0.5f);
   EXPECT_EQ(options.settings.VERT_AVG, 3);
-  EXPECT_EQ(options.settings.CAMERA_VFOV, -60.0f);
+  EXPECT_EQ(options.settings.CAMERA_VFOV, 60.0f);
+  argv[1] = "-60";
+  EXPECT_FALSE(parseMeshOptions(9, argv, &options, &error));
+  EXPECT_EQ(error,
+            "HFOV must be a field of view strictly between 0 and 180 degrees, but argument 1 is "
+            "\"-60\"");
 }
 
 TEST(MeshFiles, BinaryAndAsciiPlyHoldTheVerticesAndFaces) {

@@ -4,10 +4,12 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "scan/degrees.h"
+#include "scan/settings_check.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -131,4 +133,109 @@ TEST(ParseSettings, RefusesCountsBelowOne) {
     EXPECT_EQ(parse(c.args, &said).error, c.error);
     EXPECT_EQ(said, "");
   }
+}
+
+namespace {
+
+// The problems of eight arguments as parseSettings reads them.
+std::vector<SettingsProblem> problemsOf(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"quorvellintax"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::string said;
+  const ParsedSettings parsed = parse(args, &said);
+  return settingsProblems(argv.data(), parsed.settings);
+}
+
+}  // namespace
+
+TEST(SettingsCheck, ScannerSettingsHaveNoProblems) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"50", "0.3", "45", "2", "2", "1", "1", "0"},
+           {"50", "0.3", "45", "2", "2", "1", "1", "90"},
+           // A laser angle beyond a right angle is a laser on the camera's
+           // other side; the law of sines places its points all the same.
+           {"179.9", "1e30", "135", "1", "1", "1", "1", "0"},
+           {" 60", "+0.5", "1e-3", "+2", "010", "1", "1", "0"},
+       }) {
+    EXPECT_TRUE(problemsOf(args).empty()) << args[0] << " " << args[1] << " " << args[2];
+  }
+}
+
+TEST(SettingsCheck, EachProblemNamesItsArgument) {
+  const std::string good[] = {"50", "0.3", "45", "2", "2", "1", "1", "0"};
+  struct Case {
+    int position;
+    std::string text;
+    std::string reason;  // what follows the setting's name
+    double read;
+  } cases[] = {
+      {1, "500", " must be a field of view strictly between 0 and 180 degrees", 500},
+      {1, "180", " must be a field of view strictly between 0 and 180 degrees", 180},
+      {1, "-50", " must be a field of view strictly between 0 and 180 degrees", -50},
+      {1, "nan", " must be a field of view strictly between 0 and 180 degrees", NAN},
+      {1, "1e308", " must be a field of view strictly between 0 and 180 degrees", INFINITY},
+      {1, "abc", " must be a number and nothing else", 0},
+      {2, "0,3", " must be a number and nothing else", 0},
+      {2, "0.3 ", " must be a number and nothing else", 0.3f},
+      {2, "-3", " must be a finite distance above 0", -3},
+      {2, "0", " must be a finite distance above 0", 0},
+      {2, "inf", " must be a finite distance above 0", INFINITY},
+      {2, "1e300", " must be a finite distance above 0", INFINITY},
+      {3, "0", " must be an angle strictly between 0 and 180 degrees", 0},
+      {3, "180", " must be an angle strictly between 0 and 180 degrees", 180},
+      {3, "-nan", " must be an angle strictly between 0 and 180 degrees", NAN},
+      {4, "1.5", " must be a number and nothing else", 1},
+      {7, "2x", " must be a number and nothing else", 2},
+  };
+  const char* const names[] = {"",          "HFOV",     "DISTANCE",   "LASER_OFFSET",
+                               "HORIZ_AVG", "VERT_AVG", "FRAME_SKIP", "POINT_SKIP"};
+  for (const Case& c : cases) {
+    std::vector<std::string> args(std::begin(good), std::end(good));
+    args[static_cast<size_t>(c.position - 1)] = c.text;
+    const std::vector<SettingsProblem> problems = problemsOf(args);
+    ASSERT_EQ(problems.size(), 1u) << c.text;
+    EXPECT_EQ(problems[0].position, c.position) << c.text;
+    EXPECT_EQ(problems[0].reason, names[c.position] + c.reason + ", but argument " +
+                                      std::to_string(c.position) + " is \"" + c.text + "\"");
+    EXPECT_FALSE(problems[0].upright) << c.text;
+    if (std::isnan(c.read)) {
+      EXPECT_TRUE(std::isnan(problems[0].valueRead)) << c.text;
+    } else {
+      EXPECT_EQ(problems[0].valueRead, c.read) << c.text;
+    }
+  }
+}
+
+TEST(SettingsCheck, OrientationOtherThanTheTwoIsTakenAsUpright) {
+  for (const char* text : {"45", "090", "", "upright"}) {
+    const std::vector<SettingsProblem> problems =
+        problemsOf({"50", "0.3", "45", "2", "2", "1", "1", text});
+    ASSERT_EQ(problems.size(), 1u) << text;
+    EXPECT_TRUE(problems[0].upright);
+    EXPECT_EQ(problems[0].reason, "ORIENTATION must be 90 or 0, but argument 8 is \"" +
+                                      std::string(text) + "\": the camera is taken as upright");
+  }
+}
+
+TEST(SettingsCheck, EveryArgumentAtMostOnceInOrder) {
+  // A turned camera's first argument is its vertical field of view.
+  const std::vector<SettingsProblem> problems =
+      problemsOf({"0", "0", "0", "2", "2", "1", "1", "9\n0"});
+  ASSERT_EQ(problems.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(problems[i].position, static_cast<int>(i + 1));
+  EXPECT_EQ(problems[3].reason,
+            "ORIENTATION must be 90 or 0, but argument 8 is \"9\\n0\": the camera is taken as "
+            "upright");
+  EXPECT_EQ(problemsOf({"200", "0.3", "45", "2", "2", "1", "1", "90"}).size(), 1u);
+}
+
+TEST(SettingsCheck, GeometryAsHeld) {
+  EXPECT_EQ(geometryProblem(defaultScanSettings()), "");
+  EXPECT_EQ(geometryProblem(makeScanSettings(50, -3, 45, 2, 2, 1, 1, false)),
+            "DISTANCE must be a finite distance above 0, but is -3");
+  EXPECT_EQ(geometryProblem(makeScanSettings(50, 0.3f, 90, 2, 2, 1, 1, false)), "");
+  EXPECT_EQ(geometryProblem(makeScanSettings(50, 0.3f, 180, 2, 2, 1, 1, false)),
+            "LASER_OFFSET must be an angle strictly between 0 and 180 degrees, but is 180");
+  EXPECT_EQ(geometryProblem(makeScanSettings(NAN, 0.3f, 45, 2, 2, 1, 1, true)),
+            "HFOV must be a field of view strictly between 0 and 180 degrees, but is nan");
 }

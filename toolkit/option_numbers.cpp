@@ -1,11 +1,13 @@
 #include "toolkit/option_numbers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "scan/parse_settings.h"
+#include "scan/settings_check.h"
 
 bool wholeNumber(const char* text, long long low, long long high, long long* value) {
   char* end = nullptr;
@@ -46,24 +48,31 @@ bool boxSize(const char* text, double* width, double* depth, double* height) {
   return true;
 }
 
-bool scannerSettings(const std::vector<const char*>& words, const char* badGeometry,
+bool scannerSettings(const std::vector<const char*>& words, const char* program,
                      ScanSettings* settings, std::string* error) {
-  if (words.size() == 9) {
-    const ParsedSettings parsed = parseSettings(9, words.data());
-    if (!parsed.error.empty()) {
-      *error = parsed.error;
+  if (words.size() == 1) {
+    *error = geometryProblem(*settings);
+    return error->empty();
+  }
+  if (words.size() != 9) {
+    *error = "give all eight settings or none, not " + std::to_string(words.size() - 1);
+    return false;
+  }
+  const ParsedSettings parsed = parseSettings(9, words.data());
+  if (!parsed.error.empty()) {
+    *error = parsed.error;
+    return false;
+  }
+  const std::vector<SettingsProblem> problems = settingsProblems(words.data(), parsed.settings);
+  for (const SettingsProblem& problem : problems) {
+    if (!problem.upright) {
+      *error = problem.reason;
       return false;
     }
-    *settings = parsed.settings;
-  } else if (words.size() != 1) {
-    *error = "give none or all eight settings, not " + std::to_string(words.size() - 1);
-    return false;
   }
-  const ScanSettings& s = *settings;
-  if (!(s.CAMERA_DISTANCE > 0) || !(s.CAMERA_HFOV > 0 && s.CAMERA_HFOV < 180) ||
-      !(s.CAMERA_VFOV > 0 && s.CAMERA_VFOV < 180) || !(s.LASER_OFFSET > 0 && s.LASER_OFFSET < 90)) {
-    *error = badGeometry;
-    return false;
+  for (const SettingsProblem& problem : problems) {
+    std::fprintf(stderr, "%s: %s\n", program, problem.reason.c_str());
   }
+  *settings = parsed.settings;
   return true;
 }

@@ -1,7 +1,7 @@
 // The numbers in the tools' option values: each value read whole as one
 // number (no trailing text, nothing but finite values), the box size "WxDxH"
 // of the synthesiser and the calibration, and the eight scanner settings that
-// follow a tool's options.
+// follow a tool's options (degrees, CAMERA_DISTANCE's unit).
 #ifndef QUORVELLINTAX_TOOLS_OPTION_NUMBERS_H_
 #define QUORVELLINTAX_TOOLS_OPTION_NUMBERS_H_
 
@@ -25,11 +25,13 @@ bool boxSize(const char* text, double* width, double* depth, double* height);
 
 // The eight settings after a tool's options, words[0] being the tool's name:
 // none (*settings keeps what it holds) or all eight, read as quorvellintax
-// reads them; then a geometry the model can place points with (a camera
-// distance above 0, fields of view between 0 and 180 degrees, a laser offset
-// between 0 and 90). False, with the reason in *error, where
-// `badGeometry` is the tool's words for a geometry that is not.
-bool scannerSettings(const std::vector<const char*>& words, const char* badGeometry,
+// reads them, then checked as scan/settings_check.h says a scanner can be.
+// False, with the reason in *error (it names the setting and quotes its
+// argument), for another count, a count setting below 1, a number with text
+// after it or a geometry that is not a scanner's. An ORIENTATION other than
+// "90" and "0" is taken as upright, with a line on standard error that
+// begins with `program` (the tool's name).
+bool scannerSettings(const std::vector<const char*>& words, const char* program,
                      ScanSettings* settings, std::string* error);
 
 #endif  // QUORVELLINTAX_TOOLS_OPTION_NUMBERS_H_

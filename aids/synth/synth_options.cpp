@@ -200,9 +200,11 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     shape.height = boxHeight;
   }
 
-  if (!scannerSettings(settings,
-                       "the scanner needs a camera distance above 0, fields of view and a laser "
-                       "offset between 0 and 180 and between 0 and 90 degrees",
+  // The accuracy check reads the synthesiser's command line too.
+  const char* const base = std::strrchr(argv[0], '/');
+  const bool accuracy =
+      std::strcmp(base != nullptr ? base + 1 : argv[0], "quorvellintax-accuracy") == 0;
+  if (!scannerSettings(settings, accuracy ? "quorvellintax-accuracy" : "quorvellintax-synth",
                        &options->settings, error)) {
     return false;
   }
