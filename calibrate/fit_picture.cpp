@@ -1,8 +1,10 @@
 #include "calibrate/fit_picture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calibrate/scanner_model.h"
+#include "preview/bitmap_font.h"
 #include "preview/png_file.h"
 #include "preview/renderer.h"
 
@@ -14,8 +16,22 @@ constexpr int kRowsPerFrame = 6;
 // Points along each edge of the outline.
 constexpr int kEdgePoints = 200;
 
-void addPoints(const FitProblem& problem, const BoxFit& fit, const Geometry& g, unsigned char red,
-               unsigned char green, unsigned char blue, PointCloud* cloud) {
+// The colours of the picture's points, and what each shows, for the legend.
+constexpr Rgb kFittedColour = {60, 200, 80};
+constexpr Rgb kStartColour = {230, 60, 50};
+constexpr Rgb kOutlineColour = {255, 255, 255};
+struct LegendEntry {
+  Rgb colour;
+  const char* text;  // in the bitmap font's capitals
+};
+constexpr LegendEntry kLegend[] = {
+    {kFittedColour, "POINTS OF THE BOX, PLACED BY THE FITTED SETTINGS"},
+    {kStartColour, "POINTS OF THE BOX, PLACED BY THE START SETTINGS"},
+    {kOutlineColour, "TOP AND BOTTOM EDGES OF THE BOX AT ITS FITTED PLACE"},
+};
+
+void addPoints(const FitProblem& problem, const BoxFit& fit, const Geometry& g, Rgb colour,
+               PointCloud* cloud) {
   const double hfov = horizontalFov(g.fov, problem.turned);
   const double pitch = rowPitch(verticalFov(g.fov, problem.turned), g.distance, problem.rowCount);
   const int stride = std::max(1, static_cast<int>(problem.sides.heightRows) / kRowsPerFrame);
@@ -29,9 +45,9 @@ void addPoints(const FitProblem& problem, const BoxFit& fit, const Geometry& g, 
     p.x = rho * sinTheta;
     p.y = rho * cosTheta;
     p.z = pitch * point.row;
-    p.red = red;
-    p.green = green;
-    p.blue = blue;
+    p.red = colour.red;
+    p.green = colour.green;
+    p.blue = colour.blue;
     cloud->points.push_back(p);
   }
 }
@@ -60,11 +76,36 @@ void addOutline(const FitProblem& problem, const BoxFit& fit, PointCloud* cloud)
         p.x = fit.pose.centreX + bx * c - by * s;
         p.y = fit.pose.centreY + bx * s + by * c;
         p.z = z;
-        p.red = p.green = p.blue = 255;
+        p.red = kOutlineColour.red;
+        p.green = kOutlineColour.green;
+        p.blue = kOutlineColour.blue;
         cloud->points.push_back(p);
       }
     }
   }
+}
+
+// The views with the legend in a strip beneath them: a line for each
+// colour, a square of it and what it shows.
+Raster withLegend(const Raster& views) {
+  const int scale = views.height >= 256 ? 2 : 1;
+  const int inset = 4 * scale;
+  const int line = (kGlyphHeight + 4) * scale;
+  const int entries = static_cast<int>(sizeof kLegend / sizeof kLegend[0]);
+  Raster picture(views.width, views.height + 2 * inset + entries * line, kBackground);
+  std::copy(views.rgb.begin(), views.rgb.end(), picture.rgb.begin());
+  for (int x = 0; x < picture.width; ++x) picture.set(x, views.height, kLabelColour);
+  for (int i = 0; i < entries; ++i) {
+    const int top = views.height + inset + i * line + 2 * scale;
+    for (int y = 0; y < kGlyphHeight * scale; ++y) {
+      for (int x = 0; x < kGlyphHeight * scale; ++x) {
+        picture.set(inset + x, top + y, kLegend[i].colour);
+      }
+    }
+    drawText(&picture, inset + (kGlyphHeight + 3) * scale, top, kLegend[i].text, scale,
+             kLabelColour);
+  }
+  return picture;
 }
 
 }  // namespace
@@ -73,8 +114,8 @@ bool writeFitPicture(const std::string& path, const FitProblem& problem, const B
                      const Geometry& start, std::string* error) {
   PointCloud cloud;
   addOutline(problem, fit, &cloud);
-  addPoints(problem, fit, fit.geometry, 60, 200, 80, &cloud);
-  addPoints(problem, fit, start, 230, 60, 50, &cloud);
+  addPoints(problem, fit, fit.geometry, kFittedColour, &cloud);
+  addPoints(problem, fit, start, kStartColour, &cloud);
   for (const CloudPoint& p : cloud.points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
       *error = "--picture: the start settings place points at no finite position";
@@ -83,5 +124,5 @@ bool writeFitPicture(const std::string& path, const FitProblem& problem, const B
   }
   PreviewOptions options;
   options.pointSize = 2;
-  return writePng(path, renderPreview(cloud, options), error);
+  return writePng(path, withLegend(renderPreview(cloud, options)), error);
 }

@@ -1,7 +1,8 @@
 // The picture of a fit: the box's points as the start settings place them
 // (red) and as the fitted ones do (green), beside the box's outline (white)
 // at its fitted place, drawn by the preview's renderer (front, side and top
-// view) into a PNG file, which appears whole or not at all.
+// view) above a legend of the three colours, into a PNG file, which appears
+// whole or not at all.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_FIT_PICTURE_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_FIT_PICTURE_H_
 

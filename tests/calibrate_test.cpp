@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -158,7 +159,18 @@ TEST(Calibrate, RecoveredSettingsReconstructAVase) {
   const RunResult run = runBinary(QUORVELLINTAX_CALIBRATE, box.path(), args);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
-  EXPECT_EQ(readText(box.file("fit.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  // Three square views side by side, and the legend's strip beneath them:
+  // the height (IHDR, big-endian after the width) is more than a third of
+  // the width.
+  const std::string png = readText(box.file("fit.png"));
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  const auto bigEndian = [&png](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  EXPECT_GT(bigEndian(20), bigEndian(16) / 3 + 40) << "no legend under the views";
 #endif
   const std::vector<std::string> line = words(lastLine(run.out));
   ASSERT_EQ(line.size(), 9u);
