@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -9,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "toolkit/worker_count.h"
+#include "toolkit/run_budget.h"
 
-unsigned meshWorkerCount() {
-  const size_t count = workerCount();
-  return count < 4096 ? static_cast<unsigned>(count) : 4096;
+unsigned meshWorkerCount(int frames) {
+  const size_t count = makeRunBudget(currentMachineLimits(), frames).workers;
+  return count < MAX_MESH_WORKERS ? static_cast<unsigned>(count) : MAX_MESH_WORKERS;
 }
 
 void runOnWorkers(unsigned workers, const std::function<void()>& work) {
@@ -46,7 +47,8 @@ void forEachChunk(size_t count, size_t minChunk, const std::function<void(size_t
   if (count == 0) return;
   const size_t chunk = std::max<size_t>(1, minChunk);
   const size_t chunks = (count - 1) / chunk + 1;
-  const unsigned workers = static_cast<unsigned>(std::min<size_t>(meshWorkerCount(), chunks));
+  const int tasks = chunks < static_cast<size_t>(INT_MAX) ? static_cast<int>(chunks) : INT_MAX;
+  const unsigned workers = meshWorkerCount(tasks);
   if (workers <= 1) {
     work(0, count);
     return;
@@ -54,9 +56,15 @@ void forEachChunk(size_t count, size_t minChunk, const std::function<void(size_t
   // Chunks of about a quarter of an even share, so a slow one is evened out.
   const size_t size = std::max(chunk, count / (4 * static_cast<size_t>(workers)) + 1);
   std::atomic<size_t> next{0};
-  runOnWorkers(workers, [&]() {
-    for (size_t begin = next.fetch_add(size); begin < count; begin = next.fetch_add(size)) {
-      work(begin, std::min(count, begin + size));
-    }
-  });
+  try {
+    runOnWorkers(workers, [&]() {
+      for (size_t begin = next.fetch_add(size); begin < count; begin = next.fetch_add(size)) {
+        work(begin, std::min(count, begin + size));
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    // Short of memory beside the other workers (their stacks and buffers):
+    // all of it again in this thread alone, as on one CPU.
+    work(0, count);
+  }
 }

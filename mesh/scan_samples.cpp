@@ -4,9 +4,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
+#include "mesh/laser_evidence.h"
 #include "mesh/mesh_workers.h"
 #include "profile/column_point.h"
 #include "profile/laser_profile.h"
@@ -144,70 +147,178 @@ std::string sizeMismatch(const CameraPlacement& camera, size_t width, size_t hei
          " is for " + std::to_string(c.width) + "x" + std::to_string(c.height);
 }
 
+// The decoder's first warning about `name` in a log of readJPEG's lines
+// ("readJPEG: NAME: what"), or empty when it has none.
+std::string firstWarning(const std::string& log, const char* name) {
+  const std::string start = std::string("readJPEG: ") + name + ": ";
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    if (log.compare(at, start.size(), start) == 0 && end > at + start.size()) {
+      return log.substr(at + start.size(), end - at - start.size());
+    }
+    at = end + 1;
+  }
+  return "";
+}
+
+// One frame as read: its samples, or why it gives none.
+struct FrameRead {
+  // No memory or file descriptor was to be had (or the read was called
+  // off): the frame is to be read again, alone.
+  bool shortOfResources = false;
+  std::string failure;   // why the frame gives no samples; empty if it does
+  std::string messages;  // the decoders' diagnostics, in order
+  std::string damage;    // the decoder's first warning about the laser image, if any
+  std::vector<RowSample> samples;
+  std::vector<RowEdges> edges;
+  double columnLength = 0;
+  LaserEvidence evidence;
+};
+
+// Frame f of `frames`. A raised `cancel` stops its reads at the next block
+// of data; running out of memory anywhere in it makes it short of
+// resources, and no exception leaves it.
+FrameRead readFrame(const ScanSettings& settings, int f, int frames, const CameraPlacement* camera,
+                    const std::atomic<bool>* cancel) {
+  FrameRead read;
+  try {
+    const int number = f * settings.FRAME_SKIP;
+    const std::string laserName = laserImageName(number);
+    JPEGReadControl control;
+    control.cancel = cancel;
+    std::string laserLog;
+    const PictureReader reader = [&](const char* name, JPEGRowSink* sink, std::string* log,
+                                     std::string* fatalError) {
+      std::string own;
+      const JPEGOutcome outcome = readJPEG(name, sink, control, &own, fatalError);
+      if (laserName == name && outcome == JPEGOutcome::LOADED) laserLog = own;
+      if (log != nullptr) {
+        *log += own;
+      } else {
+        std::fputs(own.c_str(), stderr);
+      }
+      return outcome;
+    };
+    ProfileRequest request;
+    request.stripes = true;
+    const FrameProfile frame = processRawFrame(laserName.c_str(), colorImageName(number).c_str(), f,
+                                               frames, settings, reader, request);
+    if (frame.outcome == FrameOutcome::SHORT_OF_RESOURCES ||
+        frame.outcome == FrameOutcome::CANCELLED) {
+      read.shortOfResources = true;
+      return read;
+    }
+    read.messages = frame.messages;
+    read.damage = firstWarning(laserLog, laserName.c_str());
+    if (frame.outcome != FrameOutcome::COMPLETE) {
+      read.failure = frame.fatalError.empty() ? "frame " + shownName(laserName) + " cannot be read"
+                                              : withoutProgramName(frame.fatalError);
+    } else if (frame.points.empty()) {
+      read.failure = "laser image " + shownName(laserName) + " is not a picture it can read";
+    } else if (camera != nullptr) {
+      read.failure = sizeMismatch(*camera, frame.laserWidth, frame.laserHeight, number);
+    }
+    if (frame.stripes.size() == frame.points.size() && read.failure.empty()) {
+      read.samples = frameSamples(frame, f, frames, settings, camera, &read.edges);
+      if (camera == nullptr) read.columnLength = centreColumnLength(frame, settings);
+      read.evidence = frameEvidence(frame.stripes, frame.points);
+    }
+  } catch (const std::bad_alloc&) {
+    read = FrameRead{};
+    read.shortOfResources = true;
+  }
+  return read;
+}
+
+// Every frame of the scan, on as many workers as the run budget allows.
+// While more than one frame is under way, a frame that runs short of memory
+// or descriptors calls the others off; then every frame not yet read is
+// read again in the calling thread, one at a time, as on one CPU: what is
+// read never depends on how many frames ran at once.
+std::vector<FrameRead> readFrames(const ScanSettings& settings, int frames, bool progress,
+                                  const CameraPlacement* camera) {
+  const size_t count = static_cast<size_t>(frames);
+  std::vector<FrameRead> reads(count);
+  std::vector<char> done(count, 0);  // each written by the one thread that read its frame
+  std::atomic<size_t> next{0};
+  std::atomic<bool> alone{false};  // raised: the rest goes frame by frame
+  size_t finished = 0;             // frames read, under progressLock
+  std::mutex progressLock;
+  // Counted and written under one lock, so that the counts come out in
+  // order whichever worker finishes a frame first.
+  const auto countFrame = [&]() {
+    if (!progress) return;
+    std::lock_guard<std::mutex> hold(progressLock);
+    ++finished;
+    if (finished % 20 == 0 || finished == count)
+      std::fprintf(stderr, "quorvellintax-mesh: read %zu of %d frames\r%s", finished, frames,
+                   finished == count ? "\n" : "");
+  };
+  const unsigned workers = meshWorkerCount(frames);
+  if (workers > 1) {
+    runOnWorkers(workers, [&]() {
+      for (size_t f = next++; f < count && !alone.load(); f = next++) {
+        FrameRead read = readFrame(settings, static_cast<int>(f), frames, camera, &alone);
+        if (read.shortOfResources) {
+          alone.store(true);
+          break;
+        }
+        reads[f] = std::move(read);
+        done[f] = 1;
+        countFrame();
+      }
+    });
+  }
+  for (size_t f = 0; f < count; ++f) {
+    if (done[f]) continue;
+    reads[f] = readFrame(settings, static_cast<int>(f), frames, camera, nullptr);
+    if (reads[f].shortOfResources) {
+      reads[f].failure = "not enough memory or file descriptors to read laser image " +
+                         shownName(laserImageName(static_cast<int>(f) * settings.FRAME_SKIP));
+    }
+    countFrame();
+  }
+  return reads;
+}
+
 }  // namespace
 
 bool readScanSamples(const ScanSettings& settings, int frames, bool progress, ScanSamples* scan,
-                     std::string* error, const CameraPlacement* camera) {
-  std::vector<std::vector<RowSample>> perFrame(static_cast<size_t>(frames));
-  std::vector<std::vector<RowEdges>> perFrameEdges(static_cast<size_t>(frames));
-  std::vector<std::string> failures(static_cast<size_t>(frames));
-  std::vector<std::string> messages(static_cast<size_t>(frames));
-  std::vector<double> columnLength(static_cast<size_t>(frames), 0.0);
-  std::atomic<int> next{0};
-  int done = 0;  // frames finished, under progressLock
-  std::mutex progressLock;
-  const auto work = [&]() {
-    for (int f = next++; f < frames; f = next++) {
-      const int number = f * settings.FRAME_SKIP;
-      const std::string laserName = laserImageName(number);
-      ProfileRequest request;
-      request.stripes = true;
-      const FrameProfile frame = processRawFrame(laserName.c_str(), colorImageName(number).c_str(),
-                                                 f, frames, settings, readFrameFile, request);
-      if (frame.outcome != FrameOutcome::COMPLETE) {
-        failures[static_cast<size_t>(f)] =
-            frame.fatalError.empty()
-                ? "frame " + shownName(laserImageName(number)) + " cannot be read"
-                : withoutProgramName(frame.fatalError);
-      } else if (frame.points.empty()) {
-        failures[static_cast<size_t>(f)] =
-            "laser image " + shownName(laserImageName(number)) + " is not a picture it can read";
-      }
-      if (failures[static_cast<size_t>(f)].empty() && camera != nullptr) {
-        failures[static_cast<size_t>(f)] =
-            sizeMismatch(*camera, frame.laserWidth, frame.laserHeight, number);
-      }
-      messages[static_cast<size_t>(f)] = frame.messages;
-      if (frame.stripes.size() == frame.points.size() && failures[static_cast<size_t>(f)].empty()) {
-        perFrame[static_cast<size_t>(f)] = frameSamples(frame, f, frames, settings, camera,
-                                                        &perFrameEdges[static_cast<size_t>(f)]);
-        if (camera == nullptr)
-          columnLength[static_cast<size_t>(f)] = centreColumnLength(frame, settings);
-      }
-      // Counted and written under one lock, so that the counts come out in
-      // order whichever worker finishes a frame first.
-      if (progress) {
-        std::lock_guard<std::mutex> hold(progressLock);
-        const int finished = ++done;
-        if (finished % 20 == 0 || finished == frames)
-          std::fprintf(stderr, "quorvellintax-mesh: read %d of %d frames\r%s", finished, frames,
-                       finished == frames ? "\n" : "");
-      }
-    }
-  };
-  runOnWorkers(std::min<unsigned>(meshWorkerCount(), static_cast<unsigned>(frames)), work);
+                     std::string* error, const CameraPlacement* camera, bool strict) {
+  std::vector<FrameRead> reads = readFrames(settings, frames, progress, camera);
 
-  // The decoders' diagnostics in frame order, up to the first failure.
+  // The decoders' diagnostics in frame order, each damaged laser image named
+  // after them, up to the first failure.
+  LaserEvidence evidence;
   for (int f = 0; f < frames; ++f) {
-    std::fputs(messages[static_cast<size_t>(f)].c_str(), stderr);
-    if (!failures[static_cast<size_t>(f)].empty()) {
-      *error = failures[static_cast<size_t>(f)];
+    const FrameRead& read = reads[static_cast<size_t>(f)];
+    std::fputs(read.messages.c_str(), stderr);
+    if (read.failure.empty() && !read.damage.empty()) {
+      const std::string damaged = "laser image " +
+                                  quotedText(laserImageName(f * settings.FRAME_SKIP)) +
+                                  " is damaged (" + read.damage + ")";
+      if (strict) {
+        *error = damaged + ": --strict refuses a scan with a damaged laser image";
+        return false;
+      }
+      std::fprintf(stderr, "quorvellintax-mesh: warning: %s: the mesh may be wrong there\n",
+                   damaged.c_str());
+    }
+    if (!read.failure.empty()) {
+      *error = read.failure;
       return false;
     }
+    evidence = combined(evidence, read.evidence);
+  }
+  const std::string doubt = laserLineDoubt(evidence);
+  if (!doubt.empty()) {
+    *error = doubt;
+    return false;
   }
   scan->frames = frames;
-  scan->rows = frames > 0 ? static_cast<int>(perFrame[0].size()) : 0;
-  scan->columnLength = frames > 0 ? columnLength[0] : 0;
+  scan->rows = frames > 0 ? static_cast<int>(reads[0].samples.size()) : 0;
+  scan->columnLength = frames > 0 ? reads[0].columnLength : 0;
   scan->rowLength = 0;
   scan->edges.clear();
   if (camera != nullptr) {
@@ -218,18 +329,19 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   scan->samples.clear();
   scan->samples.reserve(static_cast<size_t>(frames) * static_cast<size_t>(scan->rows));
   for (int f = 0; f < frames; ++f) {
-    const std::vector<RowSample>& samples = perFrame[static_cast<size_t>(f)];
-    if (static_cast<int>(samples.size()) != scan->rows) {
+    FrameRead& read = reads[static_cast<size_t>(f)];
+    if (static_cast<int>(read.samples.size()) != scan->rows) {
       *error = "frame " + shownName(laserImageName(f * settings.FRAME_SKIP)) + " has " +
-               std::to_string(samples.size()) + " examined rows, frame " +
+               std::to_string(read.samples.size()) + " examined rows, frame " +
                shownName(laserImageName(0)) + " " + std::to_string(scan->rows);
       return false;
     }
-    scan->samples.insert(scan->samples.end(), samples.begin(), samples.end());
-    if (camera != nullptr) {
-      const std::vector<RowEdges>& edges = perFrameEdges[static_cast<size_t>(f)];
-      scan->edges.insert(scan->edges.end(), edges.begin(), edges.end());
-    }
+    scan->samples.insert(scan->samples.end(), read.samples.begin(), read.samples.end());
+    if (camera != nullptr)
+      scan->edges.insert(scan->edges.end(), read.edges.begin(), read.edges.end());
+    // What is copied into the scan is let go frame by frame.
+    read.samples = std::vector<RowSample>();
+    read.edges = std::vector<RowEdges>();
   }
   return true;
 }
