@@ -16,7 +16,9 @@
 #     the armhf ones under qemu-arm: its synthesiser writes a scan, its
 #     program turns that into the same cloud as the build tree's synthesiser
 #     and program make, its accuracy check accepts the cloud and its preview
-#     draws it, and its mesh tool makes a mesh of the scan.
+#     draws it, and its mesh tool makes a mesh of the scan;
+#  5. runs a stage's set-up as a user without root against a package that no
+#     machine has, which must name it in one su -c command and stop.
 # Prints how long each part took and the packages' paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -208,6 +210,36 @@ for arch in amd64 armhf; do
     "the calibration measures the box" >&2
 done
 phase_done "unpacked programs (amd64, armhf)"
+
+# --- 5. The set-up for a user without root ----------------------------------
+# A user who can install nothing is told at the first thing missing all that
+# ./test.sh needs as one command to run as root, and the script stops before
+# it builds or writes anything. A package that no machine has stands in for
+# a missing one; the user is nobody, who has no sudo.
+echo "== packages: the set-up without root" >&2
+if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null && ! command -v sudo > /dev/null &&
+  setpriv --reuid=nobody --regid=nogroup --clear-groups test -r scripts/setup.sh; then
+  status=0
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env -u QUORVELLINTAX_TEST_RUN HOME=/nonexistent \
+    QUORVELLINTAX_EXTRA_PACKAGES=quorvellintax-no-such-package bash scripts/test-fuzz.sh \
+    > "$scratch/no-root.out" 2> "$scratch/no-root.err" || status=$?
+  no_root_expected=(
+    "scripts/test-fuzz.sh: these Debian packages are needed and not installed:"
+    "That needs root, and this user is not root and has no sudo."
+    "Run this as root, then run ./test.sh (or scripts/test-fuzz.sh alone) again:")
+  for line in "${no_root_expected[@]}"; do
+    grep -qxF "$line" "$scratch/no-root.err" ||
+      { cat "$scratch/no-root.err" >&2; fail "without root: no line '$line'"; }
+  done
+  grep -qE "^  su -c '(.* && )?apt-get update && apt-get install --no-install-recommends .*quorvellintax-no-such-package'\$" \
+    "$scratch/no-root.err" || { cat "$scratch/no-root.err" >&2; fail "without root: no su -c command"; }
+  [ "$status" -eq 1 ] || fail "without root: scripts/test-fuzz.sh exited with status $status, not 1"
+  [ ! -s "$scratch/no-root.out" ] || fail "without root: scripts/test-fuzz.sh wrote on standard output"
+  echo "without root: scripts/test-fuzz.sh names the missing package in one su -c command and stops" >&2
+else
+  echo "without root: not checked (needs root, setpriv, no sudo, and the tree readable by nobody)" >&2
+fi
+phase_done "set-up without root"
 
 print_timings "packages stage"
 echo "Packages:"
