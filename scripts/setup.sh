@@ -57,7 +57,7 @@ missing_packages() {
 
 # armhf_missing: true when dpkg lacks Debian's armhf architecture.
 armhf_missing() {
-  ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures)"
+  ! grep -qx armhf <<< "$(dpkg --print-foreign-architectures 2>/dev/null)"
 }
 
 # can_install: true for root, or another user with sudo.
@@ -165,13 +165,19 @@ require_packages() {
 }
 
 # require_test_packages: everything every stage of ./test.sh needs, the armhf
-# architecture included, in one go, before the first stage starts.
+# architecture included, before the first stage starts; stage by stage, in
+# the order the stages would install it.
 require_test_packages() {
   if ! can_install && { armhf_missing || [ -n "$(missing_packages "${test_packages[@]}")" ]; }; then
     cannot_install "the tests need Debian packages that are not installed."
   fi
+  require_packages "${fuzz_packages[@]}"
+  require_packages "${valgrind_packages[@]}"
+  require_packages "${viewer_packages[@]}"
   add_armhf_architecture
-  require_packages "${test_packages[@]}"
+  require_packages "${armhf_packages[@]}"
+  require_packages "${arm_stage_packages[@]}"
+  require_packages "${package_stage_packages[@]}"
 }
 
 # apt_failed LINE STEP: shows the end of the log from LINE on and stops.
