@@ -13,29 +13,36 @@
 namespace {
 
 // Writes the bytes to `path` so that a failed write leaves neither a cut file
-// nor a temporary one (see OutputFile). False, with "path: reason" on
-// standard error, on failure.
-bool writeWhole(const std::string& path, const unsigned char* bytes, size_t size) {
+// nor a temporary one (see OutputFile). False, with "path: ...: reason" in
+// *error, on failure.
+bool writeWhole(const std::string& path, const unsigned char* bytes, size_t size,
+                std::string* error) {
   OutputFile output;
-  std::string error;
-  bool ok = output.open(path, &error);
-  if (ok && std::fwrite(bytes, 1, size, output.stream()) != size) {
-    error = shownName(path) + ": " + std::strerror(errno);
-    ok = false;
+  if (!output.open(path, error)) return false;
+  if (std::fwrite(bytes, 1, size, output.stream()) != size) {
+    *error = output.writeError("the picture");
+    return false;
   }
-  if (ok) ok = output.commit(&error, "the picture");
-  if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
-  return ok;
+  return output.commit(error, "the picture");
 }
 
 }  // namespace
 
 bool writeJpeg(const std::string& path, int width, int height, int components,
                const std::vector<unsigned char>& samples, const JpegOptions& options) {
+  std::string error;
+  if (writeJpeg(path, width, height, components, samples, options, &error)) return true;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return false;
+}
+
+bool writeJpeg(const std::string& path, int width, int height, int components,
+               const std::vector<unsigned char>& samples, const JpegOptions& options,
+               std::string* error) {
   const size_t rowLength = static_cast<size_t>(width) * components;
   if (width < 1 || height < 1 || samples.size() != rowLength * height ||
       (components != 1 && components != 3 && components != 4)) {
-    std::fprintf(stderr, "writeJpeg: %s: bad raster\n", path.c_str());
+    *error = "writeJpeg: " + shownName(path) + ": bad raster";
     return false;
   }
   jpeg_compress_struct cinfo;
@@ -72,7 +79,7 @@ bool writeJpeg(const std::string& path, int width, int height, int components,
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  const bool written = writeWhole(path, compressed, compressedSize);
+  const bool written = writeWhole(path, compressed, compressedSize, error);
   std::free(compressed);
   return written;
 }

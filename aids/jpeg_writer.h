@@ -25,4 +25,9 @@ struct JpegOptions {
 bool writeJpeg(const std::string& path, int width, int height, int components,
                const std::vector<unsigned char>& samples, const JpegOptions& options = {});
 
+// The same with the message in *error instead of on standard error.
+bool writeJpeg(const std::string& path, int width, int height, int components,
+               const std::vector<unsigned char>& samples, const JpegOptions& options,
+               std::string* error);
+
 #endif  // QUORVELLINTAX_TOOLS_JPEG_WRITER_H_

@@ -147,8 +147,7 @@ int main(int argc, char** argv) {
                mesh.vertices.size(), mesh.faces.size(), report.closing.filledHoles);
 
   if (!writeMesh(mesh, options.format, options.pointsOnly, output.stream())) {
-    return fail((options.output.empty() ? std::string("standard output") : options.output) +
-                ": cannot write the mesh");
+    return fail(output.writeError("the mesh"));
   }
   if (!output.commit(&error, "the mesh")) return fail(error);
   return 0;

@@ -65,7 +65,10 @@ bool writePng(const std::string& path, const Raster& raster, std::string* error)
     rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&raster.rgb[raster.offset(0, y)]);
   PngErrorState state{};
   if (!encodeRows(output.stream(), raster.width, raster.height, rows.data(), &state)) {
-    *error = shownName(path) + ": cannot write the picture: " + state.message;
+    // A failed write says the system's reason rather than libpng's "Write Error".
+    *error = std::ferror(output.stream()) != 0
+                 ? output.writeError("the picture")
+                 : shownName(path) + ": cannot write the picture: " + state.message;
     return false;
   }
   return output.commit(error, "the picture");

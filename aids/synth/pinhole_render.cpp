@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "aids/synth/picture_parts.h"
@@ -106,19 +108,26 @@ void renderPinholeFrame(const PinholeScan& scan, int frame, std::vector<unsigned
   }
 }
 
-bool writePinholeScan(const std::string& dir, const PinholeScan& scan, int frameSkip, int threads) {
+bool writePinholeScan(const std::string& dir, const PinholeScan& scan, int frameSkip, int threads,
+                      std::string* error) {
   if (threads <= 0) threads = static_cast<int>(std::min(32u, std::thread::hardware_concurrency()));
   threads = std::max(1, std::min(threads, scan.frames));
   std::atomic<bool> failed(false);
+  std::mutex firstFailure;
+  std::string failure;
   const auto work = [&](int first) {
     std::vector<unsigned char> laser, color;
+    std::string message;
     for (int i = first; i < scan.frames && !failed; i += threads) {
       renderPinholeFrame(scan, i, &laser, &color);
       const int number = i * frameSkip;
       const int w = scan.rig.camera.width, h = scan.rig.camera.height;
-      if (!writeJpeg(dir + "/" + laserImageName(number), w, h, 3, laser, scan.picture.jpeg) ||
-          !writeJpeg(dir + "/" + colorImageName(number), w, h, 3, color, scan.picture.jpeg)) {
-        failed = true;
+      if (!writeJpeg(dir + "/" + laserImageName(number), w, h, 3, laser, scan.picture.jpeg,
+                     &message) ||
+          !writeJpeg(dir + "/" + colorImageName(number), w, h, 3, color, scan.picture.jpeg,
+                     &message)) {
+        const std::lock_guard<std::mutex> lock(firstFailure);
+        if (!failed.exchange(true)) failure = message;
       }
     }
   };
@@ -126,5 +135,12 @@ bool writePinholeScan(const std::string& dir, const PinholeScan& scan, int frame
   for (int t = 1; t < threads; ++t) workers.emplace_back(work, t);
   work(0);
   for (std::thread& worker : workers) worker.join();
+  if (failed) {
+    if (error != nullptr) {
+      *error = failure;
+    } else {
+      std::fprintf(stderr, "%s\n", failure.c_str());
+    }
+  }
   return !failed;
 }

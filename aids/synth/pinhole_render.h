@@ -37,9 +37,9 @@ void renderPinholeFrame(const PinholeScan& scan, int frame, std::vector<unsigned
 
 // Writes every frame into `dir` under the names of frame number i x
 // frameSkip, on `threads` workers (0: one per processor, at most 32); the
-// bytes do not depend on their number. False, with the writer's message on
-// standard error, when a file cannot be written.
+// bytes do not depend on their number. False, with the writer's message in
+// *error (on standard error when it is null), when a file cannot be written.
 bool writePinholeScan(const std::string& dir, const PinholeScan& scan, int frameSkip,
-                      int threads = 0);
+                      int threads = 0, std::string* error = nullptr);
 
 #endif  // QUORVELLINTAX_TOOLS_SYNTH_PINHOLE_RENDER_H_

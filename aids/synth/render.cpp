@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "aids/synth/picture_parts.h"
 #include "scan/frame_names.h"
@@ -115,13 +116,21 @@ void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions
 }
 
 bool writeScan(const std::string& dir, const Shape& shape, const ScanGeometry& g,
-               const PictureOptions& options, int frameSkip) {
+               const PictureOptions& options, int frameSkip, std::string* error) {
   std::vector<unsigned char> laser, color;
+  std::string message;
   for (int i = 0; i < g.frames; ++i) {
     renderFrame(shape, g, options, i, &laser, &color);
     const int number = i * frameSkip;
-    if (!writeJpeg(dir + "/" + laserImageName(number), g.width, g.height, 3, laser, options.jpeg) ||
-        !writeJpeg(dir + "/" + colorImageName(number), g.width, g.height, 3, color, options.jpeg)) {
+    if (!writeJpeg(dir + "/" + laserImageName(number), g.width, g.height, 3, laser, options.jpeg,
+                   &message) ||
+        !writeJpeg(dir + "/" + colorImageName(number), g.width, g.height, 3, color, options.jpeg,
+                   &message)) {
+      if (error != nullptr) {
+        *error = message;
+      } else {
+        std::fprintf(stderr, "%s\n", message.c_str());
+      }
       return false;
     }
   }

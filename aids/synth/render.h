@@ -52,9 +52,9 @@ void renderFrame(const Shape& shape, const ScanGeometry& g, const PictureOptions
                  int frame, std::vector<unsigned char>* laser, std::vector<unsigned char>* color);
 
 // Writes every frame into `dir`: frame i under the names of frame number
-// i * frameSkip. False, with the writer's message on standard error, when a
-// file cannot be written.
+// i * frameSkip. False, with the writer's message in *error (on standard
+// error when it is null), when a file cannot be written.
 bool writeScan(const std::string& dir, const Shape& shape, const ScanGeometry& g,
-               const PictureOptions& options, int frameSkip);
+               const PictureOptions& options, int frameSkip, std::string* error = nullptr);
 
 #endif  // QUORVELLINTAX_TOOLS_SYNTH_RENDER_H_

@@ -7,14 +7,12 @@
 //
 // Exit status: 0 when every frame was written (or the help printed with
 // --help), 1 when a file could not be written, 2 for a bad command line.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "aids/synth/pinhole_render.h"
 #include "aids/synth/render.h"
+#include "aids/synth/scan_directory.h"
 #include "aids/synth/synth_help.h"
 #include "aids/synth/synth_options.h"
 #include "scan/message_text.h"
@@ -26,6 +24,13 @@
 
 namespace {
 
+// A file of the scan that could not be written, named as in the scan's
+// directory; the scan is left out whole. The exit status.
+int writeFailure(const ScanDirectory& dir, const std::string& error) {
+  std::fprintf(stderr, "quorvellintax-synth: %s\n", dir.asFinal(error).c_str());
+  return 1;
+}
+
 // The pinhole camera's frames and its true camera file, DIR/camera.yml.
 // The exit status.
 int writePinhole(const SynthOptions& options) {
@@ -36,19 +41,22 @@ int writePinhole(const SynthOptions& options) {
     return 2;
   }
 #ifdef QUORVELLINTAX_SYNTH_CAMERA_FILE
-  if (mkdir(options.outDir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::perror(("quorvellintax-synth: " + shownName(options.outDir)).c_str());
-    return 1;
+  ScanDirectory dir;
+  if (!dir.open(options.outDir, &error)) return writeFailure(dir, error);
+  if (!writePinholeScan(dir.path(), scan, options.settings.FRAME_SKIP, 0, &error)) {
+    return writeFailure(dir, error);
   }
-  if (!writePinholeScan(options.outDir, scan, options.settings.FRAME_SKIP)) return 1;
   const std::string text =
       cameraFileText(rigScanner(scan.rig, "m"), CameraFileNotes{0, options.geometry.frames});
-  OutputFile file;
-  if (!file.open(options.outDir + "/camera.yml", &error) ||
-      std::fputs(text.c_str(), file.stream()) < 0 || !file.commit(&error, "the camera file")) {
-    std::fprintf(stderr, "quorvellintax-synth: %s\n", error.c_str());
-    return 1;
+  {
+    OutputFile file;
+    if (!file.open(dir.path() + "/camera.yml", &error)) return writeFailure(dir, error);
+    if (std::fputs(text.c_str(), file.stream()) < 0) {
+      return writeFailure(dir, file.writeError("the camera file"));
+    }
+    if (!file.commit(&error, "the camera file")) return writeFailure(dir, error);
   }
+  if (!dir.commit(&error)) return writeFailure(dir, error);
   std::fprintf(stderr,
                "quorvellintax-synth: wrote %d frames of %d x %d (%s, pinhole camera) and "
                "camera.yml to %s\n",
@@ -83,13 +91,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.camera == CameraKind::kPinhole) return writePinhole(options);
-  if (mkdir(options.outDir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::perror(("quorvellintax-synth: " + shownName(options.outDir)).c_str());
-    return 1;
-  }
-  if (!writeScan(options.outDir, options.shape, options.geometry, options.picture,
-                 options.settings.FRAME_SKIP)) {
-    return 1;
+  ScanDirectory dir;
+  if (!dir.open(options.outDir, &error) ||
+      !writeScan(dir.path(), options.shape, options.geometry, options.picture,
+                 options.settings.FRAME_SKIP, &error) ||
+      !dir.commit(&error)) {
+    return writeFailure(dir, error);
   }
   std::fprintf(stderr, "quorvellintax-synth: wrote %d frames of %d x %d (%s) to %s\n",
                options.geometry.frames, options.geometry.width, options.geometry.height,
