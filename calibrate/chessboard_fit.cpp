@@ -205,7 +205,10 @@ struct StartPoses {
 };
 
 // The camera from calibrateCamera on up to FIT_START_VIEWS views, then every
-// view's pose by solvePnP with it.
+// view's pose by solvePnP with it. Its steps are solved by LU rather than by
+// SVD: the normal equations of a few hundred unknowns are well posed here,
+// the start ends where it did, and the SVD took most of the calibration's
+// time.
 bool startCamera(const BoardViews& views, double startFocal, Parameters* p, StartPoses* poses,
                  double* rms) {
   const std::vector<cv::Point3f> object = boardObject(views.board);
@@ -222,7 +225,7 @@ bool startCamera(const BoardViews& views, double startFocal, Parameters* p, Star
   cv::Mat distortion = cv::Mat::zeros(5, 1, CV_64F);
   std::vector<cv::Mat> rvecs, tvecs;
   const int flags = cv::CALIB_USE_INTRINSIC_GUESS | cv::CALIB_FIX_ASPECT_RATIO |
-                    cv::CALIB_ZERO_TANGENT_DIST | cv::CALIB_FIX_K3;
+                    cv::CALIB_ZERO_TANGENT_DIST | cv::CALIB_FIX_K3 | cv::CALIB_USE_LU;
   *rms = cv::calibrateCamera(
       objects, pixels, cv::Size(views.width, views.height), matrix, distortion, rvecs, tvecs, flags,
       cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 100, 1e-12));
