@@ -12,8 +12,8 @@
 
 #include <cstddef>
 
-#include "app/run_budget.h"
 #include "scan/scan_settings.h"
+#include "toolkit/run_budget.h"
 
 // Exit statuses of a run.
 constexpr int EXIT_OK = 0;

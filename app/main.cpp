@@ -12,9 +12,9 @@
 
 #include "app/discovery.h"
 #include "app/frame_loop.h"
-#include "app/run_budget.h"
 #include "scan/parse_settings.h"
 #include "scan/settings_check.h"
+#include "toolkit/run_budget.h"
 #include "toolkit/tool_help.h"
 #include "toolkit/tool_version.h"
 

@@ -154,7 +154,8 @@ BoxSides findBoxSides(const ScanColumns& scan) {
       const double column = rows[static_cast<size_t>(r)].centre;
       if (r >= bestFirst && r <= bestLast && inside(column) &&
           std::fabs(column - common) <= SIDE_COLUMN_SPREAD) {
-        sides.points.push_back({static_cast<int>(f), r, column});
+        sides.points.push_back(
+            {static_cast<int>(f), r, column, rows[static_cast<size_t>(r)].column});
       } else {
         ++sides.strayRows;
       }

@@ -17,11 +17,13 @@
 #include "calibrate/scan_columns.h"
 
 // A lit point on a side of the box: its frame, examined row and stripe
-// centre.
+// centre, and the row's whole-pixel column as the program takes it
+// (RowColumn::column), which places the program's own point of the row.
 struct SidePoint {
   int frame;
   int row;
   double column;
+  int wholeColumn;
 };
 
 struct BoxSides {

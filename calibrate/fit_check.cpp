@@ -3,29 +3,14 @@
 #include <cmath>
 
 #include "profile/column_point.h"
-#include "profile/laser_profile.h"
-#include "scan/frame_names.h"
 
 bool checkWithProgram(const ScanSettings& settings, const FitProblem& problem, const BoxFit& fit,
-                      ProgramCheck* check, std::string* error) {
+                      ProgramCheck* check, std::string*) {
   const std::vector<SidePoint>& points = problem.sides.points;
   double sum2 = 0, centreSum2 = 0;
   size_t i = 0;
   while (i < points.size()) {
     const int frame = points[i].frame;
-    const int number = frame * settings.FRAME_SKIP;
-    // The program's own points, whose place does not depend on the colour.
-    ProfileRequest request;
-    request.skipColor = true;
-    const FrameProfile profile =
-        processRawFrame(laserImageName(number).c_str(), colorImageName(number).c_str(), frame,
-                        problem.frameCount, settings, readFrameFile, request);
-    if (profile.outcome != FrameOutcome::COMPLETE || profile.points.empty()) {
-      *error = profile.fatalError.empty()
-                   ? "the frame of " + laserImageName(number) + " cannot be read again"
-                   : profile.fatalError;
-      return false;
-    }
     const FrameModel model = frameModel(static_cast<size_t>(problem.width), problem.rowCount, frame,
                                         problem.frameCount, settings);
     for (; i < points.size() && points[i].frame == frame; ++i) {
@@ -37,7 +22,10 @@ bool checkWithProgram(const ScanSettings& settings, const FitProblem& problem, c
                           problem.box.width / 2, problem.box.depth / 2) /
           fit.pixelLength[i];
       centreSum2 += centreDistance * centreDistance;
-      const ProfilePoint& p = profile.points[static_cast<size_t>(points[i].row)];
+      // The program's own point of the row, as its frame path places it
+      // (pointsFromHits): its whole-pixel column through the same steps.
+      const ColumnPoint p =
+          columnPoint(model, settings, static_cast<float>(points[i].wholeColumn), points[i].row);
       const double d = outlineDistance(static_cast<double>(p.x), static_cast<double>(p.y), fit.pose,
                                        problem.box.width / 2, problem.box.depth / 2);
       const double r = d / fit.pixelLength[i];

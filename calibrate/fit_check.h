@@ -1,10 +1,10 @@
 // The fitted settings through the program's own float path, with the
 // settings as quorvellintax reads them from the printed line: the kept
 // points' stripe centres placed by the program's column model (columnPoint,
-// its float steps between pixels), and every frame that gave the fit points
-// extracted again with processRawFrame, whose points of the kept rows are
-// what a run of quorvellintax makes of them (whole-pixel columns). Both are
-// measured against the fitted box outline.
+// its float steps between pixels), and the program's own points of the kept
+// rows, what a run of quorvellintax makes of them: their whole-pixel columns
+// (laserColumn on the same decoded rows, read with the scan) through the
+// same steps. Both are measured against the fitted box outline.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_FIT_CHECK_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_FIT_CHECK_H_
 
@@ -21,7 +21,8 @@ struct ProgramCheck {
   std::vector<double> x, y;  // the kept points' positions in the program's cloud
 };
 
-// False, with a one-line message in *error, when a frame cannot be read.
+// Reads no file (the columns came with the scan's rows): true, and *error
+// untouched; the flag and message stay for a check that may refuse.
 bool checkWithProgram(const ScanSettings& settings, const FitProblem& problem, const BoxFit& fit,
                       ProgramCheck* check, std::string* error);
 

@@ -8,12 +8,15 @@
 // it cannot be written, 2 for a bad command line.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #ifdef QUORVELLINTAX_MESH_CAMERA_FILE
 #include "camera/camera_file.h"
 #endif
 #include "mesh/camera_placement.h"
+#include "mesh/failure_text.h"
 #include "mesh/mesh_files.h"
 #include "mesh/mesh_options.h"
 #include "mesh/mesh_options_help.h"  // generated: MESH_OPTIONS_HELP
@@ -84,7 +87,7 @@ bool readPlacement(const std::string& name, int pointSkip, CameraPlacement* plac
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int meshTool(int argc, char** argv) {
   if (asksForVersion(argc, argv)) return printVersion("quorvellintax-mesh");
   MeshOptions options;
   std::string error;
@@ -130,7 +133,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%s: reading %d frames\n", kProgram, frames);
   ScanSamples scan;
   if (!readScanSamples(options.settings, frames, true, &scan, &error,
-                       byCamera ? &placement : nullptr)) {
+                       byCamera ? &placement : nullptr, options.strict)) {
     return fail(error);
   }
 
@@ -151,4 +154,19 @@ int main(int argc, char** argv) {
   }
   if (!output.commit(&error, "the mesh")) return fail(error);
   return 0;
+}
+
+// Nothing thrown ends the tool by an abort: short of memory anywhere, or
+// any other failure of the libraries below it, the run is refused, and the
+// output's temporary file is removed on the way out.
+int main(int argc, char** argv) {
+  try {
+    return meshTool(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: not enough memory for the mesh\n", kProgram);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "%s: cannot make the mesh: %s\n", kProgram,
+                 failureText(failure.what()).c_str());
+  }
+  return 1;
 }

@@ -32,6 +32,10 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
       options->pointsOnly = true;
       continue;
     }
+    if (arg == "--strict") {
+      options->strict = true;
+      continue;
+    }
     if (arg == "--output" || arg == "-o" || arg == "--format" || arg == "--calibration") {
       if (i + 1 >= argc) {
         *error = "option " + arg + " needs a value";

@@ -10,15 +10,15 @@
 #include "scan/scan_settings.h"
 
 constexpr const char* MESH_USAGE =
-    "[--output FILE] [--format ply|ply-ascii|stl|obj] [--points] [--calibration FILE] [HFOV "
-    "DISTANCE LASER_OFFSET "
-    "HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
+    "[--output FILE] [--format ply|ply-ascii|stl|obj] [--points] [--strict] [--calibration FILE] "
+    "[HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 struct MeshOptions {
   ScanSettings settings = defaultScanSettings();
   std::string output;  // empty: standard output
   MeshFormat format = MeshFormat::PLY_BINARY;
   bool pointsOnly = false;
+  bool strict = false;      // a laser image the decoder warns about refuses the scan
   std::string calibration;  // the camera file that places the points; empty: the program's model
   bool help = false;
 };

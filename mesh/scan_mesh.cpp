@@ -1,9 +1,12 @@
 #include "mesh/scan_mesh.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <new>
 #include <vector>
 
+#include "mesh/failure_text.h"
 #include "mesh/grid_ends.h"
 #include "mesh/grid_refine.h"
 #include "mesh/grid_triangles.h"
@@ -16,10 +19,29 @@ unsigned char colourByte(float value) {
   return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, value + 0.5f)));
 }
 
-}  // namespace
+// "N" with its noun, singular for one.
+std::string counted(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
-bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, TriangleMesh* mesh,
-                     MeshReport* report, std::string* error) {
+// Why the frames give fewer than 3 groups round the turn, naming the
+// setting: a window taller than a frame's examined rows leaves no row
+// group, and HORIZ_AVG too few frame groups.
+std::string groupsRefusal(const ScanSamples& scan, const ScanSettings& settings, int groups) {
+  if (scan.rows < settings.VERT_AVG) {
+    return "VERT_AVG = " + std::to_string(settings.VERT_AVG) + " is more than the " +
+           counted(scan.rows, "examined row", "examined rows") + " of a frame";
+  }
+  if (scan.frames < settings.HORIZ_AVG) {
+    return "HORIZ_AVG = " + std::to_string(settings.HORIZ_AVG) + " is more than the " +
+           counted(scan.frames, "frame", "frames") + "; a mesh needs at least 3 groups of them";
+  }
+  return counted(scan.frames, "frame", "frames") + " make " + counted(groups, "group", "groups") +
+         " of HORIZ_AVG = " + std::to_string(settings.HORIZ_AVG) + "; a mesh needs at least 3";
+}
+
+bool meshOfSamples(const ScanSamples& scan, const ScanSettings& settings, TriangleMesh* mesh,
+                   MeshReport* report, std::string* error) {
   *report = MeshReport{};
   for (const RowSample& s : scan.samples) report->litSamples += s.lit;
   if (report->litSamples == 0) {
@@ -30,9 +52,7 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
   undoWindowCurvature(settings, &coarse);
   moveEndsToEdges(scan, settings, &coarse);
   if (coarse.columns < 3) {
-    *error = std::to_string(scan.frames) + " frames make " + std::to_string(coarse.columns) +
-             " groups of HORIZ_AVG = " + std::to_string(settings.HORIZ_AVG) +
-             "; a mesh needs at least 3";
+    *error = groupsRefusal(scan, settings, coarse.columns);
     return false;
   }
   for (const GridVertex& g : coarse.vertices) report->gridVertices += g.valid;
@@ -82,4 +102,22 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
   mesh->base = -static_cast<double>(lowest);
 
   return true;
+}
+
+}  // namespace
+
+bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, TriangleMesh* mesh,
+                     MeshReport* report, std::string* error) {
+  // Whatever the settings and the samples, nothing thrown on the way (CGAL's
+  // assertions and preconditions among it) ends the tool: the scan is
+  // refused with the reason.
+  try {
+    return meshOfSamples(scan, settings, mesh, report, error);
+  } catch (const std::bad_alloc&) {
+    *error = "not enough memory for the mesh of " + std::to_string(scan.frames) + " frames";
+  } catch (const std::exception& failure) {
+    *error = "cannot close the mesh: " + failureText(failure.what());
+  }
+  *mesh = TriangleMesh{};
+  return false;
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "image/message_log.h"
 #include "mesh/laser_evidence.h"
 #include "mesh/mesh_workers.h"
 #include "profile/column_point.h"
@@ -18,11 +19,28 @@
 
 namespace {
 
-// The profile extraction's reason without its "quorvellintax: " in front,
-// which this tool's own name replaces.
-std::string withoutProgramName(const std::string& reason) {
-  const std::string name = "quorvellintax: ";
-  return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
+// How the tool names frame `number`'s two files in the decoder's lines: a
+// color image it cannot read leaves the frame's points colour 0.
+FileNaming frameNaming(int number) {
+  const std::string laser = laserImageName(number), color = colorImageName(number);
+  return [laser, color](const std::string& name) {
+    if (name == laser) return LoggedFile{"laser image " + quotedText(laser), ""};
+    if (name == color) {
+      return LoggedFile{"color image " + quotedText(color), "; the frame's points get colour 0"};
+    }
+    return LoggedFile{};
+  };
+}
+
+// The decoder's (or the profile extraction's) last line as the tool's
+// reason, without the tool's name in front.
+std::string toolReason(const std::string& log, const FileNaming& naming) {
+  const std::string prefix = "quorvellintax-mesh: ";
+  std::string lines = toolLines(log, "quorvellintax-mesh", naming);
+  if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+  const size_t last = lines.rfind('\n');
+  std::string line = last == std::string::npos ? lines : lines.substr(last + 1);
+  return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
 }
 
 // How far the stripe beyond a wall's end may stand from the wall's line
@@ -185,14 +203,35 @@ FrameRead readFrame(const ScanSettings& settings, int f, int frames, const Camer
   try {
     const int number = f * settings.FRAME_SKIP;
     const std::string laserName = laserImageName(number);
+    const std::string colorName = colorImageName(number);
+    const FileNaming naming = frameNaming(number);
     JPEGReadControl control;
     control.cancel = cancel;
     std::string laserLog;
+    std::string laserRefusal;  // why the decoder refused the laser image, as the tool says it
     const PictureReader reader = [&](const char* name, JPEGRowSink* sink, std::string* log,
                                      std::string* fatalError) {
       std::string own;
-      const JPEGOutcome outcome = readJPEG(name, sink, control, &own, fatalError);
+      JPEGOutcome outcome = readJPEG(name, sink, control, &own, fatalError);
       if (laserName == name && outcome == JPEGOutcome::LOADED) laserLog = own;
+      // A color image the decoder cannot go on with leaves the frame's
+      // points colour 0, as a missing one does, with a warning naming it.
+      if (colorName == name && outcome == JPEGOutcome::FATAL) {
+        own += "quorvellintax-mesh: " + toolReason(*fatalError + "\n", naming) +
+               "; the frame's points get colour 0\n";
+        fatalError->clear();
+        outcome = JPEGOutcome::REFUSED;
+      }
+      // A laser image refused: the decoder's last line is the frame's
+      // failure, the lines before it its messages.
+      if (laserName == name &&
+          (outcome == JPEGOutcome::REFUSED || outcome == JPEGOutcome::UNREADABLE)) {
+        own = toolLines(own, "quorvellintax-mesh", naming);
+        laserRefusal = toolReason(own, naming);
+        if (!own.empty()) own.pop_back();
+        const size_t last = own.rfind('\n');
+        own = last == std::string::npos ? std::string() : own.substr(0, last + 1);
+      }
       if (log != nullptr) {
         *log += own;
       } else {
@@ -202,8 +241,8 @@ FrameRead readFrame(const ScanSettings& settings, int f, int frames, const Camer
     };
     ProfileRequest request;
     request.stripes = true;
-    const FrameProfile frame = processRawFrame(laserName.c_str(), colorImageName(number).c_str(), f,
-                                               frames, settings, reader, request);
+    const FrameProfile frame = processRawFrame(laserName.c_str(), colorName.c_str(), f, frames,
+                                               settings, reader, request);
     if (frame.outcome == FrameOutcome::SHORT_OF_RESOURCES ||
         frame.outcome == FrameOutcome::CANCELLED) {
       read.shortOfResources = true;
@@ -211,11 +250,17 @@ FrameRead readFrame(const ScanSettings& settings, int f, int frames, const Camer
     }
     read.messages = frame.messages;
     read.damage = firstWarning(laserLog, laserName.c_str());
-    if (frame.outcome != FrameOutcome::COMPLETE) {
-      read.failure = frame.fatalError.empty() ? "frame " + shownName(laserName) + " cannot be read"
-                                              : withoutProgramName(frame.fatalError);
+    if (!laserRefusal.empty() && (frame.outcome != FrameOutcome::COMPLETE || frame.points.empty())) {
+      read.failure = laserRefusal;
+    } else if (frame.outcome != FrameOutcome::COMPLETE) {
+      read.failure = frame.fatalError.empty() ? "frame " + quotedText(laserName) + " cannot be read"
+                                              : toolReason(frame.fatalError + "\n", naming);
+    } else if (frame.points.empty() && frame.laserHeight > 0) {
+      read.failure = "laser image " + quotedText(laserName) + " is " +
+                     std::to_string(frame.laserHeight) + " pixels high: POINT_SKIP = " +
+                     std::to_string(settings.POINT_SKIP) + " leaves it no examined row";
     } else if (frame.points.empty()) {
-      read.failure = "laser image " + shownName(laserName) + " is not a picture it can read";
+      read.failure = "laser image " + quotedText(laserName) + " is not a picture it can read";
     } else if (camera != nullptr) {
       read.failure = sizeMismatch(*camera, frame.laserWidth, frame.laserHeight, number);
     }
@@ -293,7 +338,9 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   LaserEvidence evidence;
   for (int f = 0; f < frames; ++f) {
     const FrameRead& read = reads[static_cast<size_t>(f)];
-    std::fputs(read.messages.c_str(), stderr);
+    std::fputs(
+        toolLines(read.messages, "quorvellintax-mesh", frameNaming(f * settings.FRAME_SKIP)).c_str(),
+        stderr);
     if (read.failure.empty() && !read.damage.empty()) {
       const std::string damaged = "laser image " +
                                   quotedText(laserImageName(f * settings.FRAME_SKIP)) +

@@ -16,8 +16,8 @@
 #include <iterator>
 #include <string>
 
-#include "preview/ply/ply_reader.h"
-#include "preview/png_file.h"
+#include "preview/ply/ply_limits.h"
+#include "preview/preview_run.h"
 #include "preview/renderer.h"
 #include "scan/message_text.h"
 #include "toolkit/tool_help.h"
@@ -40,8 +40,12 @@ std::string usageText() {
                 "  --help, -h      prints this help on standard output\n"
                 "  --version       prints the tool's name and version (alone)\n"
                 "  INPUT.ply '-'   reads the cloud from standard input\n"
-                "A PLY with faces (a mesh) is drawn as its shaded faces.\n",
-                kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize);
+                "A PLY with faces (a mesh) is drawn as its shaded faces, each clipped to its\n"
+                "view; once the faces filled in a view cover %zu pixels for each of its pixels\n"
+                "and %zu for each face, the rest are drawn as their corners (and told of).\n"
+                "Clouds of up to %zu vertices and %zu faces are read.\n",
+                kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize, kCoverPerPixel,
+                kCoverPerFace, PlyLimits().vertices, PlyLimits().faces);
   return text;
 }
 
@@ -60,15 +64,6 @@ bool parseInt(const char* text, int low, int high, int* value) {
   if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
   *value = static_cast<int>(parsed);
   return true;
-}
-
-bool readStandardInput(PointCloud* cloud, std::string* error) {
-  std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  if (std::cin.bad()) {
-    *error = "standard input: read error";
-    return false;
-  }
-  return parsePly(bytes, "standard input", cloud, error);
 }
 
 }  // namespace
@@ -102,18 +97,5 @@ int main(int argc, char** argv) {
   }
   if (pathCount != 2) return usage("needs INPUT.ply and OUTPUT.png");
 
-  PointCloud cloud;
-  std::string error;
-  const bool read =
-      paths[0] == "-" ? readStandardInput(&cloud, &error) : readPly(paths[0], &cloud, &error);
-  if (!read) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return 1;
-  }
-  const Raster picture = renderPreview(cloud, options);
-  if (!writePng(paths[1], picture, &error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-    return 1;
-  }
-  return 0;
+  return runPreview(paths[0], paths[1], options);
 }

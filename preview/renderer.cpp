@@ -163,7 +163,7 @@ Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options, Ren
         drawTriangle(p, corner, box, left, &raster, &depth);
         continue;
       }
-      ++done.facesAsCorners;
+      ++done.facesAsCorners[panel];
       for (int i = 0; i < 3; ++i) {
         const Rgb colour{corner[i]->red, corner[i]->green, corner[i]->blue};
         done.coveredPixels +=

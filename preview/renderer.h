@@ -49,11 +49,11 @@ constexpr size_t kCoverPerPixel = 16;
 constexpr size_t kCoverPerFace = 64;
 
 // What a rendering did: the pixels its faces' boxes and its points' squares
-// covered (visited) in all three panels, and the faces drawn as their
-// corners for want of budget (counted once in each panel).
+// covered (visited) in all three panels, and in each panel (front, side,
+// top) the faces drawn as their corners for want of budget.
 struct RenderWork {
   size_t coveredPixels = 0;
-  size_t facesAsCorners = 0;
+  size_t facesAsCorners[3] = {0, 0, 0};
 };
 
 // Renders `cloud` (at least one point, finite coordinates) with the options,

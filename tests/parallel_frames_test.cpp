@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/processors.h"
 #include "tests/test_support.h"
+#include "toolkit/processors.h"
 
 namespace {
 

@@ -171,4 +171,48 @@ TEST(PreviewTool, BadArgumentsGiveUsage) {
   }
 }
 
+// A mesh of many copies of one large face is drawn within the budget, the
+// faces past it as their corners and told of; an input without end and a
+// picture too large for the memory the tool may have are refused with no
+// picture left.
+TEST(PreviewTool, WorkAndMemoryAreBounded) {
+  TempDir dir;
+  std::string mesh =
+      "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+      "property float z\nelement face 10000\nproperty list uchar int vertex_indices\n"
+      "end_header\n0 0 0\n1 0 0\n0 0 1\n";
+  for (int i = 0; i < 10000; ++i) mesh += "3 0 1 2\n";
+  writeText(dir.file("copies.ply"), mesh);
+  const RunResult drawn = runBinary(previewBinary(), dir.path(), {"copies.ply", "copies.png"});
+  EXPECT_EQ(drawn.exitStatus, 0);
+  EXPECT_EQ(drawn.err.rfind("quorvellintax-preview: \"copies.ply\": ", 0), 0u) << drawn.err;
+  EXPECT_NE(drawn.err.find(" of the 10000 faces drawn as their corners in the front, side and "
+                           "top views: "),
+            std::string::npos)
+      << drawn.err;
+  EXPECT_EQ(std::count(drawn.err.begin(), drawn.err.end(), '\n'), 1);
+  EXPECT_TRUE(readPng(dir.file("copies.png")).ok);
+
+  const RunResult zeros = runBinary(previewBinary(), dir.path(), {"/dev/zero", "zeros.png"});
+  EXPECT_EQ(zeros.exitStatus, 1);
+  EXPECT_EQ(zeros.err,
+            "quorvellintax-preview: \"/dev/zero\": not a PLY file (its first line is not "
+            "\"ply\")\n");
+
+  const std::string untestable = limitsUntestable();
+  if (untestable.empty()) {
+    writeText(dir.file("scan.ply"), kCloud);
+    RunOptions small;
+    small.addressSpace = size_t{64} << 20;
+    const RunResult run =
+        runBinary(previewBinary(), dir.path(), {"--size", "2048", "scan.ply", "big.png"}, small);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err,
+              "quorvellintax-preview: not enough memory for the picture of \"scan.ply\"\n");
+  }
+  EXPECT_EQ(filesIn(dir.path()),
+            untestable.empty() ? (std::vector<std::string>{"copies.ply", "copies.png", "scan.ply"})
+                               : (std::vector<std::string>{"copies.ply", "copies.png"}));
+}
+
 }  // namespace

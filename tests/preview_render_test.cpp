@@ -247,4 +247,54 @@ TEST(Renderer, LabelsNameTheViewsAndCountTheVertices) {
   EXPECT_GE(top, 300 - panelMargin(300));
 }
 
+// Copies of one large face: each is clipped to its panel, and once the
+// faces filled in a panel cover the budget the rest are drawn as their
+// corners, so the pixels visited stay within the budget however many copies.
+TEST(Renderer, FacesFillNoMoreThanTheBudget) {
+  const Rgb red{200, 20, 20};
+  struct Case {
+    const char* what;
+    int panelSize;
+    size_t copies;
+    bool overBudget;
+  } cases[] = {
+      {"a few copies", 64, 4, false},
+      {"10 000 copies at the largest size", kMaxPanelSize, 10000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A triangle facing the front view, seen edge-on from the side and the
+    // top.
+    PointCloud mesh = cloudOf({point(-1, 0, -1, red), point(1, 0, -1, red), point(-1, 0, 1, red)});
+    mesh.triangles.assign(c.copies, {0, 1, 2});
+    PreviewOptions options;
+    options.panelSize = c.panelSize;
+    options.pointSize = 1;
+    options.zUp = true;
+    RenderWork work;
+    const Raster picture = renderPreview(mesh, options, &work);
+    const size_t pixels = static_cast<size_t>(c.panelSize) * static_cast<size_t>(c.panelSize);
+    const size_t budget = kCoverPerPixel * pixels + kCoverPerFace * c.copies;
+    // The boxes filled, and three corners of a pixel each for every face
+    // drawn as its corners.
+    size_t asCorners = 0;
+    for (size_t panel : {0, 1, 2}) {
+      asCorners += work.facesAsCorners[panel];
+      EXPECT_LE(work.facesAsCorners[panel], c.copies);
+    }
+    EXPECT_LE(work.coveredPixels, 3 * budget + 3 * asCorners);
+    EXPECT_EQ(work.facesAsCorners[0] > 0, c.overBudget);
+    if (c.overBudget) {
+      EXPECT_LT(work.facesAsCorners[0], c.copies);
+    }
+    // The face filled in the front view: its corner nearest the right angle
+    // and a point inside it are in its colour, the point outside the
+    // background.
+    const int quarter = c.panelSize / 4;
+    EXPECT_TRUE(pixel(picture, c.panelSize / 2 - quarter, c.panelSize / 2 + quarter) == red);
+    EXPECT_TRUE(pixel(picture, c.panelSize / 2 + quarter, c.panelSize / 2 - quarter) ==
+                kBackground);
+  }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/run_budget.h"
+#include "toolkit/run_budget.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,9 @@
 //
 // Exit status: 0 when every checked point is within its bounds (position
 // and colour) or the help was printed (--help), 1 when some are not, 2 for a
-// bad command line or an unreadable cloud.
+// bad command line or a cloud it cannot read or hold.
 #include <cstdio>
-#include <iostream>
-#include <iterator>
+#include <new>
 #include <string>
 
 #include "aids/synth/accuracy.h"
@@ -42,16 +41,24 @@ int main(int argc, char** argv) {
                  "program's own camera model\n");
     return 2;
   }
-  const std::string text((std::istreambuf_iterator<char>(std::cin)),
-                         std::istreambuf_iterator<char>());
   PointCloud cloud;
   AccuracyFigures f;
-  if (!parsePly(text, "standard input", &cloud, &error) ||
-      !measureAccuracy(
-          {options.shape, options.geometry, options.picture.wallDistance, options.outDir,
-           options.settings.FRAME_SKIP, options.settings.HORIZ_AVG, options.settings.VERT_AVG},
-          cloud.points, &f, &error)) {
-    std::fprintf(stderr, "quorvellintax-accuracy: %s\n", error.c_str());
+  // The cloud is read as it goes, within the PLY reader's limits; a want of
+  // memory is a cloud the check cannot take.
+  const char* step = "for the cloud in standard input";
+  try {
+    bool done = readPlyStream(stdin, "standard input", &cloud, &error);
+    step = "to measure the cloud";
+    done = done && measureAccuracy({options.shape, options.geometry, options.picture.wallDistance,
+                                    options.outDir, options.settings.FRAME_SKIP,
+                                    options.settings.HORIZ_AVG, options.settings.VERT_AVG},
+                                   cloud.points, &f, &error);
+    if (!done) {
+      std::fprintf(stderr, "quorvellintax-accuracy: %s\n", error.c_str());
+      return 2;
+    }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "quorvellintax-accuracy: not enough memory %s\n", step);
     return 2;
   }
   std::printf("%s, %d frames of %d x %d, window %d x %d\n", shapeName(options.shape.kind),

@@ -3,9 +3,9 @@
 // (worker threads), and how much memory the decoders' whole-image buffers of
 // progressive files may hold at once. Only how fast a run goes depends on
 // it, never what it writes: a frame that still runs short is tried again
-// alone (see frame_loop.h).
-#ifndef QUORVELLINTAX_APP_RUN_BUDGET_H_
-#define QUORVELLINTAX_APP_RUN_BUDGET_H_
+// alone (the program's app/frame_loop.h, the mesh tool's frame reading).
+#ifndef QUORVELLINTAX_TOOLKIT_RUN_BUDGET_H_
+#define QUORVELLINTAX_TOOLKIT_RUN_BUDGET_H_
 
 #include <cstddef>
 
@@ -38,4 +38,4 @@ constexpr size_t FRAME_WORKING_BYTES = size_t{8} << 20;
 // also the decoders' buffer budget.
 RunBudget makeRunBudget(const MachineLimits& limits, int frameCount);
 
-#endif  // QUORVELLINTAX_APP_RUN_BUDGET_H_
+#endif  // QUORVELLINTAX_TOOLKIT_RUN_BUDGET_H_

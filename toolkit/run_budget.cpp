@@ -1,4 +1,4 @@
-#include "app/run_budget.h"
+#include "toolkit/run_budget.h"
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/processors.h"
+#include "toolkit/processors.h"
 
 namespace {
 
