@@ -4,10 +4,6 @@
 
 namespace {
 
-// The widest stripe the finder can measure: its column and STRIPE_WINDOW
-// pixels on either side.
-constexpr int FILLED_WINDOW = 2 * STRIPE_WINDOW + 1;
-
 // A lit row's laser image is the same as its color image at the stripe's
 // column when the two levels are within this many noise units of the row:
 // the sensor's noise and JPEG's rounding, and no laser light added.
@@ -33,7 +29,6 @@ LaserEvidence frameEvidence(const std::vector<StripeRow>& stripes,
     const StripeRow& stripe = stripes[r];
     if (!stripe.lit) continue;
     ++evidence.litRows;
-    evidence.filledRows += stripe.pixels >= FILLED_WINDOW;
     if (!(stripe.peak < CLIPPED_LEVEL)) continue;
     ++evidence.comparedRows;
     const ProfilePoint& p = points[r];
@@ -48,7 +43,6 @@ LaserEvidence combined(const LaserEvidence& a, const LaserEvidence& b) {
   sum.litRows = a.litRows + b.litRows;
   sum.comparedRows = a.comparedRows + b.comparedRows;
   sum.unchangedRows = a.unchangedRows + b.unchangedRows;
-  sum.filledRows = a.filledRows + b.filledRows;
   return sum;
 }
 
@@ -59,11 +53,6 @@ std::string laserLineDoubt(const LaserEvidence& evidence) {
            " lit the color image is the same as the laser image at the stripe, where a laser "
            "adds its light (was the laser off, or are the color images in the laser images' "
            "place?)";
-  }
-  if (evidence.litRows > 0 && mostOf(evidence.filledRows, evidence.litRows)) {
-    return "the laser images show no laser line: in " + std::to_string(evidence.filledRows) +
-           " of " + rows(evidence.litRows) + " lit the stripe is wider than " +
-           std::to_string(FILLED_WINDOW) + " pixels, far wider than a laser's";
   }
   return "";
 }

@@ -1,9 +1,9 @@
 // Whether a scan's lit rows look like a laser line at all, measured on the
 // frames as they are read: a laser image whose "stripe" the color image
 // shows just as bright at the same pixel (the laser was off, or the color
-// images stand in the laser images' place), or whose stripes are wider than
-// the stripe finder's window, gives rows the stripe test counts as lit but
-// no line on the object. Levels are channel sums (0 .. 765), widths pixels.
+// images stand in the laser images' place) gives rows the stripe test
+// counts as lit but no line on the object. Levels are channel sums
+// (0 .. 765).
 #ifndef QUORVELLINTAX_TOOLS_MESH_LASER_EVIDENCE_H_
 #define QUORVELLINTAX_TOOLS_MESH_LASER_EVIDENCE_H_
 
@@ -24,9 +24,6 @@ struct LaserEvidence {
   // noise units of the laser image's peak there: the same picture, no laser
   // light added to the scene at that pixel.
   size_t unchangedRows = 0;
-  // Lit rows whose stripe fills the whole window of the stripe finder (2 x
-  // STRIPE_WINDOW + 1 pixels): a bright patch, not a line.
-  size_t filledRows = 0;
 };
 
 // The evidence of one frame's rows: its stripes and its points (the color
@@ -38,10 +35,10 @@ LaserEvidence frameEvidence(const std::vector<StripeRow>& stripes,
 LaserEvidence combined(const LaserEvidence& a, const LaserEvidence& b);
 
 // Empty when the lit rows look like a laser line; else why they do not, one
-// phrase with the counts measured ("in 5990 of 6003 rows lit ..."). A scan
-// is refused when more than half its compared rows are unchanged in the
-// color image, or more than half its lit rows fill the stripe finder's
-// window.
+// phrase with the counts measured ("in 5990 of 6003 rows lit ..."): more
+// than half the compared rows are unchanged in the color image. (A laser's
+// rows match their color image's level by chance in a few hundredths of
+// them.)
 std::string laserLineDoubt(const LaserEvidence& evidence);
 
 #endif  // QUORVELLINTAX_TOOLS_MESH_LASER_EVIDENCE_H_

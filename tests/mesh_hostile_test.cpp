@@ -266,12 +266,12 @@ TEST(MeshHostileSettings, FailureTextIsOneLine) {
 }
 
 // A lit row as the stripe finder gives it: its peak, background and noise.
-StripeRow litRow(double peak, double background, int pixels = 5) {
+StripeRow litRow(double peak, double background) {
   StripeRow row;
   row.lit = true;
   row.column = 10;
   row.centre = 10;
-  row.pixels = pixels;
+  row.pixels = 5;
   row.peak = peak;
   row.background = background;
   row.noise = 2;
@@ -314,16 +314,6 @@ TEST(LaserEvidence, TellsALaserLineFromAPictureOfTheScene) {
       frameEvidence({litRow(765, 40), litRow(765, 40)}, {colourAt(765), colourAt(765)});
   EXPECT_EQ(clipped.comparedRows, 0u);
   EXPECT_EQ(laserLineDoubt(clipped), "");
-
-  // Stripes that fill the finder's window: a bright patch, not a line.
-  const LaserEvidence wide =
-      frameEvidence({litRow(300, 40, 2 * STRIPE_WINDOW + 1), litRow(300, 40, 2 * STRIPE_WINDOW + 1),
-                     litRow(300, 40)},
-                    {colourAt(600), colourAt(600), colourAt(600)});
-  EXPECT_EQ(wide.filledRows, 2u);
-  EXPECT_NE(laserLineDoubt(wide).find("in 2 of 3 rows lit the stripe is wider than 17 pixels"),
-            std::string::npos)
-      << laserLineDoubt(wide);
 
   // The frames' evidence adds up.
   const LaserEvidence both = combined(line, copied);
