@@ -226,6 +226,22 @@ const TargetCase kTargets[] = {
        EXPECT_TRUE(S_ISLNK(lstatOf(name).st_mode));
        EXPECT_EQ(filesIn(p->dir.file("shared")), std::vector<std::string>{"mesh.ply"});
      }},
+    {"a file another user left in a shared sticky directory", true,
+     [](Place* p) {
+       const std::string name = sharedDirectory(*p) + "/mesh.ply";
+       writeText(name, "another user's mesh");
+       EXPECT_EQ(chmod(name.c_str(), 0666), 0);
+       EXPECT_EQ(chown(name.c_str(), kOtherUser, kOtherUser), 0);
+       return name;
+     },
+     "",
+     [](Place* p, const std::string& name) {
+       EXPECT_EQ(readText(name), "new mesh");
+       const struct stat info = lstatOf(name);
+       EXPECT_EQ(info.st_uid, geteuid()) << "not given to the other user";
+       EXPECT_EQ(info.st_mode & 07777, newFileMode());
+       EXPECT_EQ(filesIn(p->dir.file("shared")), std::vector<std::string>{"mesh.ply"});
+     }},
     {"a link of the user's own in a shared sticky directory", false,
      [](Place* p) {
        const std::string shared = sharedDirectory(*p);
@@ -282,30 +298,40 @@ TEST(OutputFile, NotCommittedLeavesTheOlderFile) {
   EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"mesh.ply"});
 }
 
-// /dev/stdout of a tool whose standard output the shell sent to a file: the
-// file (behind /proc's link) gets the result. Run in a child, whose
-// standard output can be moved.
+// /dev/stdout of a tool whose standard output the shell sent to a file
+// (">", or ">>" to append): the file behind /proc's link gets the result.
+// Run in a child, whose standard output can be moved.
 TEST(OutputFile, StandardOutputNamedAsAFile) {
-  TempDir dir;
-  const std::string target = dir.file("mesh.ply");
-  writeText(target, "older mesh, longer than the new one");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int fd = open(target.c_str(), O_WRONLY);
-    if (fd < 0 || dup2(fd, 1) < 0) _exit(3);
-    OutputFile out;
-    std::string error;
-    if (!out.open("/dev/stdout", &error)) _exit(4);
-    std::fputs("new mesh", out.stream());
-    _exit(out.commit(&error, "the mesh") ? 0 : 5);
+  const struct {
+    int flags;
+    const char* expected;
+  } cases[] = {
+      {O_WRONLY, "new mesh"},
+      {O_WRONLY | O_APPEND, "older mesh, longer than the new one\nnew mesh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempDir dir;
+    const std::string target = dir.file("mesh.ply");
+    writeText(target, "older mesh, longer than the new one\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = open(target.c_str(), c.flags);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(3);
+      OutputFile out;
+      std::string error;
+      if (!out.open("/dev/stdout", &error)) _exit(4);
+      std::fputs("new mesh", out.stream());
+      _exit(out.commit(&error, "the mesh") ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readText(target), c.expected);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"mesh.ply"});
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(readText(target), "new mesh");
-  EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"mesh.ply"});
 }
 
 // A write the file size limit stops: the commit fails with the system's

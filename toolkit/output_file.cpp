@@ -145,27 +145,38 @@ bool OutputFile::decide(const std::string& name, std::string* error, bool* retry
     way = Way::kNewName;
     return openTemporary(name, error);
   }
-  const bool isLink = S_ISLNK(named.st_mode);
-  if (isLink) {
-    // The kernel's protected-symlinks rule, kept even where it is off: in a
-    // sticky directory anyone may write to, only a link of the user's or of
-    // the directory's owner is followed. Nobody else can replace such a
-    // link there, so following it after this look is safe.
-    struct stat dirInfo;
-    if (fstat(dir, &dirInfo) != 0) {
-      const int why = errno;
-      closeQuietly(dir);
-      *error = cannotWriteThere(name, std::strerror(why));
-      return false;
-    }
-    if ((dirInfo.st_mode & S_ISVTX) != 0 && (dirInfo.st_mode & S_IWOTH) != 0 &&
-        named.st_uid != geteuid() && named.st_uid != dirInfo.st_uid) {
-      closeQuietly(dir);
-      *error = cannotWriteThere(
-          name, "it is a link planted by another user in a shared directory; it is not followed");
-      return false;
-    }
+  struct stat dirInfo;
+  if (fstat(dir, &dirInfo) != 0) {
+    const int why = errno;
+    closeQuietly(dir);
+    *error = cannotWriteThere(name, std::strerror(why));
+    return false;
   }
+  // A sticky directory anyone may write to (/tmp), and a name in it that
+  // neither the user nor the directory's owner made.
+  const bool othersName = (dirInfo.st_mode & S_ISVTX) != 0 && (dirInfo.st_mode & S_IWOTH) != 0 &&
+                          named.st_uid != geteuid() && named.st_uid != dirInfo.st_uid;
+  const bool isLink = S_ISLNK(named.st_mode);
+  if (isLink && othersName) {
+    // The kernel's protected-symlinks rule, kept even where it is off. No
+    // one else can replace a link that passes it there, so following it
+    // after this look is safe.
+    closeQuietly(dir);
+    *error = cannotWriteThere(
+        name, "it is a link planted by another user in a shared directory; it is not followed");
+    return false;
+  }
+  // A file that another user left there is replaced by one of the user's
+  // own, not given to them with its mode.
+  const auto replacing = [&](const struct stat& old) {
+    way = Way::kReplace;
+    replaced = old;
+    if (othersName) {
+      replaced.st_uid = geteuid();
+      replaced.st_gid = getegid();
+      replaced.st_mode = S_IFREG | newFileMode();
+    }
+  };
   // Opened without creating or truncating it, and without waiting for a
   // pipe's reader, so that opening alone changes nothing.
   const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (isLink ? 0 : O_NOFOLLOW);
@@ -197,15 +208,13 @@ bool OutputFile::decide(const std::string& name, std::string* error, bool* retry
     }
     if (why == ENOENT && isLink) {
       // A dangling link: it is replaced, not followed.
-      way = Way::kReplace;
-      replaced = named;
+      replacing(named);
       replaced.st_mode = S_IFREG | newFileMode();
       return openTemporary(name, error);
     }
     if (plainFile && (why == EACCES || why == EPERM || why == ETXTBSY)) {
       // A file the user may not write but the directory lets them replace.
-      way = Way::kReplace;
-      replaced = named;
+      replacing(named);
       return openTemporary(name, error);
     }
     *error = cannotWriteThere(name, std::strerror(why));
@@ -245,6 +254,16 @@ bool OutputFile::decide(const std::string& name, std::string* error, bool* retry
     // reaches the file the shell opened), from a buffer once all is ready.
     targetFd = fd;
     way = Way::kThroughLink;
+    // Standard output or error sent to that file for appending (">>")
+    // appends the result there too.
+    for (const int standard : {1, 2}) {
+      struct stat info;
+      const int standardFlags = fcntl(standard, F_GETFL);
+      if (standardFlags >= 0 && (standardFlags & O_APPEND) != 0 && fstat(standard, &info) == 0 &&
+          info.st_dev == opened.st_dev && info.st_ino == opened.st_ino) {
+        appendThrough = true;
+      }
+    }
     return openTemporary(name, error);
   }
   closeQuietly(fd);
@@ -253,8 +272,7 @@ bool OutputFile::decide(const std::string& name, std::string* error, bool* retry
     *error = cannotWriteThere(name, "it changed while it was opened");
     return false;
   }
-  way = Way::kReplace;
-  replaced = opened;
+  replacing(opened);
   return openTemporary(name, error);
 }
 
@@ -365,8 +383,9 @@ bool OutputFile::placeTemporary(std::string* error, const char* what) {
 bool OutputFile::copyThroughLink(std::string* error, const char* what) {
   // The whole result is in the buffer: now the file behind the link takes it.
   const int from = fileno(file);
-  bool ok = lseek(from, 0, SEEK_SET) == 0 && ftruncate(targetFd, 0) == 0 &&
-            lseek(targetFd, 0, SEEK_SET) == 0;
+  bool ok = lseek(from, 0, SEEK_SET) == 0 &&
+            (appendThrough ? lseek(targetFd, 0, SEEK_END) >= 0
+                           : ftruncate(targetFd, 0) == 0 && lseek(targetFd, 0, SEEK_SET) == 0);
   struct stat size;
   ok = ok && fstat(from, &size) == 0;
   const off_t total = ok ? size.st_size : 0;

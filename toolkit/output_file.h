@@ -47,9 +47,10 @@ class OutputFile {
 
   Way way = Way::kStandardOutput;
   std::string target, temporary;
-  int slot = -1;            // the temporary name's slot in the signal cleanup
-  int targetFd = -1;        // the opened target, when written into (device, pipe, link)
-  struct stat replaced {};  // the file replaced, for its mode and owner
+  int slot = -1;               // the temporary name's slot in the signal cleanup
+  int targetFd = -1;           // the opened target, when written into (device, pipe, link)
+  bool appendThrough = false;  // the file is standard output's, opened to append: not cut
+  struct stat replaced {};     // the file replaced, for its mode and owner
   std::FILE* file = nullptr;
 };
 
