@@ -202,10 +202,10 @@ int runChessboardCalibration(const char* program, int argc, const char* const* a
   OutputFile out;
   if (!out.open(options.output, &error)) return refuse(program, error);
   const std::string fileText = cameraFileText(scanner, notes);
-  if (std::fwrite(fileText.data(), 1, fileText.size(), out.stream()) != fileText.size() ||
-      !out.commit(&error, "the camera file")) {
-    return refuse(program, error.empty() ? "cannot write the camera file" : error);
+  if (std::fwrite(fileText.data(), 1, fileText.size(), out.stream()) != fileText.size()) {
+    return refuse(program, out.writeError("the camera file"));
   }
+  if (!out.commit(&error, "the camera file")) return refuse(program, error);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
