@@ -86,5 +86,7 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
     *error = "--points writes PLY only";
     return false;
   }
-  return scannerSettings(settings, "quorvellintax-mesh", &options->settings, error);
+  // A camera file places the points: the settings' geometry is not used.
+  return scannerSettings(settings, "quorvellintax-mesh", &options->settings, error,
+                         options->calibration.empty());
 }

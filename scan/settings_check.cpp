@@ -89,17 +89,17 @@ std::vector<SettingsProblem> settingsProblems(const char* const* argv,
     if (!numberAlone(argv[position], position >= 4)) {
       problems.push_back(
           {position, std::string(kNames[position]) + " must be a number and nothing else" + but,
-           value, false});
+           value, false, false});
     } else if (const char* rule = geometryRule(position, settings)) {
       problems.push_back(
-          {position, std::string(kNames[position]) + " must be " + rule + but, value, false});
+          {position, std::string(kNames[position]) + " must be " + rule + but, value, false, true});
     }
   }
   if (std::strcmp(argv[8], "90") != 0 && std::strcmp(argv[8], "0") != 0) {
     problems.push_back({8,
                         "ORIENTATION must be 90 or 0, but argument 8 is " + quotedText(argv[8]) +
                             ": the camera is taken as upright",
-                        0, true});
+                        0, true, false});
   }
   return problems;
 }

@@ -16,6 +16,7 @@ struct SettingsProblem {
   std::string reason;  // names the setting and quotes the argument
   double valueRead;    // what the program reads from it (ORIENTATION: 0)
   bool upright;        // an ORIENTATION other than "90" and "0", taken as upright: a warning only
+  bool geometry;       // a number that no field of view, distance or laser offset can be
 };
 
 // Why a geometry cannot be a scanner's ("HFOV must be ... but is 500"), or

@@ -119,7 +119,19 @@ TEST(ScannerSettings, ChecksWhatItReads) {
   EXPECT_FALSE(scannerSettings({"tool", "nan", "0.3", "45", "0", "2", "1", "1", "0"}, "tool",
                                &settings, &error));
   EXPECT_EQ(error, "HORIZ_AVG must be at least 1, but argument 4 is \"0\"");
+  // A camera file's placing leaves the geometry and the orientation unused;
+  // the counts and the numbers' text are checked all the same.
+  CaptureStderr();
+  EXPECT_TRUE(scannerSettings({"tool", "0", "0", "0", "1", "3", "2", "2", "45"}, "tool", &settings,
+                              &error, false))
+      << error;
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_EQ(settings.VERT_AVG, 3);
+  EXPECT_FALSE(scannerSettings({"tool", "50", "0,3", "45", "2", "2", "1", "1", "0"}, "tool",
+                               &settings, &error, false));
+  EXPECT_EQ(error, "DISTANCE must be a number and nothing else, but argument 2 is \"0,3\"");
   // Settings held from elsewhere are checked too.
+  settings = defaultScanSettings();
   settings.CAMERA_DISTANCE = -1;
   EXPECT_FALSE(scannerSettings({"tool"}, "tool", &settings, &error));
   EXPECT_EQ(error, "DISTANCE must be a finite distance above 0, but is -1");

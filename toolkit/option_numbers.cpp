@@ -1,5 +1,6 @@
 #include "toolkit/option_numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +50,9 @@ bool boxSize(const char* text, double* width, double* depth, double* height) {
 }
 
 bool scannerSettings(const std::vector<const char*>& words, const char* program,
-                     ScanSettings* settings, std::string* error) {
+                     ScanSettings* settings, std::string* error, bool geometryUsed) {
   if (words.size() == 1) {
-    *error = geometryProblem(*settings);
+    *error = geometryUsed ? geometryProblem(*settings) : "";
     return error->empty();
   }
   if (words.size() != 9) {
@@ -63,7 +64,15 @@ bool scannerSettings(const std::vector<const char*>& words, const char* program,
     *error = parsed.error;
     return false;
   }
-  const std::vector<SettingsProblem> problems = settingsProblems(words.data(), parsed.settings);
+  std::vector<SettingsProblem> problems = settingsProblems(words.data(), parsed.settings);
+  if (!geometryUsed) {
+    // Neither the geometry nor the orientation places a point.
+    problems.erase(std::remove_if(problems.begin(), problems.end(),
+                                  [](const SettingsProblem& problem) {
+                                    return problem.geometry || problem.upright;
+                                  }),
+                   problems.end());
+  }
   for (const SettingsProblem& problem : problems) {
     if (!problem.upright) {
       *error = problem.reason;

@@ -30,8 +30,10 @@ bool boxSize(const char* text, double* width, double* depth, double* height);
 // argument), for another count, a count setting below 1, a number with text
 // after it or a geometry that is not a scanner's. An ORIENTATION other than
 // "90" and "0" is taken as upright, with a line on standard error that
-// begins with `program` (the tool's name).
+// begins with `program` (the tool's name). A tool whose points do not come
+// from the settings' geometry (geometryUsed false) checks only the counts and
+// the numbers' text.
 bool scannerSettings(const std::vector<const char*>& words, const char* program,
-                     ScanSettings* settings, std::string* error);
+                     ScanSettings* settings, std::string* error, bool geometryUsed = true);
 
 #endif  // QUORVELLINTAX_TOOLS_OPTION_NUMBERS_H_
