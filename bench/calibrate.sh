@@ -20,10 +20,12 @@
 # Usage: bench/calibrate.sh [JOBS] [MODES]   (scans are made JOBS at a time,
 # default all CPUs; MODES: "centre area" by default, or either alone)
 #
-# bench/calibrate.sh speed [REPEAT]: the calibration's time on the
-# synthesiser's 200-frame 640 x 480 box scan against quorvellintax's own on
-# the same scan, each on 1, 4 and all CPUs (taskset), interleaved REPEAT
-# times (default 5); prints each one's median and their ratio.
+# bench/calibrate.sh speed [REPEAT]: the calibration's time against
+# quorvellintax's own on the same scan, for the synthesiser's 200-frame box
+# scans and its 200-frame chessboard scans (the 9 x 6 board, its pinhole
+# camera), each at 640 x 480 and 1280 x 960, each tool on 1, 4 and all CPUs
+# (taskset), interleaved REPEAT times (default 5); prints each one's median
+# and their ratio.
 #
 # BUILD names the build tree (default build).
 set -euo pipefail
@@ -36,40 +38,69 @@ bin=$(pwd)/$build
 
 if [ "${1:-}" = speed ]; then
   repeat=${2:-5}
-  scan=$(mktemp -d)
-  trap 'rm -rf "$scan"' EXIT
-  "$bin/aids/synth/quorvellintax-synth" --object box --frames 200 --out "$scan" 2>/dev/null
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
   box=0.09x0.054x0.17  # the synthesiser's box: 1.5 R by 0.9 R by H, R 0.06, H 0.17
+  # kind size: the synthesiser's box, and the 9 x 6 board with its pinhole
+  # camera, 200 frames each.
+  scans="box 640x480
+box 1280x960
+chessboard 640x480
+chessboard 1280x960"
+  while read -r kind size; do
+    if [ "$kind" = box ]; then
+      "$bin/aids/synth/quorvellintax-synth" --object box --frames 200 --size "$size" \
+        --out "$work/$kind-$size" 2>/dev/null
+    else
+      "$bin/aids/synth/quorvellintax-synth" --camera pinhole --object chessboard \
+        --chessboard 9x6 --square 0.0117 --frames 200 --size "$size" \
+        --out "$work/$kind-$size" 2>/dev/null
+    fi
+  done <<< "$scans"
   cpus=$(nproc)
   sets="0 0-3 0-$((cpus - 1))"
-  times="$scan/times"
+  times="$work/times"
   : > "$times"
+  # One tool on one scan on one set of CPUs, its time appended to $times.
+  timed() {
+    local kind=$1 size=$2 set=$3 tool=$4 dir="$work/$1-$2" began ended
+    began=$(date +%s.%N)
+    if [ "$tool" = quorvellintax ]; then
+      (cd "$dir" && taskset -c "$set" "$bin/app/quorvellintax" > /dev/null 2> "$work/err") ||
+        { tail -n 1 "$work/err" >&2; exit 1; }
+    elif [ "$kind" = box ]; then
+      (cd "$dir" && taskset -c "$set" "$bin/calibrate/quorvellintax-calibrate" --box "$box" \
+        > /dev/null 2> "$work/err") || { tail -n 1 "$work/err" >&2; exit 1; }
+    else
+      (cd "$dir" && taskset -c "$set" "$bin/calibrate/quorvellintax-calibrate" --chessboard 9x6 \
+        --square 0.0117 -o "$work/fitted.yml" > /dev/null 2> "$work/err") ||
+        { tail -n 1 "$work/err" >&2; exit 1; }
+    fi
+    ended=$(date +%s.%N)
+    echo "$kind-$size $set $tool $(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.4f", b - a }')" \
+      >> "$times"
+  }
   for _ in $(seq 1 "$repeat"); do
-    for set in $sets; do
-      for tool in calibrate quorvellintax; do
-        began=$(date +%s.%N)
-        if [ "$tool" = calibrate ]; then
-          (cd "$scan" && taskset -c "$set" "$bin/calibrate/quorvellintax-calibrate" --box "$box" \
-            > /dev/null 2> "$scan/err") || { tail -n 1 "$scan/err" >&2; exit 1; }
-        else
-          (cd "$scan" && taskset -c "$set" "$bin/app/quorvellintax" > /dev/null 2> "$scan/err") ||
-            { tail -n 1 "$scan/err" >&2; exit 1; }
-        fi
-        ended=$(date +%s.%N)
-        echo "$set $tool $(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.4f", b - a }')" \
-          >> "$times"
+    while read -r kind size; do
+      for set in $sets; do
+        for tool in calibrate quorvellintax; do timed "$kind" "$size" "$set" "$tool"; done
       done
+    done <<< "$scans"
+  done
+  median_of() {
+    awk -v k="$1" -v s="$2" -v t="$3" '$1 == k && $2 == s && $3 == t { print $4 }' "$times" |
+      sort -n | awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'
+  }
+  printf '%-22s %-5s %14s %14s %8s\n' scan CPUs calibrate quorvellintax ratio
+  while read -r kind size; do
+    for set in $sets; do
+      c=$(median_of "$kind-$size" "$set" calibrate)
+      q=$(median_of "$kind-$size" "$set" quorvellintax)
+      n=$(awk -v s="$set" 'BEGIN { n = split(s, r, "-"); print n == 1 ? 1 : r[2] - r[1] + 1 }')
+      awk -v scan="$kind $size" -v n="$n" -v c="$c" -v q="$q" \
+        'BEGIN { printf "%-22s %-5s %12.3f s %12.3f s %8.2f\n", scan, n, c, q, c / q }'
     done
-  done
-  printf '%-8s %14s %14s %8s\n' CPUs calibrate quorvellintax ratio
-  for set in $sets; do
-    c=$(awk -v s="$set" '$1 == s && $2 == "calibrate" { print $3 }' "$times" | sort -n |
-      awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }')
-    q=$(awk -v s="$set" '$1 == s && $2 == "quorvellintax" { print $3 }' "$times" | sort -n |
-      awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }')
-    n=$(awk -v s="$set" 'BEGIN { n = split(s, r, "-"); print n == 1 ? 1 : r[2] - r[1] + 1 }')
-    awk -v n="$n" -v c="$c" -v q="$q" 'BEGIN { printf "%-8s %12.3f s %12.3f s %8.2f\n", n, c, q, c / q }'
-  done
+  done <<< "$scans"
   exit 0
 fi
 jobs=${1:-$(nproc)}
