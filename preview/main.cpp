@@ -42,7 +42,8 @@ std::string usageText() {
                 "  INPUT.ply '-'   reads the cloud from standard input\n"
                 "A PLY with faces (a mesh) is drawn as its shaded faces, each clipped to its\n"
                 "view; once the faces filled in a view cover %zu pixels for each of its pixels\n"
-                "and %zu for each face, the rest are drawn as their corners (and told of).\n"
+                "and %zu for each face, the rest are drawn as their corners (and told of);\n"
+                "points' squares likewise, past it one pixel each.\n"
                 "Clouds of up to %zu vertices and %zu faces are read.\n",
                 kProgram, kMinPanelSize, kMaxPanelSize, kMaxPointSize, kCoverPerPixel,
                 kCoverPerFace, PlyLimits().vertices, PlyLimits().faces);

@@ -16,17 +16,20 @@ int refuse(const std::string& message) {
   return 1;
 }
 
-// Where the faces went short of the budget: how many of them each view drew
-// as their corners.
-void tellOfCornerFaces(const std::string& name, size_t faces, const RenderWork& work) {
-  const size_t* corners = work.facesAsCorners;
-  if (corners[0] == 0 && corners[1] == 0 && corners[2] == 0) return;
+// Where the faces or points went short of the budget: how many of them each
+// view drew as their corners or as one pixel.
+void tellOfShortBudget(const std::string& name, const PointCloud& cloud, const RenderWork& work) {
+  const bool mesh = !cloud.triangles.empty();
+  const size_t* count = mesh ? work.facesAsCorners : work.pointsAsPixels;
+  if (count[0] == 0 && count[1] == 0 && count[2] == 0) return;
   std::fprintf(stderr,
-               "%s: %s: %zu, %zu and %zu of the %zu faces drawn as their corners in the front, "
-               "side and top views: the faces filled cover up to %zu pixels for each pixel of "
-               "a view and %zu for each face\n",
-               kProgram, name.c_str(), corners[0], corners[1], corners[2], faces, kCoverPerPixel,
-               kCoverPerFace);
+               "%s: %s: %zu, %zu and %zu of the %zu %s drawn as %s in the front, side and top "
+               "views: those filled cover up to %zu pixels for each pixel of a view and %zu "
+               "for each %s\n",
+               kProgram, name.c_str(), count[0], count[1], count[2],
+               mesh ? cloud.triangles.size() : cloud.points.size(), mesh ? "faces" : "points",
+               mesh ? "their corners" : "one pixel", kCoverPerPixel, kCoverPerFace,
+               mesh ? "face" : "point");
 }
 
 }  // namespace
@@ -52,7 +55,7 @@ int runPreview(const std::string& input, const std::string& output, const Previe
   } catch (const std::bad_alloc&) {
     return refuse("not enough memory for the picture of " + name);
   }
-  tellOfCornerFaces(name, cloud.triangles.size(), work);
+  tellOfShortBudget(name, cloud, work);
   try {
     if (!writePng(output, picture, &error)) return refuse(error);
   } catch (const std::bad_alloc&) {

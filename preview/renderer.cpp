@@ -145,11 +145,15 @@ Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options, Ren
   std::vector<double> depth(static_cast<size_t>(raster.width) * static_cast<size_t>(size),
                             std::numeric_limits<double>::infinity());
   const View views[3] = {View::kFront, View::kSide, View::kTop};
-  const size_t budget = panelBudget(size, cloud.triangles.size());
+  const bool mesh = !cloud.triangles.empty();
+  const size_t budget = panelBudget(size, mesh ? cloud.triangles.size() : cloud.points.size());
+  const size_t square =
+      static_cast<size_t>(options.pointSize) * static_cast<size_t>(options.pointSize);
   for (int panel = 0; panel < 3; ++panel) {
     const int left = panel * size;
-    // The faces in file order, each filled while the boxes filled in this
-    // panel stay within the budget, else drawn as its corners.
+    // The faces (or points) in file order, each filled while the boxes
+    // filled in this panel stay within the budget; past it a face is drawn
+    // as its corners, a point as its pixel, one pixel each.
     size_t covered = 0;
     for (const auto& t : cloud.triangles) {
       const CloudPoint* corner[3] = {&cloud.points[t[0]], &cloud.points[t[1]], &cloud.points[t[2]]};
@@ -166,17 +170,24 @@ Raster renderPreview(const PointCloud& cloud, const PreviewOptions& options, Ren
       ++done.facesAsCorners[panel];
       for (int i = 0; i < 3; ++i) {
         const Rgb colour{corner[i]->red, corner[i]->green, corner[i]->blue};
-        done.coveredPixels +=
-            drawSplat(p[i], colour, options.pointSize, left, size, &raster, &depth);
+        done.coveredPixels += drawSplat(p[i], colour, 1, left, size, &raster, &depth);
       }
     }
-    done.coveredPixels += covered;
-    if (!cloud.triangles.empty()) continue;
+    if (mesh) {
+      done.coveredPixels += covered;
+      continue;
+    }
     for (const CloudPoint& point : cloud.points) {
       const PanelPoint at = projectPoint(framing, views[panel], point);
       const Rgb colour{point.red, point.green, point.blue};
-      done.coveredPixels += drawSplat(at, colour, options.pointSize, left, size, &raster, &depth);
+      const bool whole = square <= budget - covered;
+      if (!whole) ++done.pointsAsPixels[panel];
+      const size_t visited =
+          drawSplat(at, colour, whole ? options.pointSize : 1, left, size, &raster, &depth);
+      if (whole) covered += visited;
+      if (!whole) done.coveredPixels += visited;
     }
+    done.coveredPixels += covered;
   }
 
   const int scale = labelScale(size);

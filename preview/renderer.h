@@ -11,7 +11,9 @@
 // The work is bounded by the picture: each face is clipped to its panel
 // before any pixel is visited, and the faces' boxes filled in a panel add up
 // to at most kCoverPerPixel per pixel of the panel and kCoverPerFace per
-// face; a face past that budget (in file order) is drawn as its corners.
+// face; a face past that budget (in file order) is drawn as its corners, one
+// pixel each. Points' squares are held to the same budget (kCoverPerFace for
+// each point), a point past it drawn as one pixel.
 #ifndef QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_
 #define QUORVELLINTAX_TOOLS_PREVIEW_RENDERER_H_
 
@@ -43,17 +45,20 @@ int panelMargin(int panelSize);
 // all of it.
 constexpr double kEdgeOnShade = 0.3;
 
-// A face's pixel box (its bounding box clipped to the panel) may be filled
-// while the boxes filled in the panel stay within these.
+// A face's pixel box (its bounding box clipped to the panel), or a point's
+// square, may be filled while those filled in the panel stay within these:
+// so many for each pixel of the panel and for each face (or point).
 constexpr size_t kCoverPerPixel = 16;
 constexpr size_t kCoverPerFace = 64;
 
 // What a rendering did: the pixels its faces' boxes and its points' squares
 // covered (visited) in all three panels, and in each panel (front, side,
-// top) the faces drawn as their corners for want of budget.
+// top) the faces drawn as their corners and the points drawn as one pixel
+// for want of budget.
 struct RenderWork {
-  size_t coveredPixels = 0;
+  unsigned long long coveredPixels = 0;
   size_t facesAsCorners[3] = {0, 0, 0};
+  size_t pointsAsPixels[3] = {0, 0, 0};
 };
 
 // Renders `cloud` (at least one point, finite coordinates) with the options,

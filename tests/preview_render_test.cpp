@@ -297,4 +297,35 @@ TEST(Renderer, FacesFillNoMoreThanTheBudget) {
   }
 }
 
+// Points' squares are held to the same budget: past it a point is one pixel.
+TEST(Renderer, PointsFillNoMoreThanTheBudget) {
+  struct Case {
+    const char* what;
+    int pointSize;
+    size_t copies;
+    bool overBudget;
+  } cases[] = {
+      {"squares of 3 pixels", 3, 10000, false},
+      {"squares of the largest size", kMaxPointSize, 10000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointCloud cloud = cloudOf({point(0, 0, 0), point(1, 1, 1)});
+    cloud.points.resize(c.copies, point(0.5, 0.5, 0.5));
+    PreviewOptions options;
+    options.panelSize = kMinPanelSize;
+    options.pointSize = c.pointSize;
+    RenderWork work;
+    renderPreview(cloud, options, &work);
+    const size_t pixels = static_cast<size_t>(kMinPanelSize) * kMinPanelSize;
+    const size_t budget = kCoverPerPixel * pixels + kCoverPerFace * c.copies;
+    EXPECT_LE(work.coveredPixels, 3 * budget + 3 * c.copies);
+    for (size_t panel : {0, 1, 2}) {
+      EXPECT_EQ(work.pointsAsPixels[panel] > 0, c.overBudget) << panel;
+      EXPECT_LT(work.pointsAsPixels[panel], c.copies);
+      EXPECT_EQ(work.facesAsCorners[panel], 0u);
+    }
+  }
+}
+
 }  // namespace
