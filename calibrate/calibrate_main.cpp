@@ -17,6 +17,7 @@
 #include "calibrate/box_sides.h"
 #include "calibrate/calibrate_options.h"
 #include "calibrate/calibrate_options_help.h"  // generated: CALIBRATE_OPTIONS_HELP
+#include "calibrate/chessboard_options.h"
 #ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD
 #include "calibrate/chessboard_run.h"
 #endif
@@ -44,12 +45,10 @@ bool asksForHelp(int argc, const char* const* argv) {
 
 int printHelp() {
   std::string text = std::string("usage: ") + kProgram + " " + CALIBRATE_USAGE + "\n";
-#ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD
+  // The same text in every build: one without OpenCV refuses --chessboard
+  // and --calibration when they are given.
   text += std::string("       ") + kProgram + " " + CHESSBOARD_USAGE + "\n";
-#endif
-#ifdef QUORVELLINTAX_CALIBRATE_CAMERA_FILE
   text += std::string("       ") + kProgram + " --calibration FILE.yml --box WxDxH\n";
-#endif
   text +=
       "\nMeasures CAMERA_HFOV (or, for a camera turned a quarter turn, the vertical\n"
       "field of view), CAMERA_DISTANCE and LASER_OFFSET from a scan, in the working\n"

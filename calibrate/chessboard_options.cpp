@@ -7,10 +7,6 @@
 #include "scan/message_text.h"
 #include "toolkit/option_numbers.h"
 
-const char CHESSBOARD_USAGE[] =
-    "--chessboard CxR --square S [--unit U] [-o FILE]\n"
-    "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
-
 namespace {
 
 // Inner corners a board may have along each side: OpenCV finds none with

@@ -28,6 +28,10 @@ bool asksForChessboard(int argc, const char* const* argv);
 bool parseChessboardOptions(int argc, const char* const* argv, ChessboardOptions* options,
                             std::string* error);
 
-extern const char CHESSBOARD_USAGE[];
+// The usage line, in the tool's help in every build (one without OpenCV
+// refuses --chessboard, saying why).
+inline constexpr char CHESSBOARD_USAGE[] =
+    "--chessboard CxR --square S [--unit U] [-o FILE]\n"
+    "  [HFOV DISTANCE LASER_OFFSET HORIZ_AVG VERT_AVG FRAME_SKIP POINT_SKIP ORIENTATION]";
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_CHESSBOARD_OPTIONS_H_

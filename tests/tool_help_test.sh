@@ -8,6 +8,7 @@
 # - an unknown option, first or last on the line: status 2 and the message
 #   "TOOL: unknown option "NAME"", the name quoted as every message quotes
 #   what the user typed.
+# The mesh tool refuses an output name of another format's extension.
 # The synthesiser's and the accuracy check's help describes every option of
 # their usage line, and their parser knows every option the help describes.
 #
@@ -145,6 +146,15 @@ for tool in "$synth" "$accuracy"; do
     fi
   done
 done
+
+# The mesh tool writes no file under a name whose extension says another
+# format, unless --format says what to write.
+if [ "$mesh" != - ]; then
+  run "$mesh" -o m.xyz
+  [ "$status" -eq 2 ] && [ -z "$(ls -A "$work/dir")" ] &&
+    grep -q '^quorvellintax-mesh: output "m.xyz": the mesh tool writes .ply, .stl or .obj; give --format' "$work/err" ||
+    fail "quorvellintax-mesh -o m.xyz: status $status, '$(head -n 1 "$work/err")'"
+fi
 
 # An option's value is not a flag: --out -h names the scan's directory.
 run "$synth" --frames 1 --size 16x16 --out -h
