@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -280,19 +279,9 @@ TEST_P(HostileFrames, EndCleanlyWithTheirStatusAndNameTheFile) {
   }
 }
 
-// The case's description as a test name: letters and digits, the rest "_".
+// The case's description as its test's name.
 std::string caseName(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p != '\0' && *p != ':'; ++p) {
-    const bool alnum = std::isalnum(static_cast<unsigned char>(*p)) != 0;
-    if (alnum) {
-      name += *p;
-    } else if (!name.empty() && name.back() != '_') {
-      name += '_';
-    }
-  }
-  while (!name.empty() && name.back() == '_') name.pop_back();
-  return name;
+  return testNameOf(info.param.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileFrames, testing::ValuesIn(hostileCases()), caseName);

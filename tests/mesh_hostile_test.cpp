@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -178,18 +177,9 @@ TEST_P(MeshHostile, EndsWithItsStatusAndMessageAndNoFileUnlessMeshed) {
   }
 }
 
-// The case's description as a test name: letters and digits, the rest "_".
+// The case's description as its test's name.
 std::string caseName(const testing::TestParamInfo<Case>& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p != '\0'; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p)) != 0) {
-      name += *p;
-    } else if (!name.empty() && name.back() != '_') {
-      name += '_';
-    }
-  }
-  while (!name.empty() && name.back() == '_') name.pop_back();
-  return name;
+  return testNameOf(info.param.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MeshHostile, testing::ValuesIn(hostileCases()), caseName);

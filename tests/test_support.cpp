@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -310,6 +311,19 @@ std::string limitsUntestable() {
     return "the program runs under valgrind";
   }
   return "";
+}
+
+std::string testNameOf(const char* description) {
+  std::string name;
+  for (const char* p = description; *p != '\0' && *p != ':'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p)) != 0) {
+      name += *p;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
 }
 
 std::vector<std::string> words(const std::string& text) {

@@ -97,6 +97,10 @@ void linkToSparseFile(const TempDir& dir, int frame, long long bytes);
 // The words of a command line written as one string, split at white space.
 std::vector<std::string> words(const std::string& text);
 
+// A table case's description as a test name: its letters and digits, each
+// run of other characters one "_", up to its first ":".
+std::string testNameOf(const char* description);
+
 // Where the program's standard output goes.
 struct RunOptions {
   std::string stdoutPath;    // a file to write it to (e.g. /dev/full); captured if empty
