@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <tuple>
@@ -31,6 +32,23 @@ void writeSmallScan(const TempDir& dir, ShapeKind kind, int frames = 24) {
   const ScanGeometry g = scanGeometry(s, 160, 120, frames);
   Shape shape = makeShape(kind, rowHeight(g, 60));
   ASSERT_TRUE(writeScan(dir.path(), shape, g, PictureOptions(), s.FRAME_SKIP));
+}
+
+// The lines of `text` that do not start with `prefix` (a tool's progress
+// line ends in a carriage return before the next count).
+std::string linesNotOf(const std::string& prefix, const std::string& text) {
+  std::string others;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.rfind(prefix, 0) != 0 && line.rfind("usage: ", 0) != 0) {
+      others += line + "\n";
+    }
+    at = end + 1;
+  }
+  return others;
 }
 
 bool exists(const std::string& path) {
@@ -123,7 +141,10 @@ TEST(MeshEndToEnd, TheSameMeshOnAnyNumberOfCpus) {
 TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
   struct Case {
     const char* what;
-    int frames;  // of a synthesised cylinder; 0 none; -1 24 dark frames; -2 frame 5 not a JPEG
+    // Of a synthesised cylinder; 0 none; -1 24 dark frames; -2 frame 5 not a
+    // JPEG; of 24 frames, frame 3's laser image -3 greyscale, -4 CMYK, -5
+    // 65500 x 65500 pixels by its header.
+    int frames;
     std::vector<std::string> args;
     const char* message;
     int status;
@@ -152,7 +173,48 @@ TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
       {"a frame that is no picture",
        -2,
        {"-o", "mesh.ply"},
-       "quorvellintax-mesh: readJPEG: 00000005.jpg: Not a JPEG file: starts with 0x6e 0x6f\n",
+       "quorvellintax-mesh: laser image \"00000005.jpg\": Not a JPEG file: starts with 0x6e "
+       "0x6f\n",
+       1},
+      {"three frames, one group",
+       3,
+       {"-o", "mesh.ply"},
+       "quorvellintax-mesh: 3 frames make 1 group of HORIZ_AVG = 2; a mesh needs at least 3\n",
+       1},
+      {"a window taller than the frames",
+       24,
+       {"-o", "mesh.ply", "50", "0.3", "45", "2", "100000", "1", "1", "0"},
+       "quorvellintax-mesh: VERT_AVG = 100000 is more than the 120 examined rows of a frame\n",
+       1},
+      {"a window wider than the scan",
+       24,
+       {"-o", "mesh.ply", "50", "0.3", "45", "30", "2", "1", "1", "0"},
+       "quorvellintax-mesh: HORIZ_AVG = 30 is more than the 24 frames; a mesh needs at least 3 "
+       "groups of them\n",
+       1},
+      {"POINT_SKIP above the height",
+       24,
+       {"-o", "mesh.ply", "50", "0.3", "45", "2", "2", "1", "500", "0"},
+       "quorvellintax-mesh: laser image \"00000000.jpg\" is 120 pixels high: POINT_SKIP = 500 "
+       "leaves it no examined row\n",
+       1},
+      {"a greyscale laser image",
+       -3,
+       {"-o", "mesh.ply"},
+       "quorvellintax-mesh: laser image \"00000003.jpg\" has 1 component (greyscale), needs 3 "
+       "(colour)\n",
+       1},
+      {"a CMYK laser image",
+       -4,
+       {"-o", "mesh.ply"},
+       "quorvellintax-mesh: laser image \"00000003.jpg\" has 4 components (CMYK), needs 3 "
+       "(colour)\n",
+       1},
+      {"a laser image above the size limit",
+       -5,
+       {"-o", "mesh.ply"},
+       "quorvellintax-mesh: laser image \"00000003.jpg\": 65500 x 65500 pixels is more than the "
+       "100000000 a frame may have\n",
        1},
       {"no such directory",
        24,
@@ -173,6 +235,13 @@ TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
       writeSmallScan(dir, ShapeKind::kCylinder);
       writeText(dir.file(laserImageName(5)), "not a JPEG file\n");
     }
+    if (c.frames <= -3) {
+      writeSmallScan(dir, ShapeKind::kCylinder);
+      const int components = c.frames == -3 ? 1 : c.frames == -4 ? 4 : 3;
+      const std::vector<unsigned char> grey(160 * 120 * static_cast<size_t>(components), 200);
+      writeFrame(dir.file(laserImageName(3)), 160, 120, grey, components);
+      if (c.frames == -5) patchFrameHeader(dir.file(laserImageName(3)), -1, 65500, 65500);
+    }
     for (int f = 0; c.frames == -1 && f < 24; ++f) {
       // A dim scene without the laser: every row's brightest
       // pixel is background.
@@ -182,12 +251,45 @@ TEST(MeshEndToEnd, RefusesScansAndPlacesThatGiveNoMesh) {
     }
     const RunResult run = runMesh(dir.path(), c.args);
     EXPECT_EQ(run.exitStatus, c.status) << c.what << ": " << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    // The message is a whole line, and every line is the tool's.
+    const size_t at = run.err.find(c.message);
+    EXPECT_NE(at, std::string::npos) << c.what << ": " << run.err;
+    EXPECT_TRUE(at == 0 || (at != std::string::npos && run.err[at - 1] == '\n')) << run.err;
+    EXPECT_EQ(linesNotOf("quorvellintax-mesh: ", run.err), "") << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_FALSE(exists(dir.file("mesh.ply"))) << c.what;
     // Nothing half-written left beside it either.
     EXPECT_EQ(system(("test -z \"$(ls -A " + dir.path() + " | grep mesh)\"").c_str()), 0) << c.what;
   }
+}
+
+// A color image missing, garbled or of another size gives its frame's
+// points colour 0 and one line naming it, and the mesh is made; every line
+// on standard error is the tool's.
+TEST(MeshEndToEnd, ColourImagesMissingOrGarbledAreNamedOnce) {
+  TempDir dir;
+  writeSmallScan(dir, ShapeKind::kCylinder);
+  ASSERT_EQ(std::remove(dir.file(colorImageName(2)).c_str()), 0);
+  writeText(dir.file(colorImageName(4)), "not a JPEG file\n");
+  writeFrame(dir.file(colorImageName(6)), 80, 60, solidRaster(80, 60, 90, 90, 90));
+  const RunResult run = runMesh(dir.path(), {"-o", "mesh.ply"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const char* lines[] = {
+      "quorvellintax-mesh: color image \"a00000002.jpg\" cannot be opened: No such file or "
+      "directory; the frame's points get colour 0\n",
+      "quorvellintax-mesh: color image \"a00000004.jpg\": Not a JPEG file: starts with 0x6e "
+      "0x6f; the frame's points get colour 0\n",
+      "quorvellintax-mesh: color image a00000006.jpg (80 x 60) is smaller than laser image "
+      "00000006.jpg (160 x 120); points outside it get colour 0\n",
+  };
+  for (const char* line : lines) {
+    const size_t at = run.err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << run.err;
+    EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << line;
+  }
+  EXPECT_EQ(run.err.find("readJPEG"), std::string::npos) << run.err;
+  EXPECT_EQ(linesNotOf("quorvellintax-mesh: ", run.err), "") << run.err;
+  EXPECT_TRUE(exists(dir.file("mesh.ply")));
 }
 
 }  // namespace
