@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scan/message_text.h"
+#include "toolkit/option_name.h"
 #include "toolkit/option_numbers.h"
 
 const char CALIBRATE_USAGE[] =
@@ -16,7 +17,7 @@ bool parseCalibrateOptions(int argc, const char* const* argv, CalibrateOptions* 
   std::vector<const char*> settings = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name.rfind("--", 0) != 0) {
+    if (!isOptionName(name)) {
       settings.push_back(argv[i]);
       continue;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scan/message_text.h"
+#include "toolkit/option_name.h"
 #include "toolkit/option_numbers.h"
 
 namespace {
@@ -51,7 +52,7 @@ bool parseChessboardOptions(int argc, const char* const* argv, ChessboardOptions
   std::vector<const char*> settings = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name.rfind("--", 0) != 0 && name != "-o") {
+    if (!isOptionName(name)) {
       settings.push_back(argv[i]);
       continue;
     }

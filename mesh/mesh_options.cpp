@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scan/message_text.h"
+#include "toolkit/option_name.h"
 #include "toolkit/option_numbers.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
       }
       continue;
     }
-    if (arg.size() > 1 && arg[0] == '-' && (arg[1] == '-' || (arg[1] >= 'a' && arg[1] <= 'z'))) {
+    if (isOptionName(arg)) {
       *error = "unknown option " + quotedText(arg);
       return false;
     }

@@ -105,14 +105,15 @@ while IFS=';' read -r tool name lines taken; do
   fi
 
   [ "$taken" = - ] && continue
-  # An unknown option first and last, and one whose name holds a tab, shown
-  # escaped inside the quotes.
+  # An unknown option first and last, a short one ("-" and a letter), and
+  # one whose name holds a tab, shown escaped inside the quotes.
   tab=$(printf '\t')
-  for at in first last tab; do
+  for at in first last short tab; do
     # shellcheck disable=SC2086
     case $at in
       first) run "$tool" --no-such $taken; shown='"--no-such"' ;;
       last) run "$tool" $taken --no-such; shown='"--no-such"' ;;
+      short) run "$tool" $taken -q; shown='"-q"' ;;
       tab) run "$tool" $taken "--no${tab}such"; shown='"--no\tsuch"' ;;
     esac
     what="$name, an unknown option $at"

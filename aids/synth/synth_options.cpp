@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scan/message_text.h"
+#include "toolkit/option_name.h"
 #include "toolkit/option_numbers.h"
 
 const char SYNTH_USAGE[] =
@@ -99,7 +100,7 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
   std::vector<const char*> settings = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name.rfind("--", 0) != 0) {
+    if (!isOptionName(name)) {
       settings.push_back(argv[i]);
       continue;
     }
