@@ -32,13 +32,14 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run TOOL ARGS...: runs the tool in an empty directory; its standard output,
-# standard error and status in $work/out, $work/err, $status.
+# run TOOL ARGS...: runs the tool in an empty directory, with nothing on its
+# standard input (which must not take the table below from the loop); its
+# standard output, standard error and status in $work/out, $work/err, $status.
 run() {
   rm -rf "$work/dir"
   mkdir "$work/dir"
   status=0
-  (cd "$work/dir" && eval "$emulator \"\$@\"") > "$work/out" 2> "$work/err" || status=$?
+  (cd "$work/dir" && eval "$emulator \"\$@\"") < /dev/null > "$work/out" 2> "$work/err" || status=$?
 }
 
 # run_full TOOL ARGS...: the same with standard output on /dev/full.
@@ -46,7 +47,7 @@ run_full() {
   rm -rf "$work/dir"
   mkdir "$work/dir"
   status=0
-  (cd "$work/dir" && eval "$emulator \"\$@\"") > /dev/full 2> "$work/err" || status=$?
+  (cd "$work/dir" && eval "$emulator \"\$@\"") < /dev/null > /dev/full 2> "$work/err" || status=$?
 }
 
 # The table, one tool a line, its fields separated by ";": the tool, its
@@ -75,7 +76,9 @@ full_checked=0
 [ -w /dev/full ] && full_checked=1
 [ "$full_checked" -eq 1 ] || echo "skipped: a full standard output, since /dev/full is not writable here"
 
+rows=0
 while IFS=';' read -r tool name lines taken; do
+  rows=$((rows + 1))
   IFS='|'
   for line in $lines; do
     unset IFS
@@ -125,6 +128,7 @@ while IFS=';' read -r tool name lines taken; do
 done <<CASES
 $cases
 CASES
+[ "$rows" -eq "$(echo "$cases" | wc -l)" ] || fail "only $rows rows of the table were run"
 
 for tool in "$synth" "$accuracy"; do
   name=$(basename "$tool")
