@@ -86,6 +86,33 @@ std::string sharedDirectory(const Place& place) {
   return shared;
 }
 
+// An older, longer file of mode `mode` at the target, another user's when the
+// test may give it away.
+std::function<std::string(Place*)> otherUsersFile(mode_t mode) {
+  return [mode](Place* p) {
+    const std::string name = p->dir.file("mesh.ply");
+    writeText(name, "older mesh, longer than the new one");
+    EXPECT_EQ(chmod(name.c_str(), mode), 0);
+    if (geteuid() == 0) {
+      EXPECT_EQ(chown(name.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    return name;
+  };
+}
+
+// The new result in the old file's place, with the old file's mode and owner.
+std::function<void(Place*, const std::string&)> keptModeAndOwner(mode_t mode) {
+  return [mode](Place* p, const std::string& name) {
+    EXPECT_EQ(readText(name), "new mesh");
+    const struct stat info = lstatOf(name);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    if (geteuid() == 0) {
+      EXPECT_EQ(info.st_uid, kOtherUser);
+    }
+    EXPECT_EQ(filesIn(p->dir.path()), std::vector<std::string>{"mesh.ply"});
+  };
+}
+
 const TargetCase kTargets[] = {
     {"a new name", false, [](Place* p) { return p->dir.file("mesh.ply"); }, "",
      [](Place* p, const std::string& name) {
@@ -94,46 +121,10 @@ const TargetCase kTargets[] = {
            << "a new file's mode, not mkstemp's";
        EXPECT_EQ(filesIn(p->dir.path()), std::vector<std::string>{"mesh.ply"});
      }},
-    {"a file of mode 0600 (another user's, when root)", false,
-     [](Place* p) {
-       const std::string name = p->dir.file("mesh.ply");
-       writeText(name, "older mesh, longer than the new one");
-       EXPECT_EQ(chmod(name.c_str(), 0600), 0);
-       if (geteuid() == 0) {
-         EXPECT_EQ(chown(name.c_str(), kOtherUser, kOtherUser), 0);
-       }
-       return name;
-     },
-     "",
-     [](Place* p, const std::string& name) {
-       EXPECT_EQ(readText(name), "new mesh");
-       const struct stat info = lstatOf(name);
-       EXPECT_EQ(info.st_mode & 07777, 0600u);
-       if (geteuid() == 0) {
-         EXPECT_EQ(info.st_uid, kOtherUser);
-       }
-       EXPECT_EQ(filesIn(p->dir.path()), std::vector<std::string>{"mesh.ply"});
-     }},
-    {"a file of mode 0640 (another user's, when root)", false,
-     [](Place* p) {
-       const std::string name = p->dir.file("mesh.ply");
-       writeText(name, "older mesh, longer than the new one");
-       EXPECT_EQ(chmod(name.c_str(), 0640), 0);
-       if (geteuid() == 0) {
-         EXPECT_EQ(chown(name.c_str(), kOtherUser, kOtherUser), 0);
-       }
-       return name;
-     },
-     "",
-     [](Place* p, const std::string& name) {
-       EXPECT_EQ(readText(name), "new mesh");
-       const struct stat info = lstatOf(name);
-       EXPECT_EQ(info.st_mode & 07777, 0640u);
-       if (geteuid() == 0) {
-         EXPECT_EQ(info.st_uid, kOtherUser);
-       }
-       EXPECT_EQ(filesIn(p->dir.path()), std::vector<std::string>{"mesh.ply"});
-     }},
+    {"a file of mode 0600 (another user's, when root)", false, otherUsersFile(0600), "",
+     keptModeAndOwner(0600)},
+    {"a file of mode 0640 (another user's, when root)", false, otherUsersFile(0640), "",
+     keptModeAndOwner(0640)},
     {"a link to a file", false,
      [](Place* p) {
        std::filesystem::create_directory(p->dir.file("real"));
