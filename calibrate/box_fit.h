@@ -19,7 +19,9 @@
 // The robust rounds run from the start (its distance first scaled to give
 // the box's rows their height) and from four starts a twentieth away in the
 // two angles; the plain fit follows the one that ends nearest the points.
-// The rounds and the plain fit take a sample of each frame's rows.
+// The rounds and the plain fit take a sample of each frame's rows. The work
+// on the points runs on one worker per CPU (point_workers.h), for the same
+// result on any number of them.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_BOX_FIT_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_BOX_FIT_H_
 
