@@ -38,6 +38,7 @@ int runBoxCheck(const char* program, const CalibrateOptions& options) {
   // One row per examined row: the edges are placed between neighbouring rows.
   ScanColumns scan;
   if (!readScanColumns(defaultScanSettings(), &scan, &error)) return refuse(program, error);
+  for (const std::string& warning : scan.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
   if (scanner.camera.width != scan.width || scanner.camera.height != scan.height) {
     return refuse(program, "camera file " + shownName(options.calibration) +
                                " is for pictures of " + std::to_string(scanner.camera.width) +

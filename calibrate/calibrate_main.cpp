@@ -14,6 +14,7 @@
 
 #include "calibrate/box_check_run.h"
 #include "calibrate/box_fit.h"
+#include "calibrate/box_measure.h"
 #include "calibrate/box_sides.h"
 #include "calibrate/calibrate_options.h"
 #include "calibrate/calibrate_options_help.h"  // generated: CALIBRATE_OPTIONS_HELP
@@ -69,6 +70,18 @@ int printHelp() {
 int refuse(const std::string& why) {
   std::fprintf(stderr, "%s: %s\n", kProgram, why.c_str());
   return 1;
+}
+
+// After a refusal of a scan some of whose frames have no color image: that
+// they are the difference, or empty.
+std::string colorNote(int without, int frames) {
+  if (without <= 0) return "";
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "; %d of the %d frames %s no color image of their laser image's size: the "
+                "calibration needs them to take the scene's ambient light out of the laser images",
+                without, frames, without == 1 ? "has" : "have");
+  return text;
 }
 
 // The settings line's eight arguments: the three fitted values, rounded as
@@ -130,6 +143,7 @@ int main(int argc, char** argv) {
 
   ScanColumns scan;
   if (!readScanColumns(start, &scan, &error)) return refuse(error);
+  for (const std::string& warning : scan.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
   FitProblem problem;
   problem.turned = options.turned;
   problem.width = scan.width;
@@ -141,8 +155,14 @@ int main(int argc, char** argv) {
   const Geometry startGeometry = {options.turned ? start.CAMERA_VFOV : start.CAMERA_HFOV,
                                   start.CAMERA_DISTANCE, start.LASER_OFFSET};
   const BoxFit fit = fitBox(problem, startGeometry);
-  const std::string refusal = fitRefusal(problem, fit, fovName);
-  if (!refusal.empty()) return refuse(refusal);
+  std::string refusal = fitRefusal(problem, fit, fovName);
+  if (!refusal.empty()) {
+    // Before it blames the scan: the box as the scan shows it, against the
+    // size given.
+    const BoxMeasure measured = scaledToGiven(measureBoxShape(problem, startGeometry), problem.box);
+    refusal = fitRefusal(problem, fit, fovName, measured);
+    return refuse(refusal + colorNote(scan.framesWithoutColor, problem.frameCount));
+  }
 
   const std::string arguments = settingsArguments(fit.geometry, start, options.turned);
   ProgramCheck check;

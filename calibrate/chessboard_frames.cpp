@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "calibrate/frame_header.h"
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
 #include "profile/stripe.h"
@@ -272,6 +273,12 @@ bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardSc
         "no frames: there is no laser image " + laserImageName(0) + " in the working directory";
     return false;
   }
+  // Every frame's size from its header, before any is decoded.
+  const std::string otherSize = frameSizeRefusal(count.frames, settings.FRAME_SKIP);
+  if (!otherSize.empty()) {
+    *error = otherSize;
+    return false;
+  }
   std::vector<FrameResult> frames;
   try {
     frames = readFrames(count.frames, settings, board);
@@ -299,7 +306,10 @@ bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardSc
     scan->frames.push_back(std::move(frame.frame));
   }
   if (scan->height / settings.POINT_SKIP == 0) {
-    *error = "the frames have no examined rows: POINT_SKIP is larger than their height";
+    *error = "laser image " + quotedText(laserImageName(0)) + " is " +
+             std::to_string(scan->height) +
+             " pixels high: POINT_SKIP = " + std::to_string(settings.POINT_SKIP) +
+             " leaves it no examined row";
     return false;
   }
   return true;

@@ -30,7 +30,54 @@ BoxShare boxShare(const FitProblem& problem, const Geometry& geometry) {
   return share;
 }
 
-std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName) {
+bool fitShowsTheBox(const FitProblem& problem, const BoxFit& fit) {
+  if (!fit.finite) return false;
+  if (std::max(std::fabs(fit.heightRows), std::fabs(fit.plainHeightRows)) >
+      VERDICT_MAX_HEIGHT_ROWS) {
+    return false;
+  }
+  const double size = static_cast<double>(problem.sides.points.size());
+  if (fit.used < VERDICT_MIN_KEPT * size || fit.rmsPixels > VERDICT_MAX_RMS_PIXELS) return false;
+  const bool offModel = fit.frameSpreadPixels > VERDICT_MODEL_SPREAD_RATIO * fit.frameNoisePixels;
+  return !(fit.rmsPixels > VERDICT_MODEL_FLOOR_PIXELS && offModel);
+}
+
+SizeVerdict compareSize(const BoxMeasure& measured, const BoxSize& given) {
+  if (!measured.found || !(measured.rmsPixels <= VERDICT_SHAPE_MAX_RMS_PIXELS)) {
+    return SizeVerdict::UNKNOWN;
+  }
+  const double m[3] = {measured.size.width, measured.size.depth, measured.size.height};
+  const double g[3] = {given.width, given.depth, given.height};
+  for (int i = 0; i < 3; ++i) {
+    if (!(m[i] > 0 && g[i] > 0)) return SizeVerdict::UNKNOWN;
+  }
+  // The scan fixes the lengths' ratios; each pair's against the given one,
+  // where the scan fixes every ratio to VERDICT_SIZE_SHARE (a box small in
+  // the picture, or on the axis, leaves its shape loose and its measure
+  // wide of the truth).
+  const double least = std::log1p(VERDICT_SIZE_SHARE);
+  double sigma[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double variance = measured.logCovariance[i][i] + measured.logCovariance[j][j] -
+                              2 * measured.logCovariance[i][j];
+      sigma[i][j] = std::sqrt(std::max(0.0, variance));
+      if (!(sigma[i][j] <= least)) return SizeVerdict::UNKNOWN;
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) {
+      const double off = std::log(m[i] / m[j]) - std::log(g[i] / g[j]);
+      if (std::fabs(off) > std::max(least, VERDICT_SIZE_COVER * sigma[i][j])) {
+        return SizeVerdict::DISAGREES;
+      }
+    }
+  }
+  return SizeVerdict::AGREES;
+}
+
+std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName,
+                       const BoxMeasure& measured) {
   const int needed = std::max(VERDICT_MIN_FRAMES, problem.frameCount / 10);
   const BoxSides& sides = problem.sides;
   if (sides.framesSeen < needed) {
@@ -39,35 +86,70 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
         "is there a box in the laser's and the camera's view?",
         sides.framesSeen, problem.frameCount, needed);
   }
-  if (!fit.finite) return "the fit found no finite answer: the scan does not fix the settings";
+  const BoxSize& box = problem.box;
+  const SizeVerdict sizeVerdict = compareSize(measured, box);
+  if (sizeVerdict == SizeVerdict::DISAGREES) {
+    const BoxSize& m = measured.size;
+    return format("the box measures about %.3g x %.3g x %.3g in the start settings' unit; ",
+                  m.width, m.depth, m.height) +
+           format("you gave %g x %g x %g: is that the box's size?", box.width, box.depth,
+                  box.height);
+  }
+  // The box's shape fits the program's model and the given size: a fit
+  // that misses it started too far from the settings.
+  const bool shapeFits = sizeVerdict == SizeVerdict::AGREES;
+  const std::string farStart = format(
+      "; the box's shape fits the program's model (%.3f pixels RMS) and measures as given, so "
+      "the start is too far from the true settings: give a start within a tenth of them",
+      measured.rmsPixels);
+  // Where the box's measure tells neither.
+  const char* unknownCause =
+      "; is the start within a tenth of the true settings, and the size the box's?";
+  if (!fit.finite) {
+    return "the fit found no finite answer: the scan does not fix the settings" +
+           (shapeFits ? farStart : std::string());
+  }
   if (std::max(std::fabs(fit.heightRows), std::fabs(fit.plainHeightRows)) >
       VERDICT_MAX_HEIGHT_ROWS) {
-    const double pitch = rowPitch(verticalFov(fit.geometry.fov, problem.turned),
-                                  fit.geometry.distance, problem.rowCount);
+    // The settings whose rows miss the given height by more: the fitted
+    // ones, or those of the plain fit, where the points outweigh the height.
+    const bool plain = std::fabs(fit.plainHeightRows) > std::fabs(fit.heightRows);
+    const double missed = plain ? fit.plainHeightRows : fit.heightRows;
     return format(
-        "the box's sides span %.0f examined rows, but a box %g high spans %.1f with the "
-        "fitted settings: is that the box's size?",
-        sides.heightRows, problem.box.height, problem.box.height / pitch);
+               "the fit cannot close the box's height: its sides span %.1f examined rows, but a "
+               "box %g high spans %.1f with the settings ",
+               sides.heightRows, box.height, sides.heightRows - missed) +
+           (plain ? "that fit its sides best" : "fitted") + (shapeFits ? farStart : unknownCause);
   }
   const double size = static_cast<double>(sides.points.size());
   const bool offModel = fit.frameSpreadPixels > VERDICT_MODEL_SPREAD_RATIO * fit.frameNoisePixels;
   if (fit.used < VERDICT_MIN_KEPT * size || fit.rmsPixels > VERDICT_MAX_RMS_PIXELS) {
     std::string refusal = format(
-        "the points do not lie on a box of %g by %g: the fit keeps %.0f%% of them, %.2f pixels "
-        "from its sides (RMS); is that the box's size?",
-        problem.box.width, problem.box.depth, 100 * fit.used / size, fit.rmsPixels);
+        "the points do not lie on a box of %g by %g with the settings fitted from the start: the "
+        "fit keeps "
+        "%.0f%% of them, %.2f pixels from its sides (RMS)",
+        box.width, box.depth, 100 * fit.used / size, fit.rmsPixels);
+    if (shapeFits) return refusal + farStart;
     // A lens bends the points farther off than a pinhole: the frames'
     // scatter tells that too.
     if (offModel) {
-      refusal += format(
-                     " Or the camera does not follow the program's model (the frames scatter by "
-                     "%.3f pixels where their noise from frame to frame is %.4f): ",
-                     fit.frameSpreadPixels, fit.frameNoisePixels) +
-                 VERDICT_CHESSBOARD_ADVICE;
+      return refusal +
+             format(
+                 "; the camera does not follow the program's model (the frames scatter by "
+                 "%.3f pixels where their noise from frame to frame is %.4f): ",
+                 fit.frameSpreadPixels, fit.frameNoisePixels) +
+             VERDICT_CHESSBOARD_ADVICE;
     }
-    return refusal;
+    return refusal + unknownCause;
   }
   if (fit.rmsPixels > VERDICT_MODEL_FLOOR_PIXELS && offModel) {
+    if (shapeFits) {
+      return format(
+                 "the fit ends %.3f pixels (RMS) from the box's sides, the frames scattering by "
+                 "%.3f pixels where their noise from frame to frame is %.4f",
+                 fit.rmsPixels, fit.frameSpreadPixels, fit.frameNoisePixels) +
+             farStart;
+    }
     return format(
                "the camera does not follow the program's model: the box's points lie %.3f "
                "pixels (RMS) from the best box the model gives, the frames scatter by %.3f "
@@ -76,7 +158,7 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
                fit.rmsPixels, fit.frameSpreadPixels, fit.frameNoisePixels) +
            VERDICT_CHESSBOARD_ADVICE;
   }
-  const double halfDiagonal = std::hypot(problem.box.width, problem.box.depth) / 2;
+  const double halfDiagonal = std::hypot(box.width, problem.box.depth) / 2;
   const double offAxis = std::hypot(fit.pose.centreX, fit.pose.centreY);
   if (!(offAxis >= VERDICT_MIN_OFF_AXIS * halfDiagonal)) {
     return format(

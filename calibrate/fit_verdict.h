@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calibrate/box_fit.h"
+#include "calibrate/box_measure.h"
 
 // Frames that must show a side of the box: at least this many, and a tenth.
 constexpr int VERDICT_MIN_FRAMES = 12;
@@ -55,7 +56,37 @@ constexpr double VERDICT_GOOD_WIDTH_SHARE = 0.4;
 constexpr double VERDICT_GOOD_HEIGHT_SHARE = 0.6;
 BoxShare boxShare(const FitProblem& problem, const Geometry& geometry);
 
-// The reason to refuse the fit, one line, or empty when it stands.
-std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName);
+// Whether the fit's points lie on a box of the problem's size: finite, its
+// height closed, its points kept and near the outline, the camera following
+// the program's model. The uncertainties are not looked at.
+bool fitShowsTheBox(const FitProblem& problem, const BoxFit& fit);
+
+// Most a measured length (BoxMeasure, scaled to the given size) may differ
+// from the given one, as a share of it: the box's shape fixes its width
+// over its depth to a few thousandths, its height over them less well (the
+// field of view and LASER_OFFSET trade against each other there: 2 % on the
+// synthesiser's scans). And most RMS pixels of the shape's fit for its
+// measure to count (the stripe centres' noise on a camera of the model).
+constexpr double VERDICT_SIZE_SHARE = 0.05;
+// A ratio of two measured lengths disagrees with the given one beyond this
+// many of its standard uncertainties (and VERDICT_SIZE_SHARE).
+constexpr double VERDICT_SIZE_COVER = 3;
+constexpr double VERDICT_SHAPE_MAX_RMS_PIXELS = VERDICT_MODEL_FLOOR_PIXELS;
+
+// The box measured against the given size: unknown where the shape's fit
+// is off the model or leaves a ratio of two lengths looser than
+// VERDICT_SIZE_SHARE; else it disagrees where a ratio differs from the
+// given one by more than VERDICT_SIZE_SHARE and VERDICT_SIZE_COVER of its
+// uncertainties.
+enum class SizeVerdict { UNKNOWN, AGREES, DISAGREES };
+SizeVerdict compareSize(const BoxMeasure& measured, const BoxSize& given);
+
+// The reason to refuse the fit, one line, or empty when it stands. With
+// the box measured (measureBoxShape scaled to the given size; not found
+// when it is not measured), a measure that disagrees with the given size is
+// named first, and one that fits the model and agrees with it puts a fit
+// that misses the box down to the start.
+std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char* fovName,
+                       const BoxMeasure& measured = BoxMeasure());
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_FIT_VERDICT_H_

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "calibrate/frame_header.h"
 #include "calibrate/jpeg_quality.h"
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
@@ -24,8 +25,31 @@
 
 namespace {
 
-// The first line of a loader's messages, without its line feed.
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+const char kTool[] = "quorvellintax-calibrate";
+
+// How the calibration names frame `number`'s two files in the decoder's
+// lines: a color image it cannot read leaves the frame's ambient light in.
+FileNaming frameNaming(int number) {
+  const std::string laser = laserImageName(number), color = colorImageName(number);
+  return [laser, color](const std::string& name) {
+    if (name == laser) return LoggedFile{"laser image " + quotedText(laser), ""};
+    if (name == color) {
+      return LoggedFile{"color image " + quotedText(color),
+                        "; its frame keeps the scene's ambient light"};
+    }
+    return LoggedFile{};
+  };
+}
+
+// The last of the decoder's lines as the tool says it, without its name.
+std::string lastToolLine(const std::string& log, const FileNaming& naming) {
+  std::string lines = toolLines(log, kTool, naming);
+  if (!lines.empty() && lines.back() == '\n') lines.pop_back();
+  const size_t last = lines.rfind('\n');
+  const std::string line = last == std::string::npos ? lines : lines.substr(last + 1);
+  const std::string prefix = std::string(kTool) + ": ";
+  return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
+}
 
 // One frame's rows: the program's lit test and column on each examined row
 // of the laser image (laserColumn, then findStripe, as its frame path takes
@@ -113,6 +137,8 @@ struct FrameColumns {
   bool cancelled = false;
   int width = 0, height = 0;
   bool withColor = false;
+  // Without its color image: why, one line of the tool's.
+  std::string colorWarning;
   std::vector<RowColumn> rows;
 };
 
@@ -135,10 +161,11 @@ FrameColumns readFrame(int index, const ScanSettings& settings, const std::atomi
     frame.failure = "laser image " + shownName(name) + " cannot be read: " + laser.fatalError;
     return frame;
   }
+  const FileNaming naming = frameNaming(number);
   if (laserRead != JPEGOutcome::LOADED) {
-    const std::string why = laser.fatalError.empty() ? firstLine(laser.log) : laser.fatalError;
-    frame.failure =
-        "laser image " + shownName(name) + " cannot be read" + (why.empty() ? "" : ": " + why);
+    const std::string why =
+        lastToolLine(laser.fatalError.empty() ? laser.log : laser.fatalError + "\n", naming);
+    frame.failure = why.empty() ? "laser image " + quotedText(name) + " cannot be read" : why;
     return frame;
   }
   frame.width = laser.getWidth();
@@ -154,6 +181,18 @@ FrameColumns readFrame(int index, const ScanSettings& settings, const std::atomi
   }
   frame.withColor = colorRead == JPEGOutcome::LOADED && color.getWidth() == frame.width &&
                     color.getHeight() == frame.height;
+  if (colorRead == JPEGOutcome::LOADED && !frame.withColor) {
+    frame.colorWarning =
+        "color image " + quotedText(colorImageName(number)) + " is " +
+        std::to_string(color.getWidth()) + " x " + std::to_string(color.getHeight()) +
+        " pixels, laser image " + quotedText(name) + " " + std::to_string(frame.width) + " x " +
+        std::to_string(frame.height) + "; its frame keeps the scene's ambient light";
+  } else if (colorRead == JPEGOutcome::FATAL) {
+    frame.colorWarning = lastToolLine(color.fatalError + "\n", naming) +
+                         "; its frame keeps the scene's ambient light";
+  } else if (!frame.withColor) {
+    frame.colorWarning = lastToolLine(color.log, naming);
+  }
   frame.rows = frameRows(laser, frame.withColor ? &color : nullptr, settings.POINT_SKIP);
   return frame;
 }
@@ -259,10 +298,17 @@ std::vector<FrameColumns> readFrames(int count, size_t workers, const ScanSettin
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error) {
   scan->frames.clear();
   scan->framesWithoutColor = 0;
+  scan->warnings.clear();
   const FrameCount count = countScanFrames(settings.FRAME_SKIP);
   if (count.openError != 0) {
     *error = "cannot open laser image " + shownName(count.failedName) + ": " +
              std::strerror(count.openError);
+    return false;
+  }
+  // Every frame's size from its header, before any is decoded.
+  const std::string otherSize = frameSizeRefusal(count.frames, settings.FRAME_SKIP);
+  if (!otherSize.empty()) {
+    *error = otherSize;
     return false;
   }
   std::vector<FrameColumns> frames;
@@ -292,7 +338,10 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
                " differs in size from the first frame's";
       return false;
     }
-    if (!frame.withColor) ++scan->framesWithoutColor;
+    if (!frame.withColor) {
+      ++scan->framesWithoutColor;
+      scan->warnings.push_back(std::string(kTool) + ": " + frame.colorWarning);
+    }
     scan->frames.push_back(std::move(frame.rows));
   }
   if (scan->frames.empty()) {
@@ -302,7 +351,10 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
   }
   scan->jpegQuality = jpegFileQuality(laserImageName(0));
   if (scan->rowCount == 0) {
-    *error = "the frames have no examined rows: POINT_SKIP is larger than their height";
+    *error = "laser image " + quotedText(laserImageName(0)) + " is " +
+             std::to_string(scan->height) +
+             " pixels high: POINT_SKIP = " + std::to_string(settings.POINT_SKIP) +
+             " leaves it no examined row";
     return false;
   }
   return true;

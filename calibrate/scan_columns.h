@@ -35,11 +35,15 @@ struct ScanColumns {
   // Frames whose color image is missing, unreadable or of another size: their
   // ambient light stays in the laser image's.
   int framesWithoutColor = 0;
+  // One line for each of them, in frame order, naming its color image and
+  // why it is left out, with the tool's name in front.
+  std::vector<std::string> warnings;
 };
 
 // Reads every frame's laser and color image. False, with a one-line message in *error,
 // when there is no frame, a laser image is there but cannot be opened or
-// read, or the frames differ in size.
+// read, or the frames differ in size (by their headers, before any is
+// decoded).
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error);
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/frame_names.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -140,6 +141,14 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
     EXPECT_NE(run.err.find("residual RMS"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("of the picture's width at the axis and"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(scan.note), std::string::npos) << run.err;
+    // One line for each missing color image, naming it.
+    for (int frame = 0; frame < scan.colorless; ++frame) {
+      const std::string line = "quorvellintax-calibrate: color image \"" + colorImageName(frame) +
+                               "\" cannot be opened: No such file or directory; its frame keeps "
+                               "the scene's ambient light\n";
+      EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+    }
+    EXPECT_EQ(run.err.find("readJPEG"), std::string::npos) << run.err;
   }
 }
 
@@ -202,19 +211,47 @@ TEST(Calibrate, RecoveredSettingsReconstructAVase) {
 // scan) or 2 (the command line), and no settings line.
 TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
   const char* kBox = "--object box --frames 72 --box 0.12x0.06x0.15 --box-centre 0.07,0.02";
+  // The same box turned so that every side shows: 43 % of the picture's
+  // width at the axis, 74 % of its height.
+  const char* kTurnedBox =
+      "--object box --frames 72 --box 0.12x0.06x0.15 --box-centre 0.07,0.02 --box-turn 30";
   const struct {
     const char* what;
     const char* scan;  // the synthesiser's options, or "" for an empty directory
     const char* args;
     int status;
     const char* message;
-    bool hole = false;  // frame 1's laser image cannot be opened
+    bool hole = false;            // frame 1's laser image cannot be opened
+    bool whole = false;           // the message is the whole of standard error, one line
+    const char* absent = "\x01";  // what the message must not say
+    bool colorless = false;       // the color images removed
   } cases[] = {
+      // The box measured from the scan, against the size given, before any
+      // advice on the box or the start.
+      {"a mistyped width", kTurnedBox, "--box 0.10x0.06x0.15", 1,
+       "the box measures about 0.12 x 0.06 x 0.147 in the start settings' unit; you gave 0.1 x "
+       "0.06 x 0.15: is that the box's size?",
+       false, true},
+      {"a mistyped width, the start a tenth off", kTurnedBox,
+       "--box 0.10x0.06x0.15 55 0.27 40.5 2 2 1 1 0", 1,
+       "the box measures about 0.12 x 0.06 x 0.147 in the start settings' unit; you gave 0.1 x "
+       "0.06 x 0.15: is that the box's size?",
+       false, true},
+      {"a start far off", kTurnedBox, "--box 0.12x0.06x0.15 30 0.6 25 2 2 1 1 0", 1,
+       "the box's shape fits the program's model (0.013 pixels RMS) and measures as given, so the "
+       "start is too far from the true settings: give a start within a tenth of them",
+       false, false, "box's size?"},
+      {"a mistyped width, the color images missing", kTurnedBox, "--box 0.10x0.06x0.15", 1,
+       "you gave 0.1 x 0.06 x 0.15: is that the box's size?; 72 of the 72 frames have no color "
+       "image of their laser image's size: the calibration needs them to take the scene's ambient "
+       "light out of the laser images",
+       false, false, "\x01", true},
       {"no frames", "", "--box 0.1x0.1x0.1", 1, "no frames"},
       {"a frame that cannot be opened", kBox, "--box 0.12x0.06x0.15", 1,
        "cannot open laser image 00000001.jpg: Too many levels of symbolic links", true},
       {"no box in the scan", "--object vase --frames 72", "--box 0.12x0.06x0.15", 1, ""},
-      {"a wrong height", kBox, "--box 0.12x0.06x0.2", 1, "a box 0.2 high"},
+      {"a wrong height", kBox, "--box 0.12x0.06x0.2", 1,
+       "; you gave 0.12 x 0.06 x 0.2: is that the box's size?"},
       {"a depth too small", kBox, "--box 0.12x0.04x0.15", 1, "size"},
       {"a depth too large", kBox, "--box 0.12x0.09x0.15", 1, "size"},
       // A pinhole camera's rays do not follow the program's model: the box
@@ -234,7 +271,8 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
        "cannot fix CAMERA_HFOV (+- 0.687 degrees), CAMERA_DISTANCE (+- 0.0029); the box's top and "
        "bottom edges show no share of a row, which leaves its height known only to a row; the box "
        "is 14% of the picture's width at the turntable's axis and 30% of its height: a larger "
-       "box, or a scan from closer"},
+       "box, or a scan from closer",
+       false, false, "box's size?"},
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
       {"a picture that cannot be written", kBox,
        "--box 0.12x0.06x0.15 --picture no/such/dir/fit.png", 1, "no/such/dir/fit.png"},
@@ -251,6 +289,9 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (*c.scan != '\0') synthesise(dir.path(), c.scan, "");
+    for (int frame = 0; c.colorless && frame < 72; ++frame) {
+      ASSERT_EQ(std::remove(dir.file(colorImageName(frame)).c_str()), 0);
+    }
     if (c.hole) {
       // Frame 1's laser image is there but cannot be opened (a link to itself).
       ASSERT_EQ(std::remove(dir.file("00000001.jpg").c_str()), 0);
@@ -261,7 +302,30 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("quorvellintax-calibrate: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.absent), std::string::npos) << run.err;
+    if (c.whole) {
+      EXPECT_EQ(run.err, std::string("quorvellintax-calibrate: ") + c.message + "\n");
+    }
   }
+}
+
+// Every frame's size is read from its header before any frame is decoded:
+// a first frame of 10000 x 10000 pixels by its header (300 MB of raster) is
+// not decoded to refuse frame 1's other size, and the refusal names both.
+TEST(Calibrate, ChecksEveryFrameSizeBeforeDecodingAny) {
+  TempDir dir;
+  synthesise(dir.path(), "--object box --frames 12 --size 160x120", "");
+  patchFrameHeader(dir.file("00000000.jpg"), -1, 10000, 10000);
+  RunOptions options;
+  // Room for the tool, none for the first frame's raster.
+  if (limitsUntestable().empty()) options.addressSpace = size_t{200} << 20;
+  const RunResult run =
+      runBinary(QUORVELLINTAX_CALIBRATE, dir.path(), words("--box 0.1x0.05x0.1"), options);
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "quorvellintax-calibrate: laser image \"00000001.jpg\" is 160 x 120 pixels, the first "
+            "frame's \"00000000.jpg\" 10000 x 10000: the frames differ in size\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(Calibrate, PrintsItsHelp) {

@@ -180,7 +180,9 @@ TEST(ChessboardMixedSizes, Refused) {
   writeText(dir.file("00000005.jpg"), readText(other.file("00000001.jpg")));
   const RunResult run = calibrate(dir.path(), "--chessboard 9x6 --square 0.012 -o fitted.yml");
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find("00000005.jpg is 120 x 90, the first frame 160 x 120"), std::string::npos)
+  EXPECT_NE(run.err.find("laser image \"00000005.jpg\" is 120 x 90 pixels, the first frame's "
+                         "\"00000000.jpg\" 160 x 120: the frames differ in size"),
+            std::string::npos)
       << run.err;
   for (const std::string& name : filesIn(dir.path())) EXPECT_NE(name, "fitted.yml");
 }

@@ -273,3 +273,138 @@ TEST(CalibrateVerdict, PointsOffTheBoxNameTheCameraWhereTheFramesScatter) {
     EXPECT_EQ(refusal.find("--chessboard 9x6") != std::string::npos, c.chessboard);
   }
 }
+
+namespace {
+
+// The box as a scan measures it: its lengths, the fit's RMS in pixels, and
+// one standard uncertainty for each length's logarithm, independent.
+BoxMeasure measured(BoxSize size, double rmsPixels, double logSigma) {
+  BoxMeasure m;
+  m.found = true;
+  m.size = size;
+  m.rmsPixels = rmsPixels;
+  for (int i = 0; i < 3; ++i) m.logCovariance[i][i] = logSigma * logSigma;
+  return m;
+}
+
+}  // namespace
+
+// The measured box against the given size: the ratios of its lengths, within
+// VERDICT_SIZE_SHARE and their uncertainties; unknown where the shape's fit
+// is off the model or its ratios are loose.
+TEST(CalibrateVerdict, MeasuredSizeAgainstTheGivenOne) {
+  const BoxSize given = {0.12, 0.06, 0.15};
+  const struct {
+    const char* what;
+    BoxMeasure measure;
+    SizeVerdict verdict;
+  } cases[] = {
+      {"as given", measured({0.12, 0.06, 0.147}, 0.012, 0.005), SizeVerdict::AGREES},
+      {"scaled alike", measured({0.24, 0.12, 0.3}, 0.012, 0.005), SizeVerdict::AGREES},
+      {"the height 4 % off", measured({0.12, 0.06, 0.156}, 0.012, 0.005), SizeVerdict::AGREES},
+      {"the width 17 % off", measured({0.1, 0.06, 0.15}, 0.012, 0.005), SizeVerdict::DISAGREES},
+      {"the depth 7 % off", measured({0.12, 0.064, 0.15}, 0.012, 0.005), SizeVerdict::DISAGREES},
+      // 7 % within three of its uncertainties, 3 %.
+      {"the depth 7 % off, loosely", measured({0.12, 0.064, 0.15}, 0.012, 0.0212),
+       SizeVerdict::AGREES},
+      {"a ratio looser than the share", measured({0.1, 0.06, 0.15}, 0.012, 0.04),
+       SizeVerdict::UNKNOWN},
+      {"off the model", measured({0.1, 0.06, 0.15}, 0.2, 0.005), SizeVerdict::UNKNOWN},
+      {"not measured", BoxMeasure(), SizeVerdict::UNKNOWN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(compareSize(c.measure, given), c.verdict);
+  }
+}
+
+// The refusal names the cause the measure shows: a size given wrong first,
+// before any advice on the box's share or the start; a start far off where
+// the box measures as given; neither where the measure tells nothing. The
+// box's size is asked about only where the measure disagrees with it.
+TEST(CalibrateVerdict, RefusalsNameTheCauseTheMeasureShows) {
+  const Geometry g = {50, 0.3, 45};
+  const Geometry loose = {0.8, 0.004, 0.6};
+  BoxFit unclosed = fit(g, {0.05, 0.0003, 0.02});
+  unclosed.plainHeightRows = -3.76;  // the weighted fit closes it: 357 rows against 357.1
+  BoxFit offBox = fit(g, {0.05, 0.0003, 0.02});
+  offBox.used = 760;
+  offBox.rmsPixels = 0.41;
+  offBox.frameSpreadPixels = 0.45;
+  offBox.frameNoisePixels = 0.045;
+  const struct {
+    const char* what;
+    BoxSize box;
+    double heightRows;
+    BoxFit fit;
+    BoxMeasure measure;
+    std::string refusal;      // its start, or all of it
+    std::string has, hasNot;  // in it
+  } cases[] = {
+      // 0.10 for 0.12: by the given size 36 % of the picture's width, by the
+      // box's own 43 %.
+      {"a mistyped width",
+       {0.10, 0.06, 0.15},
+       357,
+       fit(g, loose),
+       measured({0.1197, 0.06, 0.1469}, 0.012, 0.02),
+       "the box measures about 0.12 x 0.06 x 0.147 in the start settings' unit; you gave 0.1 x "
+       "0.06 x 0.15: is that the box's size?",
+       "",
+       "a larger box"},
+      {"a start far off, the height unclosed",
+       {0.12, 0.06, 0.15},
+       357,
+       unclosed,
+       measured({0.12, 0.0602, 0.1467}, 0.013, 0.02),
+       "the fit cannot close the box's height: its sides span 357.0 examined rows, but a box 0.15 "
+       "high spans 360.8 with the settings that fit its sides best; the box's shape fits the "
+       "program's model (0.013 pixels RMS) and measures as given, so the start is too far from "
+       "the true settings: give a start within a tenth of them",
+       "",
+       "box's size?"},
+      {"a start far off, the points off the box",
+       {0.12, 0.06, 0.15},
+       357,
+       offBox,
+       measured({0.12, 0.0602, 0.1467}, 0.013, 0.02),
+       "the points do not lie on a box of 0.12 by 0.06 with the settings fitted from the start",
+       "so the start is too far from the true settings",
+       "does not follow"},
+      {"points off the box, the measure unknown",
+       {0.12, 0.06, 0.15},
+       357,
+       offBox,
+       BoxMeasure(),
+       "the points do not lie on a box of 0.12 by 0.06",
+       "; the camera does not follow the program's model (the frames scatter by 0.450 pixels",
+       "box's size?"},
+      {"a box too small in the picture",
+       {0.04, 0.02, 0.06},
+       143,
+       fit(g, {0.687, 0.0029, 0.1}),
+       measured({0.0448, 0.02, 0.0317}, 0.010, 0.5),
+       "the scan cannot fix CAMERA_HFOV (+- 0.687 degrees), CAMERA_DISTANCE (+- 0.0029); the "
+       "box is 14% of the picture's width at the turntable's axis and 30% of its height: a "
+       "larger box, or a scan from closer",
+       "",
+       "box's size?"},
+      {"a large box, loose all the same",
+       {0.14, 0.07, 0.2},
+       400,
+       fit(g, loose),
+       measured({0.14, 0.07, 0.2}, 0.012, 0.02),
+       "the scan cannot fix CAMERA_HFOV",
+       "is large enough",
+       "a larger box"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string refusal =
+        fitRefusal(problem(false, c.box, c.heightRows), c.fit, "CAMERA_HFOV", c.measure);
+    EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << refusal;
+    EXPECT_NE(refusal.find(c.has), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find(c.hasNot), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos);
+  }
+}

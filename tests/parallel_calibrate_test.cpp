@@ -93,29 +93,27 @@ const Case kCases[] = {
        writeText(dir.file(laserName(9)), "not a picture");
        writeText(dir.file(laserName(27)), "");
      },
-     1,
-     "laser image 00000009.jpg cannot be read: readJPEG: 00000009.jpg: Not a JPEG file: starts "
-     "with 0x6e 0x6f\n"},
+     1, "laser image \"00000009.jpg\": Not a JPEG file: starts with 0x6e 0x6f\n"},
     {"laser image of another size, then an unreadable one",
      [](const TempDir& dir) {
        otherSize(dir, laserName(14));
        writeText(dir.file(laserName(15)), "");
      },
-     1, "laser image 00000014.jpg differs in size from the first frame's\n"},
+     1,
+     "laser image \"00000014.jpg\" is 160 x 120 pixels, the first frame's \"00000000.jpg\" 320 x "
+     "240: the frames differ in size\n"},
     {"unreadable laser image, then one of another size",
      [](const TempDir& dir) {
        cut(dir.file(laserName(20)), 0.02);
        otherSize(dir, laserName(21));
      },
-     1,
-     "laser image 00000020.jpg cannot be read: readJPEG: 00000020.jpg: JPEG datastream contains no "
-     "image\n"},
+     1, "laser image \"00000020.jpg\": JPEG datastream contains no image\n"},
     {"laser image that is a directory",
      [](const TempDir& dir) {
        std::remove(dir.file(laserName(6)).c_str());
        ASSERT_EQ(mkdir(dir.file(laserName(6)).c_str(), 0755), 0);
      },
-     1, "laser image 00000006.jpg cannot be read: readJPEG: Is a directory\n"},
+     1, "laser image \"00000006.jpg\" cannot be opened: Is a directory\n"},
     // The frames after the failing one would each take seconds to read; the
     // workers stop them at once (the harness's minute catches a run that
     // waits for them).
@@ -124,7 +122,7 @@ const Case kCases[] = {
        writeText(dir.file(laserName(1)), "");
        for (int i = 2; i < 20; ++i) linkToSparseFile(dir, i, 1400LL << 20);
      },
-     1, "laser image 00000001.jpg cannot be read: readJPEG: 00000001.jpg: Empty input file\n"},
+     1, "laser image \"00000001.jpg\": Empty input file\n"},
     // Too little address space for every worker's stack and pictures: the
     // threads that cannot start leave the frames to the others.
     {"little address space", [](const TempDir&) {}, 0, " s\n", size_t{40} << 20},
@@ -273,7 +271,7 @@ const LibraryCase kLibraryCases[] = {
        writeText(dir.file(laserName(36)), "");
        writeText(dir.file(laserName(38)), "");
      },
-     "laser image 00000036.jpg cannot be read: readJPEG: 00000036.jpg: Empty input file"},
+     "laser image \"00000036.jpg\": Empty input file"},
 };
 
 using ParallelScanColumns = BoxScan;
