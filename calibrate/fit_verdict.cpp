@@ -81,10 +81,12 @@ std::string fitRefusal(const FitProblem& problem, const BoxFit& fit, const char*
   const int needed = std::max(VERDICT_MIN_FRAMES, problem.frameCount / 10);
   const BoxSides& sides = problem.sides;
   if (sides.framesSeen < needed) {
-    return format(
-        "too few lit rows: %.0f of %.0f frames show a side of the box (at least %.0f must): "
-        "is there a box in the laser's and the camera's view?",
-        sides.framesSeen, problem.frameCount, needed);
+    return format(sides.framesSeen == 1
+                      ? "too few lit rows: %.0f of the %.0f frames shows a side of the box (at "
+                        "least %.0f must): is there a box in the laser's and the camera's view?"
+                      : "too few lit rows: %.0f of the %.0f frames show a side of the box (at "
+                        "least %.0f must): is there a box in the laser's and the camera's view?",
+                  sides.framesSeen, problem.frameCount, needed);
   }
   const BoxSize& box = problem.box;
   const SizeVerdict sizeVerdict = compareSize(measured, box);
