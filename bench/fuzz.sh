@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Fuzzes one target for a given time: bench/fuzz.sh TARGET SECONDS [libFuzzer
-# options...], TARGET jpeg_fuzzer, coefficient_fuzzer or settings_fuzzer. New
+# options...], TARGET jpeg_fuzzer, coefficient_fuzzer, settings_fuzzer, ply_fuzzer or scan_fuzzer. New
 # inputs gather in build-fuzz/corpus-TARGET/ (the seeds in tests/corpus/ are
 # read, not changed); a crash is written as build-fuzz/crash-* and ends the
 # run with a failure status. Add the crash to tests/fuzz/regressions/TARGET/ with its fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 2 ]; then
-  echo "usage: $0 jpeg_fuzzer|coefficient_fuzzer|settings_fuzzer SECONDS [libFuzzer options...]" >&2
+  echo "usage: $0 jpeg_fuzzer|coefficient_fuzzer|settings_fuzzer|ply_fuzzer|scan_fuzzer SECONDS [libFuzzer options...]" >&2
   exit 2
 fi
 target=$1

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/fuzz-setup.sh
 
 echo "== fuzz targets: corpus replay" >&2
-for target in jpeg_fuzzer coefficient_fuzzer settings_fuzzer ply_fuzzer; do
+for target in jpeg_fuzzer coefficient_fuzzer settings_fuzzer ply_fuzzer scan_fuzzer; do
   inputs=("$(corpus_of "$target")"/*)
   regressions="tests/fuzz/regressions/$target"
   if [ -d "$regressions" ]; then inputs+=("$regressions"/*); fi
