@@ -80,14 +80,19 @@ HeaderSize jpegHeaderSize(const std::string& path) {
 
 std::string frameSizeRefusal(int frames, int frameSkip) {
   if (frames < 2) return "";
+  // A picture above the pixel limit is refused by its full read, which says
+  // so.
+  const auto withinLimit = [](const HeaderSize& size) {
+    return size.height == 0 || size.width <= JPEG::MAX_PIXELS / size.height;
+  };
   const HeaderSize first = jpegHeaderSize(laserImageName(0));
-  if (!first.known) return "";
+  if (!first.known || !withinLimit(first)) return "";
   for (int i = 1; i < frames; ++i) {
     const std::string name = laserImageName(i * frameSkip);
     const HeaderSize size = jpegHeaderSize(name);
     // A frame whose header cannot be read fails its full read, which comes
     // first in frame order.
-    if (!size.known) return "";
+    if (!size.known || !withinLimit(size)) return "";
     if (size.width != first.width || size.height != first.height) {
       return "laser image " + quotedText(name) + " is " + sizeText(size) +
              " pixels, the first frame's " + quotedText(laserImageName(0)) + " " + sizeText(first) +

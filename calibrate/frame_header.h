@@ -21,8 +21,9 @@ HeaderSize jpegHeaderSize(const std::string& path);
 // The refusal of the first laser image (frame 1 .. frames - 1, FRAME_SKIP
 // apart in their numbers) whose header gives another size than frame 0's,
 // naming it and both sizes; empty when every size is the first's, or a
-// header before the first other size cannot be read (that frame's full
-// read then fails first).
+// header before the first other size cannot be read or gives a picture
+// above the decoder's pixel limit (that frame's full read then fails
+// first, saying why).
 std::string frameSizeRefusal(int frames, int frameSkip);
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_FRAME_HEADER_H_

@@ -213,6 +213,7 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
   const char* kBox = "--object box --frames 72 --box 0.12x0.06x0.15 --box-centre 0.07,0.02";
   // The same box turned so that every side shows: 43 % of the picture's
   // width at the axis, 74 % of its height.
+  const char* kSmallBox = "--object box --frames 12 --size 160x120";
   const char* kTurnedBox =
       "--object box --frames 72 --box 0.12x0.06x0.15 --box-centre 0.07,0.02 --box-turn 30";
   const struct {
@@ -225,6 +226,9 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
     bool whole = false;           // the message is the whole of standard error, one line
     const char* absent = "\x01";  // what the message must not say
     bool colorless = false;       // the color images removed
+    // Frame 3's laser image replaced: 1 greyscale, 4 CMYK, -1 65500 x 65500
+    // pixels by its header.
+    int replaced = 0;
   } cases[] = {
       // The box measured from the scan, against the size given, before any
       // advice on the box or the start.
@@ -241,6 +245,21 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
        "the box's shape fits the program's model (0.013 pixels RMS) and measures as given, so the "
        "start is too far from the true settings: give a start within a tenth of them",
        false, false, "box's size?"},
+      // The decoder's causes, as the mesh tool names them.
+      {"a greyscale laser image", kSmallBox, "--box 0.1x0.05x0.1", 1,
+       "laser image \"00000003.jpg\" has 1 component (greyscale), needs 3 (colour)", false, true,
+       "\x01", false, 1},
+      {"a CMYK laser image", kSmallBox, "--box 0.1x0.05x0.1", 1,
+       "laser image \"00000003.jpg\" has 4 components (CMYK), needs 3 (colour)", false, true,
+       "\x01", false, 4},
+      {"a laser image above the size limit", kSmallBox, "--box 0.1x0.05x0.1", 1,
+       "laser image \"00000003.jpg\": 65500 x 65500 pixels is more than the 100000000 a frame "
+       "may have",
+       false, true, "\x01", false, -1},
+      {"POINT_SKIP above the height", kSmallBox, "--box 0.1x0.05x0.1 50 0.3 45 2 2 1 500 0", 1,
+       "laser image \"00000000.jpg\" is 120 pixels high: POINT_SKIP = 500 leaves it no examined "
+       "row",
+       false, true},
       {"a mistyped width, the color images missing", kTurnedBox, "--box 0.10x0.06x0.15", 1,
        "you gave 0.1 x 0.06 x 0.15: is that the box's size?; 72 of the 72 frames have no color "
        "image of their laser image's size: the calibration needs them to take the scene's ambient "
@@ -291,6 +310,12 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
     if (*c.scan != '\0') synthesise(dir.path(), c.scan, "");
     for (int frame = 0; c.colorless && frame < 72; ++frame) {
       ASSERT_EQ(std::remove(dir.file(colorImageName(frame)).c_str()), 0);
+    }
+    if (c.replaced != 0) {
+      const int components = c.replaced > 0 ? c.replaced : 3;
+      const std::vector<unsigned char> grey(160 * 120 * static_cast<size_t>(components), 200);
+      writeFrame(dir.file(laserImageName(3)), 160, 120, grey, components);
+      if (c.replaced < 0) patchFrameHeader(dir.file(laserImageName(3)), -1, 65500, 65500);
     }
     if (c.hole) {
       // Frame 1's laser image is there but cannot be opened (a link to itself).
