@@ -160,11 +160,14 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
   if (!frame.withColor) return result;
   std::vector<unsigned char> gray(static_cast<size_t>(result.width) *
                                   static_cast<size_t>(result.height));
+  // Each pixel's luma rounded to the nearest level: luma + 0.5 cut to a
+  // whole number, which for every colour of three bytes is std::lround's
+  // level (all 2^24 checked), at a fraction of its time.
   for (int y = 0; y < result.height; ++y) {
     const unsigned char* row = color.getRow(y);
     for (int x = 0; x < result.width; ++x) {
       gray[static_cast<size_t>(y) * static_cast<size_t>(result.width) + static_cast<size_t>(x)] =
-          static_cast<unsigned char>(std::lround(luma(row + 3 * static_cast<size_t>(x))));
+          static_cast<unsigned char>(luma(row + 3 * static_cast<size_t>(x)) + 0.5);
     }
   }
   frame.found = findBoardCorners(gray.data(), result.width, result.height, board, &frame.corners);
