@@ -8,6 +8,7 @@
 // settings (no frames, too little of the box, a box of another size, a box
 // on the axis) or a file cannot be read or written, 2 for a bad command line.
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,6 +66,31 @@ int printHelp() {
       "prints its width, depth and height, each with its error against --box.\n\n"
       "Options and settings:\n";
   return printHelpText(kProgram, text + CALIBRATE_OPTIONS_HELP);
+}
+
+// Writes the report to standard error, each of its lines with the tool's
+// name in front.
+void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void report(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+  if (length > 0) std::vsnprintf(&text[0], text.size(), format, again);
+  va_end(again);
+  text.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  const std::string prefix = std::string(kProgram) + ": ";
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    std::fprintf(stderr, "%s%s\n",
+                 line.compare(0, prefix.size(), prefix) == 0 ? "" : prefix.c_str(), line.c_str());
+    at = end + 1;
+  }
 }
 
 int refuse(const std::string& why) {
@@ -175,46 +201,45 @@ int main(int argc, char** argv) {
   const Geometry& g = fit.geometry;
   const double turnDeg = fit.pose.turnRad * 180 / 3.14159265358979323846;
   const BoxShare share = boxShare(problem, g);
-  std::fprintf(stderr,
-               "%s: %d frames of %d x %d, %d of them show the box; %d points used, %d rejected\n"
-               "  %-16s %9.3f +- %.3f degrees (start %g)\n"
-               "  %-16s %9.6f +- %.6f (start %g)\n"
-               "  %-16s %9.3f +- %.3f degrees (start %g)\n"
-               "  the box: centre %.5f %.5f, turned %.2f degrees, %.2f examined rows high "
-               "(%+.1f rows from its given height), %.0f%% of the picture's width at the axis "
-               "and %.0f%% of its height\n"
-               "  residual RMS %.3f pixels in the fit, %.4f pixels from frame to frame (noise "
-               "%.4f); through "
-               "quorvellintax's float steps "
-               "with the printed settings %.3f pixels at the stripe centres, %.3f pixels at "
-               "its own whole-pixel columns (%d points); %.2f s\n",
-               kProgram, problem.frameCount, scan.width, scan.height, problem.sides.framesSeen,
-               fit.used, fit.rejected + problem.sides.strayRows, fovName, g.fov, fit.sigma.fov,
-               startGeometry.fov, "CAMERA_DISTANCE", g.distance, fit.sigma.distance,
-               startGeometry.distance, "LASER_OFFSET", g.offset, fit.sigma.offset,
-               startGeometry.offset, fit.pose.centreX, fit.pose.centreY, turnDeg,
-               problem.sides.heightRows, fit.heightRows, 100 * share.width, 100 * share.height,
-               fit.rmsPixels, fit.frameSpreadPixels, fit.frameNoisePixels, check.centreRmsPixels,
-               check.rmsPixels, check.points, seconds);
+  report(
+      "%s: %d frames of %d x %d, %d of them show the box; %d points used, %d rejected\n"
+      "  %-16s %9.3f +- %.3f degrees (start %g)\n"
+      "  %-16s %9.6f +- %.6f (start %g)\n"
+      "  %-16s %9.3f +- %.3f degrees (start %g)\n"
+      "  the box: centre %.5f %.5f, turned %.2f degrees, %.2f examined rows high "
+      "(%+.1f rows from its given height), %.0f%% of the picture's width at the axis "
+      "and %.0f%% of its height\n"
+      "  residual RMS %.3f pixels in the fit, %.4f pixels from frame to frame (noise "
+      "%.4f); through "
+      "quorvellintax's float steps "
+      "with the printed settings %.3f pixels at the stripe centres, %.3f pixels at "
+      "its own whole-pixel columns (%d points); %.2f s\n",
+      kProgram, problem.frameCount, scan.width, scan.height, problem.sides.framesSeen, fit.used,
+      fit.rejected + problem.sides.strayRows, fovName, g.fov, fit.sigma.fov, startGeometry.fov,
+      "CAMERA_DISTANCE", g.distance, fit.sigma.distance, startGeometry.distance, "LASER_OFFSET",
+      g.offset, fit.sigma.offset, startGeometry.offset, fit.pose.centreX, fit.pose.centreY, turnDeg,
+      problem.sides.heightRows, fit.heightRows, 100 * share.width, 100 * share.height,
+      fit.rmsPixels, fit.frameSpreadPixels, fit.frameNoisePixels, check.centreRmsPixels,
+      check.rmsPixels, check.points, seconds);
   if (problem.sides.coarseJpeg) {
     if (scan.jpegQuality >= 0) {
-      std::fprintf(stderr,
-                   "  the laser images' JPEG quantisation (about quality %.0f, below %.0f) is too "
-                   "coarse to read the box's height between rows: it is taken in whole rows, to "
-                   "+- %.1f row\n",
-                   scan.jpegQuality, SIDE_SHARES_MIN_QUALITY, problem.sides.heightSigmaRows);
+      report(
+          "  the laser images' JPEG quantisation (about quality %.0f, below %.0f) is too "
+          "coarse to read the box's height between rows: it is taken in whole rows, to "
+          "+- %.1f row\n",
+          scan.jpegQuality, SIDE_SHARES_MIN_QUALITY, problem.sides.heightSigmaRows);
     } else {
-      std::fprintf(stderr,
-                   "  the laser images' JPEG quantisation is unknown: the box's height is taken "
-                   "in whole rows, to +- %.1f row\n",
-                   problem.sides.heightSigmaRows);
+      report(
+          "  the laser images' JPEG quantisation is unknown: the box's height is taken "
+          "in whole rows, to +- %.1f row\n",
+          problem.sides.heightSigmaRows);
     }
   }
   if (scan.framesWithoutColor > 0) {
-    std::fprintf(stderr,
-                 "  %d of the %d frames have no color image of their laser image's size: their "
-                 "stripe centres keep the scene's ambient light\n",
-                 scan.framesWithoutColor, problem.frameCount);
+    report(
+        "  %d of the %d frames have no color image of their laser image's size: their "
+        "stripe centres keep the scene's ambient light\n",
+        scan.framesWithoutColor, problem.frameCount);
   }
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
   if (!options.picture.empty() &&
