@@ -241,8 +241,8 @@ FrameRead readFrame(const ScanSettings& settings, int f, int frames, const Camer
     };
     ProfileRequest request;
     request.stripes = true;
-    const FrameProfile frame = processRawFrame(laserName.c_str(), colorName.c_str(), f, frames,
-                                               settings, reader, request);
+    const FrameProfile frame =
+        processRawFrame(laserName.c_str(), colorName.c_str(), f, frames, settings, reader, request);
     if (frame.outcome == FrameOutcome::SHORT_OF_RESOURCES ||
         frame.outcome == FrameOutcome::CANCELLED) {
       read.shortOfResources = true;
@@ -250,15 +250,17 @@ FrameRead readFrame(const ScanSettings& settings, int f, int frames, const Camer
     }
     read.messages = frame.messages;
     read.damage = firstWarning(laserLog, laserName.c_str());
-    if (!laserRefusal.empty() && (frame.outcome != FrameOutcome::COMPLETE || frame.points.empty())) {
+    if (!laserRefusal.empty() &&
+        (frame.outcome != FrameOutcome::COMPLETE || frame.points.empty())) {
       read.failure = laserRefusal;
     } else if (frame.outcome != FrameOutcome::COMPLETE) {
       read.failure = frame.fatalError.empty() ? "frame " + quotedText(laserName) + " cannot be read"
                                               : toolReason(frame.fatalError + "\n", naming);
     } else if (frame.points.empty() && frame.laserHeight > 0) {
       read.failure = "laser image " + quotedText(laserName) + " is " +
-                     std::to_string(frame.laserHeight) + " pixels high: POINT_SKIP = " +
-                     std::to_string(settings.POINT_SKIP) + " leaves it no examined row";
+                     std::to_string(frame.laserHeight) +
+                     " pixels high: POINT_SKIP = " + std::to_string(settings.POINT_SKIP) +
+                     " leaves it no examined row";
     } else if (frame.points.empty()) {
       read.failure = "laser image " + quotedText(laserName) + " is not a picture it can read";
     } else if (camera != nullptr) {
@@ -338,9 +340,9 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   LaserEvidence evidence;
   for (int f = 0; f < frames; ++f) {
     const FrameRead& read = reads[static_cast<size_t>(f)];
-    std::fputs(
-        toolLines(read.messages, "quorvellintax-mesh", frameNaming(f * settings.FRAME_SKIP)).c_str(),
-        stderr);
+    std::fputs(toolLines(read.messages, "quorvellintax-mesh", frameNaming(f * settings.FRAME_SKIP))
+                   .c_str(),
+               stderr);
     if (read.failure.empty() && !read.damage.empty()) {
       const std::string damaged = "laser image " +
                                   quotedText(laserImageName(f * settings.FRAME_SKIP)) +
