@@ -37,7 +37,7 @@ struct Round {
 // job(first, last) over items 0 .. count - 1 in chunks of `chunk`, on the
 // round's workers.
 void forItems(const Round& round, size_t count, size_t chunk, const PointWorkers::Job& job) {
-  round.workers->run(count, chunk, job);
+  round.workers->runChunks(count, chunk, job);
 }
 
 // What the parameters p give every point alike: the horizontal field of

@@ -53,7 +53,7 @@ class PointWorkers {
   // Runs job(first, last) on every chunk of `chunk` items (at least 1) of
   // items 0 .. count - 1 and returns once all are done. The job must not
   // throw.
-  void run(size_t count, size_t chunk, const Job& job) {
+  void runChunks(size_t count, size_t chunk, const Job& job) {
     if (threads.empty() || count <= chunk) {
       if (count > 0) job(0, count);
       return;

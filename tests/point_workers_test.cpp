@@ -26,7 +26,7 @@ TEST(PointWorkers, TakesEveryItemOnceInWholeChunks) {
     for (int job = 0; job < 3; ++job) {
       std::vector<int> taken(c.count, 0);
       std::vector<char> badChunk(c.count, 0);
-      workers.run(c.count, c.chunk, [&](size_t first, size_t last) {
+      workers.runChunks(c.count, c.chunk, [&](size_t first, size_t last) {
         const size_t chunk = c.chunk > 0 ? c.chunk : 1;
         // A chunk starts on a multiple of the chunk size and ends at the
         // next or at the end, unless one worker took the whole job.
@@ -53,7 +53,7 @@ TEST(PointWorkers, ManyJobsInARowGiveWhatOneWorkerGives) {
   for (size_t i = 0; i < count; ++i) values[i] = 1.0 / static_cast<double>(i + 1);
   const auto total = [&](PointWorkers& workers, int round) {
     std::vector<double> out(count);
-    workers.run(count, POINT_CHUNK, [&](size_t first, size_t last) {
+    workers.runChunks(count, POINT_CHUNK, [&](size_t first, size_t last) {
       for (size_t i = first; i < last; ++i) out[i] = values[i] * round + 1e-3 * values[i];
     });
     double sum = 0;

@@ -35,7 +35,7 @@ PlySource::PlySource(std::FILE* file, size_t limit)
   }
 }
 
-bool PlySource::fill() {
+bool PlySource::refill() {
   if (begin_ < end_) return true;
   if (ended_ || file_ == nullptr) return false;
   // One byte past the limit tells whether the input goes on.
@@ -63,7 +63,7 @@ PlySource::Line PlySource::readLine(std::string* line, size_t maxBytes) {
   bool any = false;
   // Each turn takes at least one byte or ends the loop, and the input is
   // bounded by the limit.
-  while (fill()) {
+  while (refill()) {
     any = true;
     const char* from = data_ + begin_;
     const char* stop = data_ + end_;
@@ -91,7 +91,7 @@ PlySource::Line PlySource::readLine(std::string* line, size_t maxBytes) {
 size_t PlySource::read(unsigned char* out, size_t count) {
   size_t done = 0;
   // Each turn takes at least one byte or ends the loop.
-  while (done < count && fill()) {
+  while (done < count && refill()) {
     const size_t part = std::min(count - done, end_ - begin_);
     if (out != nullptr) std::memcpy(out + done, data_ + begin_, part);
     begin_ += part;

@@ -47,7 +47,7 @@ class PlySource {
 
  private:
   // More bytes in [begin_, end_); false at the end of the input.
-  bool fill();
+  bool refill();
 
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
