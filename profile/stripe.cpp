@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "profile/laser_column.h"
+#include "profile/level_median.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ namespace {
 // the background.
 constexpr size_t kMaxOwnPixels = 2 * STRIPE_WINDOW + 1;
 constexpr size_t kMaxLevels = 2 * STRIPE_FLANK > kMaxOwnPixels ? 2 * STRIPE_FLANK : kMaxOwnPixels;
+static_assert(kMaxLevels <= LEVEL_MEDIAN_COUNT, "twiceMedian takes every flank");
 // The median absolute deviation of normal noise times this is its standard
 // deviation.
 constexpr double kMadToSigma = 1.4826;
@@ -79,6 +81,106 @@ void walk(const Level& level, size_t width, size_t column, int direction, double
   }
 }
 
+// The background beside column c (the brighter flank's median, or the
+// row's own when neither flank is in it) and the median absolute deviation
+// of the flanks from their own medians.
+struct FlankLevels {
+  double background = 0;
+  double mad = 0;
+};
+
+// The flanks' pixels: first .. last of the left (none when c < gap) and of
+// the right one (none when fewer than gap pixels lie right of c).
+struct FlankSpans {
+  bool left = false, right = false;
+  size_t leftFirst = 0, leftLast = 0, rightFirst = 0, rightLast = 0;
+};
+
+FlankSpans flankSpans(size_t width, size_t c) {
+  const size_t gap = static_cast<size_t>(STRIPE_WINDOW) + 1;
+  const size_t reach = static_cast<size_t>(STRIPE_WINDOW + STRIPE_FLANK);
+  FlankSpans spans;
+  if (c >= gap) {
+    spans.left = true;
+    spans.leftFirst = c >= reach ? c - reach : 0;
+    spans.leftLast = c - gap;
+  }
+  if (width - 1 - c >= gap) {
+    spans.right = true;
+    spans.rightFirst = c + gap;
+    spans.rightLast = width - 1 - c >= reach ? c + reach : width - 1;
+  }
+  return spans;
+}
+
+// Levels of any measure, by selection.
+template <typename Level>
+FlankLevels flankLevels(const Level& level, size_t width, size_t c) {
+  const FlankSpans spans = flankSpans(width, c);
+  FlankLevels flanks;
+  double levels[kMaxLevels];
+  double deviations[kMaxLevels];
+  size_t deviationCount = 0;
+  if (spans.left) {
+    flanks.background = flankLevel(levels, gather(level, spans.leftFirst, spans.leftLast, levels),
+                                   deviations, &deviationCount);
+  }
+  if (spans.right) {
+    const double right =
+        flankLevel(levels, gather(level, spans.rightFirst, spans.rightLast, levels), deviations,
+                   &deviationCount);
+    flanks.background = spans.left ? std::max(flanks.background, right) : right;
+  }
+  if (!spans.left && !spans.right) {
+    // Neither flank is in the row (it is under 2 STRIPE_WINDOW + 2 pixels wide).
+    flanks.background =
+        flankLevel(levels, gather(level, 0, width - 1, levels), deviations, &deviationCount);
+  }
+  flanks.mad = median(deviations, deviationCount);
+  return flanks;
+}
+
+// One flank of channel sums, pixels first .. last: twice its median, and
+// twice its pixels' deviations from that median appended to deviations2.
+int channelFlank(const ChannelSums& level, size_t first, size_t last, int* deviations2,
+                 size_t* deviationCount) {
+  int sums[kMaxLevels] = {};
+  size_t n = 0;
+  for (size_t x = first; x <= last; ++x) sums[n++] = static_cast<int>(level(x));
+  const int median2 = twiceMedian(sums, n);
+  for (size_t i = 0; i < n; ++i) {
+    const int d = 2 * sums[i] - median2;
+    deviations2[(*deviationCount)++] = d < 0 ? -d : d;
+  }
+  return median2;
+}
+
+// Channel sums are whole numbers, and their medians and deviations halves
+// of whole numbers: in twice their values, the medians of whole numbers
+// (level_median.h) are the selection's on doubles, exactly.
+FlankLevels flankLevels(const ChannelSums& level, size_t width, size_t c) {
+  const FlankSpans spans = flankSpans(width, c);
+  int deviations2[kMaxLevels];
+  size_t deviationCount = 0;
+  int background2 = 0;
+  if (spans.left) {
+    background2 =
+        channelFlank(level, spans.leftFirst, spans.leftLast, deviations2, &deviationCount);
+  }
+  if (spans.right) {
+    const int right2 =
+        channelFlank(level, spans.rightFirst, spans.rightLast, deviations2, &deviationCount);
+    background2 = spans.left ? std::max(background2, right2) : right2;
+  }
+  if (!spans.left && !spans.right) {
+    background2 = channelFlank(level, 0, width - 1, deviations2, &deviationCount);
+  }
+  FlankLevels flanks;
+  flanks.background = background2 / 2.0;
+  flanks.mad = twiceMedian(deviations2, deviationCount) / 4.0;
+  return flanks;
+}
+
 template <typename Level>
 StripeRow stripeOf(const Level& level, size_t width, int column) {
   StripeRow stripe;
@@ -88,32 +190,9 @@ StripeRow stripeOf(const Level& level, size_t width, int column) {
   stripe.peak = level(c);
 
   // The flanks: pixels STRIPE_WINDOW + 1 .. STRIPE_WINDOW + STRIPE_FLANK away.
-  const size_t gap = static_cast<size_t>(STRIPE_WINDOW) + 1;
-  const size_t reach = static_cast<size_t>(STRIPE_WINDOW + STRIPE_FLANK);
-  double levels[kMaxLevels];
-  double deviations[kMaxLevels];
-  size_t deviationCount = 0;
-  bool flanked = false;
-  if (c >= gap) {
-    const size_t first = c >= reach ? c - reach : 0;
-    stripe.background =
-        flankLevel(levels, gather(level, first, c - gap, levels), deviations, &deviationCount);
-    flanked = true;
-  }
-  if (width - 1 - c >= gap) {
-    const size_t last = width - 1 - c >= reach ? c + reach : width - 1;
-    const double right =
-        flankLevel(levels, gather(level, c + gap, last, levels), deviations, &deviationCount);
-    stripe.background = flanked ? std::max(stripe.background, right) : right;
-    flanked = true;
-  }
-  if (!flanked) {
-    // Neither flank is in the row (it is under 2 STRIPE_WINDOW + 2 pixels wide).
-    stripe.background =
-        flankLevel(levels, gather(level, 0, width - 1, levels), deviations, &deviationCount);
-  }
-  const double mad = median(deviations, deviationCount);
-  stripe.noise = std::max(kMadToSigma * mad, STRIPE_MIN_NOISE);
+  const FlankLevels flanks = flankLevels(level, width, c);
+  stripe.background = flanks.background;
+  stripe.noise = std::max(kMadToSigma * flanks.mad, STRIPE_MIN_NOISE);
   stripe.contrast = stripe.peak - stripe.background;
 
   // The centre: the thresholded centroid of the column and the stripe
