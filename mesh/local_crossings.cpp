@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+
+#include "mesh/mesh_workers.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -57,13 +60,63 @@ std::vector<Face> facesAtSharedPositions(const ClosingMesh& mesh) {
   return faces;
 }
 
+// Each face's box and whether it is degenerate, by face index (nothing for
+// removed faces), on the workers.
+struct FaceBoxes {
+  std::vector<CGAL::Bbox_3> boxes;
+  std::vector<char> degenerate;
+};
+
+FaceBoxes faceBoxes(const ClosingMesh& mesh) {
+  FaceBoxes faces;
+  faces.boxes.assign(mesh.num_faces(), CGAL::Bbox_3());
+  faces.degenerate.assign(mesh.num_faces(), 0);
+  forEachChunk(mesh.num_faces(), 4096, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const Face f(static_cast<ClosingMesh::size_type>(i));
+      if (mesh.is_removed(f)) continue;
+      faces.boxes[i] = faceBox(f, mesh);
+      faces.degenerate[i] = isDegenerate(f, mesh);
+    }
+  });
+  return faces;
+}
+
+// The heights the suspects' boxes cover, as disjoint closed intervals in
+// increasing order: a face whose box meets no suspect's in height meets
+// none at all, and need not go into the boxes' intersection.
+class Heights {
+ public:
+  explicit Heights(std::vector<std::pair<double, double>> spans) {
+    std::sort(spans.begin(), spans.end());
+    for (const auto& span : spans) {
+      if (!merged.empty() && span.first <= merged.back().second) {
+        merged.back().second = std::max(merged.back().second, span.second);
+      } else {
+        merged.push_back(span);
+      }
+    }
+  }
+  bool meets(double low, double high) const {
+    auto after =
+        std::upper_bound(merged.begin(), merged.end(), std::make_pair(high, high),
+                         [](const std::pair<double, double>& a,
+                            const std::pair<double, double>& b) { return a.first < b.first; });
+    return after != merged.begin() && std::prev(after)->second >= low;
+  }
+
+ private:
+  std::vector<std::pair<double, double>> merged;
+};
+
 }  // namespace
 
 std::vector<FacePair> localCrossings(const std::vector<Face>& added, const ClosingMesh& mesh) {
   std::vector<FacePair> crossing;
+  const FaceBoxes faces = faceBoxes(mesh);
   // Every degenerate face, as the whole mesh's test reports it.
   for (Face f : mesh.faces()) {
-    if (isDegenerate(f, mesh)) crossing.emplace_back(f, f);
+    if (faces.degenerate[f]) crossing.emplace_back(f, f);
   }
   std::vector<Face> suspects = facesAtSharedPositions(mesh);
   for (Face f : added) {
@@ -75,10 +128,18 @@ std::vector<FacePair> localCrossings(const std::vector<Face>& added, const Closi
 
   // The suspects and every face whose box meets one of theirs.
   std::vector<Box> suspectBoxes, allBoxes;
+  std::vector<std::pair<double, double>> spans;
   suspectBoxes.reserve(suspects.size());
-  for (Face f : suspects) suspectBoxes.emplace_back(faceBox(f, mesh), f);
-  allBoxes.reserve(mesh.number_of_faces());
-  for (Face f : mesh.faces()) allBoxes.emplace_back(faceBox(f, mesh), f);
+  spans.reserve(suspects.size());
+  for (Face f : suspects) {
+    suspectBoxes.emplace_back(faces.boxes[f], f);
+    spans.emplace_back(faces.boxes[f].zmin(), faces.boxes[f].zmax());
+  }
+  const Heights heights(std::move(spans));
+  for (Face f : mesh.faces()) {
+    const CGAL::Bbox_3& box = faces.boxes[f];
+    if (heights.meets(box.zmin(), box.zmax())) allBoxes.emplace_back(box, f);
+  }
   std::vector<Face> range = suspects;
   CGAL::box_intersection_d(suspectBoxes.begin(), suspectBoxes.end(), allBoxes.begin(),
                            allBoxes.end(),
