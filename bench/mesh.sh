@@ -13,9 +13,77 @@
 # 640 x 480), interleaved, medians of 3.
 #
 # Usage: bench/mesh.sh [--quick]   (--quick: 640 x 480 only)
+#
+# bench/mesh.sh speed [REPEAT]: the times alone: quorvellintax-mesh against
+# quorvellintax on the same scans (the synthesiser's box and vase, 200
+# frames of 640 x 480 and 1280 x 960), each on 1, 4 and all CPUs (taskset),
+# interleaved REPEAT times (default 5); prints each one's median and their
+# ratio. BUILD names the build tree (default build); BEFORE may name another
+# quorvellintax-mesh binary, timed in the same rounds (its ratio is printed
+# before the tool's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
+
+if [ "${1:-}" = speed ]; then
+  build=${BUILD:-build}
+  build_tree "$build" -- quorvellintax quorvellintax-synth quorvellintax-mesh >/dev/null
+  bin=$(pwd)/$build
+  repeat=${2:-5}
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  scans="box 640x480
+box 1280x960
+vase 640x480
+vase 1280x960"
+  while read -r object size; do
+    "$bin/aids/synth/quorvellintax-synth" --object "$object" --frames 200 --size "$size" \
+      --out "$work/$object-$size" 2>/dev/null
+  done <<< "$scans"
+  tools="quorvellintax mesh"
+  [ -n "${BEFORE:-}" ] && tools="quorvellintax before mesh"
+  sets="0 0-3 0-$(($(nproc) - 1))"
+  times="$work/times"
+  : > "$times"
+  # One tool on one scan on one set of CPUs, its time appended to $times.
+  timed() {
+    local scan=$1 set=$2 tool=$3 program began ended
+    case $tool in
+      quorvellintax) program=("$bin/app/quorvellintax") ;;
+      before) program=("$BEFORE" -o "$work/mesh.ply") ;;
+      mesh) program=("$bin/mesh/quorvellintax-mesh" -o "$work/mesh.ply") ;;
+    esac
+    began=$(date +%s.%N)
+    (cd "$work/$scan" && taskset -c "$set" "${program[@]}" > /dev/null 2> "$work/err") ||
+      { tail -n 1 "$work/err" >&2; exit 1; }
+    ended=$(date +%s.%N)
+    echo "$scan $set $tool $(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.4f", b - a }')" \
+      >> "$times"
+  }
+  for _ in $(seq 1 "$repeat"); do
+    while read -r object size; do
+      for set in $sets; do
+        for tool in $tools; do timed "$object-$size" "$set" "$tool"; done
+      done
+    done <<< "$scans"
+  done
+  median_of() {
+    awk -v k="$1" -v s="$2" -v t="$3" '$1 == k && $2 == s && $3 == t { print $4 }' "$times" |
+      sort -n | awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'
+  }
+  printf '%-16s %-5s %14s %14s %14s %8s %8s\n' scan CPUs quorvellintax before mesh before mesh
+  while read -r object size; do
+    for set in $sets; do
+      q=$(median_of "$object-$size" "$set" quorvellintax)
+      b=$(median_of "$object-$size" "$set" before)
+      m=$(median_of "$object-$size" "$set" mesh)
+      n=$(awk -v s="$set" 'BEGIN { n = split(s, r, "-"); print n == 1 ? 1 : r[2] - r[1] + 1 }')
+      awk -v scan="$object $size" -v n="$n" -v q="$q" -v b="$b" -v m="$m" 'BEGIN {
+        printf "%-16s %-5s %12.3f s %12.3f s %12.3f s %8.2f %8.2f\n", scan, n, q, b, m, b / q, m / q }'
+    done
+  done <<< "$scans"
+  exit 0
+fi
 require_packages python3-open3d
 build_tree build -DQUORVELLINTAX_BENCH=ON -- quorvellintax quorvellintax-synth \
   quorvellintax-accuracy quorvellintax-mesh mesh-accuracy >/dev/null
