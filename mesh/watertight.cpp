@@ -104,6 +104,11 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
   auto window = mesh.add_property_map<Vertex, bool>("v:window", true).first;
   std::vector<Vertex> handles;
   handles.reserve(input.vertices.size());
+  // Room for the grid's surface at once (a closed one has 3/2 edges a
+  // face), instead of growing it face by face.
+  mesh.reserve(static_cast<Mesh::size_type>(input.vertices.size()),
+               static_cast<Mesh::size_type>(input.triangles.size() / 2 * 3 + 3),
+               static_cast<Mesh::size_type>(input.triangles.size()));
   for (const MeshVertex& v : input.vertices) {
     const Vertex handle = mesh.add_vertex(Point(v.x, v.y, v.z));
     colour[handle] = Colour{v.red, v.green, v.blue};
