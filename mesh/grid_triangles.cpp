@@ -1,8 +1,11 @@
 #include "mesh/grid_triangles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
+
+#include "mesh/mesh_workers.h"
 
 namespace {
 
@@ -28,6 +31,40 @@ size_t root(std::vector<size_t>* parent, size_t i) {
   return i;
 }
 
+// The fans around vertex v, whose `count` triangles are fan[0 ..): all but
+// the largest (the first of the largest) marked in *drop, and *changed
+// raised when any is.
+void keepLargestFan(const std::vector<GridTriangle>& triangles, const size_t* fan, size_t count,
+                    size_t v, std::vector<size_t>* parent, std::vector<size_t>* size,
+                    std::vector<std::atomic<char>>* drop, std::atomic<bool>* changed) {
+  if (count < 2) return;
+  // Triangles of the fan that share an edge at v (a second vertex) are on
+  // one fan.
+  parent->resize(count);
+  std::iota(parent->begin(), parent->end(), 0);
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t j = i + 1; j < count; ++j) {
+      for (size_t p : triangles[fan[i]]) {
+        if (p == v) continue;
+        const GridTriangle& other = triangles[fan[j]];
+        if (std::find(other.begin(), other.end(), p) != other.end()) {
+          (*parent)[root(parent, i)] = root(parent, j);
+        }
+      }
+    }
+  }
+  size->assign(count, 0);
+  for (size_t i = 0; i < count; ++i) ++(*size)[root(parent, i)];
+  const size_t largest =
+      static_cast<size_t>(std::max_element(size->begin(), size->end()) - size->begin());
+  for (size_t i = 0; i < count; ++i) {
+    if (root(parent, i) != largest) {
+      (*drop)[fan[i]].store(1, std::memory_order_relaxed);
+      changed->store(true, std::memory_order_relaxed);
+    }
+  }
+}
+
 }  // namespace
 
 bool isJump(const PointGrid& grid, const GridVertex& a, const GridVertex& b, int dColumns,
@@ -47,13 +84,16 @@ bool isJump(const PointGrid& grid, const GridVertex& a, const GridVertex& b, int
 std::vector<GridTriangle> gridTriangles(const PointGrid& grid) {
   std::vector<GridTriangle> triangles;
   if (grid.columns < 3 || grid.rows < 2) return triangles;
-  const auto addIfSound = [&](size_t i, size_t j, size_t k) {
+  // The triangles of the cells that start in each column, on the workers,
+  // then all of them in column order.
+  std::vector<std::vector<GridTriangle>> byColumn(static_cast<size_t>(grid.columns));
+  const auto addIfSound = [&](size_t i, size_t j, size_t k, std::vector<GridTriangle>* out) {
     const GridVertex &a = grid.vertices[i], &b = grid.vertices[j], &c = grid.vertices[k];
-    if (!degenerate(a, b, c)) triangles.push_back({i, j, k});
+    if (!degenerate(a, b, c)) out->push_back({i, j, k});
   };
   // The cell between columns g and `next`, which are `span` columns apart,
   // and rows k and k + 1.
-  const auto addCell = [&](int g, int next, int span, int k) {
+  const auto addCell = [&](int g, int next, int span, int k, std::vector<GridTriangle>* out) {
     // The cell's corners in turning order: a, b on row k, c, d on row k + 1.
     const size_t ia = grid.index(g, k), ib = grid.index(next, k);
     const size_t ic = grid.index(next, k + 1), id = grid.index(g, k + 1);
@@ -71,11 +111,11 @@ std::vector<GridTriangle> gridTriangles(const PointGrid& grid) {
     if (valid == 4 && ab && bc && cd && da && (ac || bd)) {
       const bool splitAC = ac && (!bd || distance(a, c) <= distance(b, d));
       if (splitAC) {
-        addIfSound(ia, ib, ic);
-        addIfSound(ia, ic, id);
+        addIfSound(ia, ib, ic, out);
+        addIfSound(ia, ic, id, out);
       } else {
-        addIfSound(ia, ib, id);
-        addIfSound(ib, ic, id);
+        addIfSound(ia, ib, id, out);
+        addIfSound(ib, ic, id, out);
       }
       return;
     }
@@ -83,30 +123,41 @@ std::vector<GridTriangle> gridTriangles(const PointGrid& grid) {
     // Otherwise the first sound triangle of three of the corners, if any:
     // the corner left out is the one missing or beyond a jump.
     if (a.valid && b.valid && c.valid && ab && bc && ac) {
-      addIfSound(ia, ib, ic);
+      addIfSound(ia, ib, ic, out);
     } else if (b.valid && c.valid && d.valid && bc && cd && bd) {
-      addIfSound(ib, ic, id);
+      addIfSound(ib, ic, id, out);
     } else if (a.valid && c.valid && d.valid && cd && da && ac) {
-      addIfSound(ia, ic, id);
+      addIfSound(ia, ic, id, out);
     } else if (a.valid && b.valid && d.valid && ab && da && bd) {
-      addIfSound(ia, ib, id);
+      addIfSound(ia, ib, id, out);
     }
   };
   const auto empty = [&](int g, int k) { return !grid.at(g, k).valid && !grid.at(g, k + 1).valid; };
   const int widestGap = std::max(1, static_cast<int>(grid.columns * MAX_GAP_TURN));
-  for (int g = 0; g < grid.columns; ++g) {
-    for (int k = 0; k + 1 < grid.rows; ++k) {
-      addCell(g, (g + 1) % grid.columns, 1, k);
-      // A run of columns that saw neither row, where the camera did not see
-      // the laser (a part hidden behind a corner): bridged from the columns
-      // on its two sides when both saw both rows.
-      const int next = (g + 1) % grid.columns;
-      if (!grid.at(g, k).valid || !grid.at(g, k + 1).valid || !empty(next, k)) continue;
-      int span = 2;
-      while (span <= widestGap + 1 && empty((g + span) % grid.columns, k)) ++span;
-      if (span <= widestGap + 1) addCell(g, (g + span) % grid.columns, span, k);
+  forEachChunk(byColumn.size(), 16, [&](size_t begin, size_t end) {
+    for (size_t column = begin; column < end; ++column) {
+      const int g = static_cast<int>(column);
+      std::vector<GridTriangle>* out = &byColumn[column];
+      out->clear();
+      for (int k = 0; k + 1 < grid.rows; ++k) {
+        addCell(g, (g + 1) % grid.columns, 1, k, out);
+        // A run of columns that saw neither row, where the camera did not
+        // see the laser (a part hidden behind a corner): bridged from the
+        // columns on its two sides when both saw both rows.
+        const int next = (g + 1) % grid.columns;
+        if (!grid.at(g, k).valid || !grid.at(g, k + 1).valid || !empty(next, k)) continue;
+        int span = 2;
+        while (span <= widestGap + 1 && empty((g + span) % grid.columns, k)) ++span;
+        if (span <= widestGap + 1) addCell(g, (g + span) % grid.columns, span, k, out);
+      }
     }
-  }
+  });
+  size_t count = 0;
+  for (const auto& column : byColumn) count += column.size();
+  triangles.reserve(count);
+  for (const auto& column : byColumn)
+    triangles.insert(triangles.end(), column.begin(), column.end());
+  byColumn = std::vector<std::vector<GridTriangle>>();
   keepOneFanPerVertex(&triangles);
   return triangles;
 }
@@ -130,43 +181,22 @@ void keepOneFanPerVertex(std::vector<GridTriangle>* triangles) {
     for (size_t t = 0; t < triangles->size(); ++t) {
       for (size_t v : (*triangles)[t]) fans[filled[v]++] = t;
     }
-    bool changed = false;
-    std::vector<bool> drop(triangles->size(), false);
-    std::vector<size_t> parent, size;
-    for (size_t v = 0; v < vertices; ++v) {
-      const size_t* fan = fans.data() + offset[v];
-      const size_t count = offset[v + 1] - offset[v];
-      if (count < 2) continue;
-      // Triangles of the fan that share an edge at v (a second vertex) are
-      // on one fan.
-      parent.resize(count);
-      std::iota(parent.begin(), parent.end(), 0);
-      for (size_t i = 0; i < count; ++i) {
-        for (size_t j = i + 1; j < count; ++j) {
-          for (size_t p : (*triangles)[fan[i]]) {
-            if (p == v) continue;
-            const GridTriangle& other = (*triangles)[fan[j]];
-            if (std::find(other.begin(), other.end(), p) != other.end()) {
-              parent[root(&parent, i)] = root(&parent, j);
-            }
-          }
-        }
+    // Each vertex's fans on the workers: a triangle off the largest fan of
+    // any of its corners is dropped, whichever worker finds it.
+    std::atomic<bool> changed{false};
+    std::vector<std::atomic<char>> drop(triangles->size());
+    for (auto& flag : drop) flag.store(0, std::memory_order_relaxed);
+    forEachChunk(vertices, 4096, [&](size_t begin, size_t end) {
+      std::vector<size_t> parent, size;
+      for (size_t v = begin; v < end; ++v) {
+        keepLargestFan(*triangles, fans.data() + offset[v], offset[v + 1] - offset[v], v, &parent,
+                       &size, &drop, &changed);
       }
-      size.assign(count, 0);
-      for (size_t i = 0; i < count; ++i) ++size[root(&parent, i)];
-      const size_t largest =
-          static_cast<size_t>(std::max_element(size.begin(), size.end()) - size.begin());
-      for (size_t i = 0; i < count; ++i) {
-        if (root(&parent, i) != largest && !drop[fan[i]]) {
-          drop[fan[i]] = true;
-          changed = true;
-        }
-      }
-    }
-    if (!changed) break;
+    });
+    if (!changed.load()) break;
     size_t kept = 0;
     for (size_t t = 0; t < triangles->size(); ++t) {
-      if (!drop[t]) (*triangles)[kept++] = (*triangles)[t];
+      if (!drop[t].load(std::memory_order_relaxed)) (*triangles)[kept++] = (*triangles)[t];
     }
     triangles->resize(kept);
   }
