@@ -9,6 +9,7 @@
 
 #include "mesh/grid_triangles.h"
 #include "mesh/grid_vector.h"
+#include "mesh/mesh_workers.h"
 
 namespace {
 
@@ -106,32 +107,36 @@ bool linked(const PointGrid& grid, int k, int start, int dir, int steps, Vec* p)
 PointGrid sharpened(const PointGrid& grid) {
   PointGrid sharp = grid;
   if (grid.columns < 7) return sharp;
-  for (int k = 0; k < grid.rows; ++k) {
-    for (int g = 0; g < grid.columns; ++g) {
-      Vec m3{}, m2{}, m1{}, p1{}, p2{}, p3{}, corner{};
-      if (!grid.at(g, k).valid || !linked(grid, k, g, -1, 3, &m3) ||
-          !linked(grid, k, g, -1, 2, &m2) || !linked(grid, k, g, -1, 1, &m1) ||
-          !linked(grid, k, g, +1, 1, &p1) || !linked(grid, k, g, +1, 2, &p2) ||
-          !linked(grid, k, g, +1, 3, &p3)) {
-        continue;
+  // Row by row on the workers: each vertex is read from `grid` and written
+  // to `sharp` alone.
+  forEachChunk(static_cast<size_t>(std::max(grid.rows, 0)), 4, [&](size_t first, size_t end) {
+    for (int k = static_cast<int>(first); k < static_cast<int>(end); ++k) {
+      for (int g = 0; g < grid.columns; ++g) {
+        Vec m3{}, m2{}, m1{}, p1{}, p2{}, p3{}, corner{};
+        if (!grid.at(g, k).valid || !linked(grid, k, g, -1, 3, &m3) ||
+            !linked(grid, k, g, -1, 2, &m2) || !linked(grid, k, g, -1, 1, &m1) ||
+            !linked(grid, k, g, +1, 1, &p1) || !linked(grid, k, g, +1, 2, &p2) ||
+            !linked(grid, k, g, +1, 3, &p3)) {
+          continue;
+        }
+        const Vec p = positionOf(grid.at(g, k));
+        const double here = turn(m1, p, p1);
+        const double around =
+            std::max({turn(m3, m2, m1), turn(m2, m1, p), turn(p, p1, p2), turn(p1, p2, p3)});
+        if (here < CORNER_TURN || !(here > CORNER_RATIO * around) ||
+            !meeting(m2, m1, p1, p2, &corner) ||
+            dot(corner - p, corner - p) > 0.25 * dot(p1 - m1, p1 - m1) ||
+            dot(corner - p, corner - p) < SHARPEN_LEAST * SHARPEN_LEAST * dot(p1 - m1, p1 - m1) ||
+            !clear(m1, p1, corner)) {
+          continue;
+        }
+        GridVertex& v = sharp.vertices[sharp.index(g, k)];
+        v.x = corner.x;
+        v.y = corner.y;
+        v.z = corner.z;
       }
-      const Vec p = positionOf(grid.at(g, k));
-      const double here = turn(m1, p, p1);
-      const double around =
-          std::max({turn(m3, m2, m1), turn(m2, m1, p), turn(p, p1, p2), turn(p1, p2, p3)});
-      if (here < CORNER_TURN || !(here > CORNER_RATIO * around) ||
-          !meeting(m2, m1, p1, p2, &corner) ||
-          dot(corner - p, corner - p) > 0.25 * dot(p1 - m1, p1 - m1) ||
-          dot(corner - p, corner - p) < SHARPEN_LEAST * SHARPEN_LEAST * dot(p1 - m1, p1 - m1) ||
-          !clear(m1, p1, corner)) {
-        continue;
-      }
-      GridVertex& v = sharp.vertices[sharp.index(g, k)];
-      v.x = corner.x;
-      v.y = corner.y;
-      v.z = corner.z;
     }
-  }
+  });
   return sharp;
 }
 
@@ -158,62 +163,70 @@ PointGrid refineAcross(const PointGrid& coarse, int factor, bool sharpen) {
   fine.rowStep = grid.rowStep;
   fine.turnStep = grid.turnStep / factor;
   fine.vertices.resize(static_cast<size_t>(fine.columns) * static_cast<size_t>(fine.rows));
-  for (int k = 0; k < grid.rows; ++k) {
-    for (int g = 0; g < n; ++g) {
-      const int next = (g + 1) % n;
-      const GridVertex &a = grid.at(g, k), &b = grid.at(next, k);
-      fine.vertices[fine.index(factor * g, k)] = a;
-      if (factor == 1 || !a.valid || !b.valid || isJump(grid, a, b, 1, 0)) continue;
-      const Vec p1 = positionOf(a), p2 = positionOf(b);
-      Vec p0{}, p3{}, before{}, after{}, corner{};
-      Shape shape = Shape::CHORD;
-      if (n >= 4 && linked(grid, k, g, -1, 1, &p0) && linked(grid, k, next, +1, 1, &p3)) {
-        const double t1 = turn(p0, p1, p2), t2 = turn(p1, p2, p3);
-        const double t0 = n >= 6 && linked(grid, k, g, -1, 2, &before) ? turn(before, p0, p1) : -1;
-        const double t3 = n >= 6 && linked(grid, k, next, +1, 2, &after) ? turn(p2, p3, after) : -1;
-        const Vec middle = 0.5 * (p1 + p2);
-        if (t1 < 0 || t2 < 0) {
-          // A repeated point: the chord.
-          // (A side that ends in a gap after one vertex counts by the other.)
-        } else if ((t0 >= 0 || t3 >= 0) && t1 + t2 >= CORNER_TURN &&
-                   std::min(t1, t2) > CORNER_RATIO * std::max(t0, t3) &&
-                   meeting(p0, p1, p2, p3, &corner) &&
-                   dot(corner - middle, corner - middle) <= dot(p2 - p1, p2 - p1) &&
-                   clear(p1, p2, corner)) {
-          shape = Shape::CORNER;
-        } else if (std::min(t1, t2) >= STRAIGHT_RATIO * std::max(t1, t2)) {
-          shape = Shape::SMOOTH;
+  // Row by row on the workers: each row's vertices come from its own row of
+  // `grid` alone.
+  forEachChunk(static_cast<size_t>(std::max(grid.rows, 0)), 4, [&](size_t first, size_t end) {
+    for (int k = static_cast<int>(first); k < static_cast<int>(end); ++k) {
+      for (int g = 0; g < n; ++g) {
+        const int next = (g + 1) % n;
+        const GridVertex &a = grid.at(g, k), &b = grid.at(next, k);
+        fine.vertices[fine.index(factor * g, k)] = a;
+        if (factor == 1 || !a.valid || !b.valid || isJump(grid, a, b, 1, 0)) continue;
+        const Vec p1 = positionOf(a), p2 = positionOf(b);
+        Vec p0{}, p3{}, before{}, after{}, corner{};
+        Shape shape = Shape::CHORD;
+        if (n >= 4 && linked(grid, k, g, -1, 1, &p0) && linked(grid, k, next, +1, 1, &p3)) {
+          const double t1 = turn(p0, p1, p2), t2 = turn(p1, p2, p3);
+          const double t0 =
+              n >= 6 && linked(grid, k, g, -1, 2, &before) ? turn(before, p0, p1) : -1;
+          const double t3 =
+              n >= 6 && linked(grid, k, next, +1, 2, &after) ? turn(p2, p3, after) : -1;
+          const Vec middle = 0.5 * (p1 + p2);
+          if (t1 < 0 || t2 < 0) {
+            // A repeated point: the chord.
+            // (A side that ends in a gap after one vertex counts by the other.)
+          } else if ((t0 >= 0 || t3 >= 0) && t1 + t2 >= CORNER_TURN &&
+                     std::min(t1, t2) > CORNER_RATIO * std::max(t0, t3) &&
+                     meeting(p0, p1, p2, p3, &corner) &&
+                     dot(corner - middle, corner - middle) <= dot(p2 - p1, p2 - p1) &&
+                     clear(p1, p2, corner)) {
+            shape = Shape::CORNER;
+          } else if (std::min(t1, t2) >= STRAIGHT_RATIO * std::max(t1, t2)) {
+            shape = Shape::SMOOTH;
+          }
         }
-      }
-      // The new vertex on the corner: the one nearest its share of the way.
-      int cornerAt = 1;
-      if (shape == Shape::CORNER) {
-        const double first = std::sqrt(dot(corner - p1, corner - p1));
-        const double second = std::sqrt(dot(p2 - corner, p2 - corner));
-        const double share = first + second > 0 ? first / (first + second) : 0.5;
-        cornerAt = std::max(1, std::min(factor - 1, static_cast<int>(std::lround(share * factor))));
-      }
-      for (int i = 1; i < factor; ++i) {
-        const double t = static_cast<double>(i) / factor;
-        Vec p{};
-        if (shape == Shape::SMOOTH) {
-          const double h0 = grid.stepAfter((g - 1 + n) % n), h1 = grid.stepAfter(g),
-                       h2 = grid.stepAfter(next);
-          p = h0 == 1 && h1 == 1 && h2 == 1 ? catmullRom(p0, p1, p2, p3, t)
-                                            : unevenCatmullRom(p0, p1, p2, p3, h0, h1, h2, t);
-        } else if (shape == Shape::CORNER) {
-          // The corner itself, and evenly on the sides to either hand of it.
-          p = i < cornerAt    ? p1 + (static_cast<double>(i) / cornerAt) * (corner - p1)
-              : i == cornerAt ? corner
-                              : corner + (static_cast<double>(i - cornerAt) / (factor - cornerAt)) *
-                                             (p2 - corner);
-        } else {
-          p = p1 + t * (p2 - p1);
+        // The new vertex on the corner: the one nearest its share of the way.
+        int cornerAt = 1;
+        if (shape == Shape::CORNER) {
+          const double first = std::sqrt(dot(corner - p1, corner - p1));
+          const double second = std::sqrt(dot(p2 - corner, p2 - corner));
+          const double share = first + second > 0 ? first / (first + second) : 0.5;
+          cornerAt =
+              std::max(1, std::min(factor - 1, static_cast<int>(std::lround(share * factor))));
         }
-        fine.vertices[fine.index(factor * g + i, k)] = between(a, b, t, p);
+        for (int i = 1; i < factor; ++i) {
+          const double t = static_cast<double>(i) / factor;
+          Vec p{};
+          if (shape == Shape::SMOOTH) {
+            const double h0 = grid.stepAfter((g - 1 + n) % n), h1 = grid.stepAfter(g),
+                         h2 = grid.stepAfter(next);
+            p = h0 == 1 && h1 == 1 && h2 == 1 ? catmullRom(p0, p1, p2, p3, t)
+                                              : unevenCatmullRom(p0, p1, p2, p3, h0, h1, h2, t);
+          } else if (shape == Shape::CORNER) {
+            // The corner itself, and evenly on the sides to either hand of it.
+            p = i < cornerAt ? p1 + (static_cast<double>(i) / cornerAt) * (corner - p1)
+                : i == cornerAt
+                    ? corner
+                    : corner +
+                          (static_cast<double>(i - cornerAt) / (factor - cornerAt)) * (p2 - corner);
+          } else {
+            p = p1 + t * (p2 - p1);
+          }
+          fine.vertices[fine.index(factor * g + i, k)] = between(a, b, t, p);
+        }
       }
     }
-  }
+  });
   return fine;
 }
 
