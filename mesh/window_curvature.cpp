@@ -5,6 +5,7 @@
 
 #include "mesh/grid_triangles.h"
 #include "mesh/grid_vector.h"
+#include "mesh/mesh_workers.h"
 
 namespace {
 
@@ -49,29 +50,35 @@ void undoWindowCurvature(const ScanSettings& settings, PointGrid* grid) {
     }
     return true;
   };
-  for (int g = 0; g < n; ++g) {
-    for (int k = 0; k < mean.rows; ++k) {
-      if (!mean.at(g, k).valid) continue;
-      double dx = 0, dy = 0, dz = 0;
-      const GridVertex* p[5];
-      for (int direction = 0; direction < 2; ++direction) {
-        const double share = direction == 0 ? across : along;
-        if (share == 0 || !fiveAround(g, k, direction == 0, direction == 1, p) || !smoothBend(p)) {
-          continue;
+  // Column by column on the workers: each vertex from `mean` alone, so a
+  // range done twice gives the same.
+  forEachChunk(static_cast<size_t>(n), 16, [&](size_t first, size_t end) {
+    for (int g = static_cast<int>(first); g < static_cast<int>(end); ++g) {
+      for (int k = 0; k < mean.rows; ++k) {
+        if (!mean.at(g, k).valid) continue;
+        double dx = 0, dy = 0, dz = 0;
+        const GridVertex* p[5];
+        for (int direction = 0; direction < 2; ++direction) {
+          const double share = direction == 0 ? across : along;
+          if (share == 0 || !fiveAround(g, k, direction == 0, direction == 1, p) ||
+              !smoothBend(p)) {
+            continue;
+          }
+          // The second difference for the turn steps h1, h2 on either side
+          // (longer across the seam): 1, -2, 1 where both are 1.
+          const double h1 = direction == 0 ? mean.stepAfter(((g - 1) % n + n) % n) : 1;
+          const double h2 = direction == 0 ? mean.stepAfter(g) : 1;
+          const double w1 = 2 / (h1 * (h1 + h2)), w2 = -2 / (h1 * h2), w3 = 2 / (h2 * (h1 + h2));
+          dx += share * (w1 * p[1]->x + w2 * p[2]->x + w3 * p[3]->x);
+          dy += share * (w1 * p[1]->y + w2 * p[2]->y + w3 * p[3]->y);
+          dz += share * (w1 * p[1]->z + w2 * p[2]->z + w3 * p[3]->z);
         }
-        // The second difference for the turn steps h1, h2 on either side
-        // (longer across the seam): 1, -2, 1 where both are 1.
-        const double h1 = direction == 0 ? mean.stepAfter(((g - 1) % n + n) % n) : 1;
-        const double h2 = direction == 0 ? mean.stepAfter(g) : 1;
-        const double w1 = 2 / (h1 * (h1 + h2)), w2 = -2 / (h1 * h2), w3 = 2 / (h2 * (h1 + h2));
-        dx += share * (w1 * p[1]->x + w2 * p[2]->x + w3 * p[3]->x);
-        dy += share * (w1 * p[1]->y + w2 * p[2]->y + w3 * p[3]->y);
-        dz += share * (w1 * p[1]->z + w2 * p[2]->z + w3 * p[3]->z);
+        const GridVertex& in = mean.at(g, k);
+        GridVertex& out = grid->vertices[grid->index(g, k)];
+        out.x = in.x - dx;
+        out.y = in.y - dy;
+        out.z = in.z - dz;
       }
-      GridVertex& out = grid->vertices[grid->index(g, k)];
-      out.x -= dx;
-      out.y -= dy;
-      out.z -= dz;
     }
-  }
+  });
 }
