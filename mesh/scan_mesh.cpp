@@ -66,10 +66,12 @@ bool meshOfSamples(const ScanSamples& scan, const ScanSettings& settings, Triang
 
   // The grid's used vertices, numbered in grid order, turned upright.
   SurfaceInput input;
-  std::vector<bool> used(grid.vertices.size(), false);
+  std::vector<char> used(grid.vertices.size(), 0);
   for (const GridTriangle& t : triangles) {
-    for (size_t i : t) used[i] = true;
+    for (size_t i : t) used[i] = 1;
   }
+  input.vertices.reserve(static_cast<size_t>(std::count(used.begin(), used.end(), 1)));
+  input.triangles.reserve(triangles.size());
   std::vector<size_t> number(grid.vertices.size(), 0);
   for (size_t i = 0; i < grid.vertices.size(); ++i) {
     const GridVertex& g = grid.vertices[i];

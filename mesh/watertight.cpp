@@ -105,10 +105,12 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
   std::vector<Vertex> handles;
   handles.reserve(input.vertices.size());
   // Room for the grid's surface at once (a closed one has 3/2 edges a
-  // face), instead of growing it face by face.
-  mesh.reserve(static_cast<Mesh::size_type>(input.vertices.size()),
-               static_cast<Mesh::size_type>(input.triangles.size() / 2 * 3 + 3),
-               static_cast<Mesh::size_type>(input.triangles.size()));
+  // face, one with borders more, and the closing adds some), instead of
+  // growing it face by face.
+  mesh.reserve(
+      static_cast<Mesh::size_type>(input.vertices.size()),
+      static_cast<Mesh::size_type>(input.triangles.size() * 2 + 16),
+      static_cast<Mesh::size_type>(input.triangles.size() + input.triangles.size() / 8 + 16));
   for (const MeshVertex& v : input.vertices) {
     const Vertex handle = mesh.add_vertex(Point(v.x, v.y, v.z));
     colour[handle] = Colour{v.red, v.green, v.blue};
@@ -180,6 +182,8 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
   // Out, without the vertices that no face uses any more.
   result->vertices.clear();
   result->faces.clear();
+  result->vertices.reserve(mesh.number_of_vertices());
+  result->faces.reserve(mesh.number_of_faces());
   auto index = mesh.add_property_map<Vertex, uint32_t>("v:out", 0).first;
   for (Vertex v : mesh.vertices()) {
     if (mesh.is_isolated(v)) continue;
