@@ -261,28 +261,39 @@ int refinementFactorAlong(const PointGrid& grid, double columnLength) {
   // Each row's sag is the median over the columns that bend smoothly there:
   // a surface of revolution bends alike in every column, while the noise of
   // single rows' points and the odd corner do not set it.
-  double sag = 0;
-  std::vector<double> sags;
-  for (int k = 1; k + 2 < grid.rows; ++k) {
-    sags.clear();
-    for (int g = 0; g < grid.columns; ++g) {
-      Vec p0{}, p2{}, p3{};
-      if (!grid.at(g, k).valid || !linkedAlong(grid, g, k, -1, 1, &p0) ||
-          !linkedAlong(grid, g, k, +1, 1, &p2) || !linkedAlong(grid, g, k, +1, 2, &p3)) {
-        continue;
+  // Each row's median on the workers, then the largest in row order.
+  const size_t rows = static_cast<size_t>(std::max(grid.rows, 0));
+  std::vector<double> rowSag(rows, 0);
+  std::vector<char> rowHasSag(rows, 0);
+  forEachChunk(rows, 8, [&](size_t first, size_t end) {
+    std::vector<double> sags;
+    for (int k = std::max(1, static_cast<int>(first));
+         k < static_cast<int>(end) && k + 2 < grid.rows; ++k) {
+      sags.clear();
+      for (int g = 0; g < grid.columns; ++g) {
+        Vec p0{}, p2{}, p3{};
+        if (!grid.at(g, k).valid || !linkedAlong(grid, g, k, -1, 1, &p0) ||
+            !linkedAlong(grid, g, k, +1, 1, &p2) || !linkedAlong(grid, g, k, +1, 2, &p3)) {
+          continue;
+        }
+        const Vec p1 = positionOf(grid.at(g, k));
+        if (!smoothAlong(p0, p1, p2, p3)) continue;
+        // Across the column only: rows that lie unevenly along it (an end
+        // moved to the object's edge) do not bend it.
+        const Vec d = p0 - 2 * p1 + p2, chord = p2 - p0;
+        const Vec across = d - (dot(d, chord) / dot(chord, chord)) * chord;
+        sags.push_back(std::sqrt(dot(across, across)) / 8);
       }
-      const Vec p1 = positionOf(grid.at(g, k));
-      if (!smoothAlong(p0, p1, p2, p3)) continue;
-      // Across the column only: rows that lie unevenly along it (an end
-      // moved to the object's edge) do not bend it.
-      const Vec d = p0 - 2 * p1 + p2, chord = p2 - p0;
-      const Vec across = d - (dot(d, chord) / dot(chord, chord)) * chord;
-      sags.push_back(std::sqrt(dot(across, across)) / 8);
+      if (sags.empty()) continue;
+      const auto middle = sags.begin() + static_cast<std::ptrdiff_t>(sags.size() / 2);
+      std::nth_element(sags.begin(), middle, sags.end());
+      rowSag[static_cast<size_t>(k)] = *middle;
+      rowHasSag[static_cast<size_t>(k)] = 1;
     }
-    if (sags.empty()) continue;
-    const auto middle = sags.begin() + static_cast<std::ptrdiff_t>(sags.size() / 2);
-    std::nth_element(sags.begin(), middle, sags.end());
-    sag = std::max(sag, *middle);
+  });
+  double sag = 0;
+  for (size_t k = 0; k < rows; ++k) {
+    if (rowHasSag[k]) sag = std::max(sag, rowSag[k]);
   }
   const double factor = std::sqrt(sag / (SAG_COLUMNS * columnLength));
   if (!(factor > 1)) return 1;
@@ -313,20 +324,23 @@ void refineAlong(const PointGrid& grid, const std::vector<GridTriangle>& triangl
            linkedAlong(grid, g, k, +1, 1, &p2) && linkedAlong(grid, g, k + 1, +1, 1, &p3) &&
            smoothAlong(p0, positionOf(grid.at(g, k)), p2, p3);
   };
-  for (int g = 0; g < grid.columns; ++g) {
-    for (int k = 0; k < grid.rows; ++k) {
-      fine->vertices[fine->index(g, factor * k)] = grid.at(g, k);
-      if (k + 1 >= grid.rows || !split(g, k)) continue;
-      const GridVertex &a = grid.at(g, k), &b = grid.at(g, k + 1);
-      const Vec p0 = positionOf(grid.at(g, k - 1)), p1 = positionOf(a), p2 = positionOf(b),
-                p3 = positionOf(grid.at(g, k + 2));
-      for (int i = 1; i < factor; ++i) {
-        const double t = static_cast<double>(i) / factor;
-        fine->vertices[fine->index(g, factor * k + i)] =
-            between(a, b, t, catmullRom(p0, p1, p2, p3, t));
+  // Column by column on the workers: each column's vertices from its own.
+  forEachChunk(static_cast<size_t>(std::max(grid.columns, 0)), 16, [&](size_t first, size_t end) {
+    for (int g = static_cast<int>(first); g < static_cast<int>(end); ++g) {
+      for (int k = 0; k < grid.rows; ++k) {
+        fine->vertices[fine->index(g, factor * k)] = grid.at(g, k);
+        if (k + 1 >= grid.rows || !split(g, k)) continue;
+        const GridVertex &a = grid.at(g, k), &b = grid.at(g, k + 1);
+        const Vec p0 = positionOf(grid.at(g, k - 1)), p1 = positionOf(a), p2 = positionOf(b),
+                  p3 = positionOf(grid.at(g, k + 2));
+        for (int i = 1; i < factor; ++i) {
+          const double t = static_cast<double>(i) / factor;
+          fine->vertices[fine->index(g, factor * k + i)] =
+              between(a, b, t, catmullRom(p0, p1, p2, p3, t));
+        }
       }
     }
-  }
+  });
   // A grid index's column and row.
   const auto column = [&](size_t i) {
     return static_cast<int>(i / static_cast<size_t>(grid.rows));
