@@ -31,6 +31,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
+source bench/timing.sh
 build=${BUILD:-build}
 build_tree "$build" -- quorvellintax quorvellintax-synth quorvellintax-accuracy \
   quorvellintax-calibrate >/dev/null
@@ -63,7 +64,7 @@ chessboard 1280x960"
   : > "$times"
   # One tool on one scan on one set of CPUs, its time appended to $times.
   timed() {
-    local kind=$1 size=$2 set=$3 tool=$4 dir="$work/$1-$2" began ended
+    local kind=$1 size=$2 set=$3 tool=$4 dir="$work/$1-$2" began
     began=$(date +%s.%N)
     if [ "$tool" = quorvellintax ]; then
       (cd "$dir" && taskset -c "$set" "$bin/app/quorvellintax" > /dev/null 2> "$work/err") ||
@@ -76,9 +77,7 @@ chessboard 1280x960"
         --square 0.0117 -o "$work/fitted.yml" > /dev/null 2> "$work/err") ||
         { tail -n 1 "$work/err" >&2; exit 1; }
     fi
-    ended=$(date +%s.%N)
-    echo "$kind-$size $set $tool $(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.4f", b - a }')" \
-      >> "$times"
+    record_time "$kind-$size" "$set" "$tool" "$began"
   }
   for _ in $(seq 1 "$repeat"); do
     while read -r kind size; do
@@ -87,16 +86,12 @@ chessboard 1280x960"
       done
     done <<< "$scans"
   done
-  median_of() {
-    awk -v k="$1" -v s="$2" -v t="$3" '$1 == k && $2 == s && $3 == t { print $4 }' "$times" |
-      sort -n | awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'
-  }
   printf '%-22s %-5s %14s %14s %8s\n' scan CPUs calibrate quorvellintax ratio
   while read -r kind size; do
     for set in $sets; do
       c=$(median_of "$kind-$size" "$set" calibrate)
       q=$(median_of "$kind-$size" "$set" quorvellintax)
-      n=$(awk -v s="$set" 'BEGIN { n = split(s, r, "-"); print n == 1 ? 1 : r[2] - r[1] + 1 }')
+      n=$(cpus_of "$set")
       awk -v scan="$kind $size" -v n="$n" -v c="$c" -v q="$q" \
         'BEGIN { printf "%-22s %-5s %12.3f s %12.3f s %8.2f\n", scan, n, c, q, c / q }'
     done

@@ -24,6 +24,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
+source bench/timing.sh
 
 if [ "${1:-}" = speed ]; then
   build=${BUILD:-build}
@@ -47,7 +48,7 @@ vase 1280x960"
   : > "$times"
   # One tool on one scan on one set of CPUs, its time appended to $times.
   timed() {
-    local scan=$1 set=$2 tool=$3 program began ended
+    local scan=$1 set=$2 tool=$3 program began
     case $tool in
       quorvellintax) program=("$bin/app/quorvellintax") ;;
       before) program=("$BEFORE" -o "$work/mesh.ply") ;;
@@ -56,9 +57,7 @@ vase 1280x960"
     began=$(date +%s.%N)
     (cd "$work/$scan" && taskset -c "$set" "${program[@]}" > /dev/null 2> "$work/err") ||
       { tail -n 1 "$work/err" >&2; exit 1; }
-    ended=$(date +%s.%N)
-    echo "$scan $set $tool $(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.4f", b - a }')" \
-      >> "$times"
+    record_time "$scan" "$set" "$tool" "$began"
   }
   for _ in $(seq 1 "$repeat"); do
     while read -r object size; do
@@ -67,17 +66,13 @@ vase 1280x960"
       done
     done <<< "$scans"
   done
-  median_of() {
-    awk -v k="$1" -v s="$2" -v t="$3" '$1 == k && $2 == s && $3 == t { print $4 }' "$times" |
-      sort -n | awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }'
-  }
   printf '%-16s %-5s %14s %14s %14s %8s %8s\n' scan CPUs quorvellintax before mesh before mesh
   while read -r object size; do
     for set in $sets; do
       q=$(median_of "$object-$size" "$set" quorvellintax)
       b=$(median_of "$object-$size" "$set" before)
       m=$(median_of "$object-$size" "$set" mesh)
-      n=$(awk -v s="$set" 'BEGIN { n = split(s, r, "-"); print n == 1 ? 1 : r[2] - r[1] + 1 }')
+      n=$(cpus_of "$set")
       awk -v scan="$object $size" -v n="$n" -v q="$q" -v b="$b" -v m="$m" 'BEGIN {
         printf "%-16s %-5s %12.3f s %12.3f s %12.3f s %8.2f %8.2f\n", scan, n, q, b, m, b / q, m / q }'
     done
