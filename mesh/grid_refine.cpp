@@ -78,7 +78,7 @@ constexpr double SHARPEN_LEAST = 0.05;
 // A corner between a and b lies at least CORNER_CLEARANCE of their distance
 // from each: one nearer would make a sliver of a triangle, for little.
 constexpr double CORNER_CLEARANCE = 0.25;
-bool clear(const Vec& a, const Vec& b, const Vec& corner) {
+bool cornerClearOfEnds(const Vec& a, const Vec& b, const Vec& corner) {
   const double limit = CORNER_CLEARANCE * CORNER_CLEARANCE * dot(b - a, b - a);
   return dot(corner - a, corner - a) >= limit && dot(corner - b, corner - b) >= limit;
 }
@@ -127,7 +127,7 @@ PointGrid sharpened(const PointGrid& grid) {
             !meeting(m2, m1, p1, p2, &corner) ||
             dot(corner - p, corner - p) > 0.25 * dot(p1 - m1, p1 - m1) ||
             dot(corner - p, corner - p) < SHARPEN_LEAST * SHARPEN_LEAST * dot(p1 - m1, p1 - m1) ||
-            !clear(m1, p1, corner)) {
+            !cornerClearOfEnds(m1, p1, corner)) {
           continue;
         }
         GridVertex& v = sharp.vertices[sharp.index(g, k)];
@@ -189,7 +189,7 @@ PointGrid refineAcross(const PointGrid& coarse, int factor, bool sharpen) {
                      std::min(t1, t2) > CORNER_RATIO * std::max(t0, t3) &&
                      meeting(p0, p1, p2, p3, &corner) &&
                      dot(corner - middle, corner - middle) <= dot(p2 - p1, p2 - p1) &&
-                     clear(p1, p2, corner)) {
+                     cornerClearOfEnds(p1, p2, corner)) {
             shape = Shape::CORNER;
           } else if (std::min(t1, t2) >= STRAIGHT_RATIO * std::max(t1, t2)) {
             shape = Shape::SMOOTH;
