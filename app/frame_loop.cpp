@@ -113,7 +113,7 @@ class Workers {
   void stop() {
     if (pool == nullptr) return;
     run.cancel.store(true);
-    run.gate.close();
+    run.gate.shut();
     pool.reset();
     run.cancel.store(false);
   }

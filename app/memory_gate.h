@@ -49,7 +49,7 @@ class MemoryGate {
   }
 
   // Lets every waiting and later reserve() return false.
-  void close() {
+  void shut() {
     {
       std::lock_guard<std::mutex> lock(mutex);
       closed = true;

@@ -61,7 +61,7 @@ TEST(MemoryGate, HoldsFramesAheadNotTheCurrentOne) {
   ahead.join();
   EXPECT_EQ(done, 1);
   std::thread closed([&] { EXPECT_FALSE(gate.reserve(5, 1000)); });
-  gate.close();
+  gate.shut();
   closed.join();
   EXPECT_FALSE(gate.reserve(2, 1));
 }

@@ -113,7 +113,7 @@ bool readAsciiData(const PlyHeader& header, const PlyLimits& limits, PlySource* 
   }
   // White space may follow, within its limit; the bytes past it are not read.
   unsigned char byte = 0;
-  for (size_t i = 0; i <= limits.trailingBytes && source->read(&byte, 1) == 1; ++i) {
+  for (size_t i = 0; i <= limits.trailingBytes && source->readBytes(&byte, 1) == 1; ++i) {
     if (i == limits.trailingBytes ||
         (byte != ' ' && byte != '\t' && byte != '\r' && byte != '\n')) {
       const PlyElement& last = header.elements.back();

@@ -13,9 +13,9 @@ struct ValueReader {
   bool bigEndian;
 
   // The next value of `type`; false when the data ends first.
-  bool read(const ScalarType& type, double* value) {
+  bool readValue(const ScalarType& type, double* value) {
     unsigned char bytes[8];
-    if (source->read(bytes, type.size) != type.size) return false;
+    if (source->readBytes(bytes, type.size) != type.size) return false;
     *value = decodeScalar(type, bytes, bigEndian);
     return true;
   }
@@ -37,11 +37,11 @@ PlyFault readItem(const PlyElement& element, const PlyLimits& limits, ValueReade
   for (const PlyProperty& p : element.properties) {
     double value = 0;
     if (p.countType == nullptr) {
-      if (!reader->read(*p.type, &value)) return PlyFault::kDataEndsInItem;
+      if (!reader->readValue(*p.type, &value)) return PlyFault::kDataEndsInItem;
       vertex->set(p.role, value);
       continue;
     }
-    if (!reader->read(*p.countType, &value)) return PlyFault::kDataEndsInItem;
+    if (!reader->readValue(*p.countType, &value)) return PlyFault::kDataEndsInItem;
     *property = p.name;
     if (value < 0) return PlyFault::kNegativeListLength;
     // A count of an integer type fits a size.
@@ -50,7 +50,7 @@ PlyFault readItem(const PlyElement& element, const PlyLimits& limits, ValueReade
     if (!p.faceCorners) {
       // Past the end of a pipe's input the source stops at its limit.
       const size_t bytes = length > SIZE_MAX / p.type->size ? SIZE_MAX : length * p.type->size;
-      if (reader->source->read(nullptr, bytes) != bytes) return PlyFault::kDataEndsInItem;
+      if (reader->source->readBytes(nullptr, bytes) != bytes) return PlyFault::kDataEndsInItem;
       continue;
     }
     if (length > limits.faceCorners) {
@@ -58,7 +58,7 @@ PlyFault readItem(const PlyElement& element, const PlyLimits& limits, ValueReade
       return PlyFault::kTooManyCorners;
     }
     for (size_t i = 0; i < length; ++i) {
-      if (!reader->read(*p.type, &value)) return PlyFault::kDataEndsInItem;
+      if (!reader->readValue(*p.type, &value)) return PlyFault::kDataEndsInItem;
       corners->push_back(value);
     }
   }
@@ -102,7 +102,7 @@ bool readBinaryData(const PlyHeader& header, const PlyLimits& limits, bool bigEn
     }
   }
   unsigned char byte = 0;
-  if (source->read(&byte, 1) != 0) {
+  if (source->readBytes(&byte, 1) != 0) {
     const PlyElement& last = header.elements.back();
     *error = itemFault(PlyFault::kDataAfterEnd, last.name, last.count, 0, 0);
     return false;

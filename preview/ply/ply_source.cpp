@@ -88,7 +88,7 @@ PlySource::Line PlySource::readLine(std::string* line, size_t maxBytes) {
   return any ? Line::kLine : Line::kEnd;
 }
 
-size_t PlySource::read(unsigned char* out, size_t count) {
+size_t PlySource::readBytes(unsigned char* out, size_t count) {
   size_t done = 0;
   // Each turn takes at least one byte or ends the loop.
   while (done < count && refill()) {

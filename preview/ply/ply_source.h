@@ -36,7 +36,7 @@ class PlySource {
 
   // Takes up to `count` bytes into `out` (null: passes over them); returns
   // how many, fewer only at the end of the input.
-  size_t read(unsigned char* out, size_t count);
+  size_t readBytes(unsigned char* out, size_t count);
 
   // The input failed (errno in systemError()) or went on past the limit;
   // both read as its end until then.
