@@ -56,7 +56,7 @@ FrameProfile processFrame(Run& run, int i, bool onWorker) {
     JPEGReadControl control;
     control.cancel = &run.cancel;
     if (onWorker) {
-      control.reserveMemory = [&run, i](size_t bytes) { return run.gate.reserve(i, bytes); };
+      control.reserveMemory = [&run, i](size_t bytes) { return run.gate.admit(i, bytes); };
       control.releaseMemory = [&run](size_t bytes) { run.gate.release(bytes); };
     }
     const PictureReader read = [&control](const char* name, JPEGRowSink* sink, std::string* log,

@@ -21,7 +21,7 @@ class MemoryGate {
   // Takes `bytes` for frame `frame`, waiting while they do not fit and the
   // frame is ahead of the one the loop waits for. False once the gate is
   // closed (the run is stopping).
-  bool reserve(int frame, size_t bytes) {
+  bool admit(int frame, size_t bytes) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] {
       return closed || budget == 0 || frame <= current || bytes <= budget - std::min(used, budget);
@@ -48,7 +48,7 @@ class MemoryGate {
     changed.notify_all();
   }
 
-  // Lets every waiting and later reserve() return false.
+  // Lets every waiting and later admit() return false.
   void shut() {
     {
       std::lock_guard<std::mutex> lock(mutex);

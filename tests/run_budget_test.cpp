@@ -48,11 +48,11 @@ TEST(RunBudget, ThisMachine) {
 // never does; closing the gate lets every waiter go with false.
 TEST(MemoryGate, HoldsFramesAheadNotTheCurrentOne) {
   MemoryGate gate(100);
-  ASSERT_TRUE(gate.reserve(1, 80));
-  EXPECT_TRUE(gate.reserve(0, 80));  // the current frame, over the budget
+  ASSERT_TRUE(gate.admit(1, 80));
+  EXPECT_TRUE(gate.admit(0, 80));  // the current frame, over the budget
   std::atomic<int> done{0};
   std::thread ahead([&] {
-    EXPECT_TRUE(gate.reserve(2, 50));
+    EXPECT_TRUE(gate.admit(2, 50));
     done = 1;
   });
   gate.release(80);
@@ -60,8 +60,8 @@ TEST(MemoryGate, HoldsFramesAheadNotTheCurrentOne) {
   gate.setCurrent(2);
   ahead.join();
   EXPECT_EQ(done, 1);
-  std::thread closed([&] { EXPECT_FALSE(gate.reserve(5, 1000)); });
+  std::thread closed([&] { EXPECT_FALSE(gate.admit(5, 1000)); });
   gate.shut();
   closed.join();
-  EXPECT_FALSE(gate.reserve(2, 1));
+  EXPECT_FALSE(gate.admit(2, 1));
 }

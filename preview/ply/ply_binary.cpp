@@ -24,7 +24,8 @@ struct ValueReader {
   // the size of the input is unknown.
   bool mayHold(size_t count, size_t size) const {
     if (!source->sizeKnown()) return true;
-    const size_t left = source->size() > source->taken() ? source->size() - source->taken() : 0;
+    const size_t left =
+        source->inputSize() > source->taken() ? source->inputSize() - source->taken() : 0;
     return count <= left / size;
   }
 };

@@ -201,7 +201,7 @@ bool parsePlyHeader(PlySource* source, const PlyLimits& limits, PlyHeader* heade
       fault = headerFault(finishHeader(sawFormat, header), 0);
       if (fault.fault == PlyFault::kNone) {
         const size_t dataBytes =
-            source->size() > source->taken() ? source->size() - source->taken() : 0;
+            source->inputSize() > source->taken() ? source->inputSize() - source->taken() : 0;
         fault = checkCounts(*header, limits, source->sizeKnown(), dataBytes);
       }
       if (fault.fault == PlyFault::kNone) {

@@ -24,7 +24,7 @@ class PlySource {
 
   // Whether the bytes left are known, and how many (from the start).
   bool sizeKnown() const { return sizeKnown_; }
-  size_t size() const { return size_; }
+  size_t inputSize() const { return size_; }
   // The bytes taken so far.
   size_t taken() const { return taken_; }
 
