@@ -29,9 +29,11 @@ struct QuietErrors {
 
 void ignoreMessage(j_common_ptr) {}
 
-// The header's size; not known on a decoder error. The one function with a
-// setjmp, which owns no C++ objects.
-HeaderSize headerOf(FILE* file) {
+}  // namespace
+
+// Not known on a decoder error. The one function with a setjmp, which owns
+// no C++ objects.
+HeaderSize jpegStreamHeader(FILE* file) {
   jpeg_decompress_struct cinfo;
   QuietErrors errors;
   HeaderSize size;
@@ -48,9 +50,18 @@ HeaderSize headerOf(FILE* file) {
   size.known = true;
   size.width = cinfo.image_width;
   size.height = cinfo.image_height;
+  const JQUANT_TBL* table = cinfo.comp_info[0].quant_table != nullptr
+                                ? cinfo.comp_info[0].quant_table
+                                : cinfo.quant_tbl_ptrs[cinfo.comp_info[0].quant_tbl_no];
+  if (table != nullptr) {
+    size.firstTableSum = 0;
+    for (int k = 0; k < DCTSIZE2; ++k) size.firstTableSum += table->quantval[k];
+  }
   jpeg_destroy_decompress(&cinfo);
   return size;
 }
+
+namespace {
 
 std::string sizeText(const HeaderSize& size) {
   return std::to_string(size.width) + " x " + std::to_string(size.height);
@@ -73,7 +84,7 @@ HeaderSize jpegHeaderSize(const std::string& path) {
     close(fd);
     return HeaderSize();
   }
-  const HeaderSize size = headerOf(file);
+  const HeaderSize size = jpegStreamHeader(file);
   std::fclose(file);
   return size;
 }

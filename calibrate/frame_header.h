@@ -6,6 +6,7 @@
 #define QUORVELLINTAX_TOOLS_CALIBRATE_FRAME_HEADER_H_
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // A picture's width and height in pixels; not known for a file that is not
@@ -14,9 +15,15 @@
 struct HeaderSize {
   bool known = false;
   size_t width = 0, height = 0;
+  // The sum of the first component's quantisation table, -1 where the header
+  // defines none (jpeg_quality.h reads the file's quality from it).
+  double firstTableSum = -1;
 };
 
 HeaderSize jpegHeaderSize(const std::string& path);
+
+// The same, from an open stream at the file's start.
+HeaderSize jpegStreamHeader(FILE* file);
 
 // The refusal of the first laser image (frame 1 .. frames - 1, FRAME_SKIP
 // apart in their numbers) whose header gives another size than frame 0's,

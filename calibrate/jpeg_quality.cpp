@@ -1,17 +1,13 @@
 #include "calibrate/jpeg_quality.h"
 
-#include <csetjmp>
 #include <cstdio>
 
-// After the headers that declare size_t and FILE, which it needs.
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
+#include "calibrate/frame_header.h"
 
 namespace {
 
 // The IJG's luminance table at quality 50 (the JPEG standard's Annex K).
-constexpr int STANDARD_LUMINANCE[DCTSIZE2] = {
+constexpr int STANDARD_LUMINANCE[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
     14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
     18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
@@ -27,51 +23,14 @@ double qualityOfSum(double sum) {
   return scale <= 100 ? (200 - scale) / 2 : 5000 / scale;
 }
 
-struct QuietErrors {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-};
-
-void jumpOnError(j_common_ptr cinfo) {
-  std::longjmp(reinterpret_cast<QuietErrors*>(cinfo->err)->jump, 1);
-}
-
-void ignoreMessage(j_common_ptr) {}
-
-// The header's first table's quality; -1 on a decoder error. The one function
-// with a setjmp, which owns no C++ objects.
-double headerQuality(FILE* file) {
-  jpeg_decompress_struct cinfo;
-  QuietErrors errors;
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = jumpOnError;
-  errors.pub.output_message = ignoreMessage;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return -1;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, file);
-  jpeg_read_header(&cinfo, TRUE);
-  double quality = -1;
-  const JQUANT_TBL* table = cinfo.comp_info[0].quant_table != nullptr
-                                ? cinfo.comp_info[0].quant_table
-                                : cinfo.quant_tbl_ptrs[cinfo.comp_info[0].quant_tbl_no];
-  if (table != nullptr) {
-    double sum = 0;
-    for (int k = 0; k < DCTSIZE2; ++k) sum += table->quantval[k];
-    quality = qualityOfSum(sum);
-  }
-  jpeg_destroy_decompress(&cinfo);
-  return quality;
-}
-
 }  // namespace
 
 double jpegFileQuality(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return -1;
-  const double quality = headerQuality(file);
+  const HeaderSize header = jpegStreamHeader(file);
+  const double quality =
+      header.known && header.firstTableSum >= 0 ? qualityOfSum(header.firstTableSum) : -1;
   std::fclose(file);
   return quality;
 }
