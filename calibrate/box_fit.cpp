@@ -9,7 +9,7 @@
 #include "calibrate/point_workers.h"
 #include "calibrate/scanner_model.h"
 #include "profile/column_point.h"
-#include "toolkit/worker_count.h"
+#include "toolkit/processors.h"
 
 namespace {
 
@@ -510,7 +510,7 @@ BoxFit fitBox(const FitProblem& problem, const Geometry& start) {
   // the box's: the robust rounds run from the start and from starts a
   // twentieth away in the field of view and the laser offset, and the plain
   // fit follows the one that ends nearest the points.
-  PointWorkers workers(workerCount());
+  PointWorkers workers(usableProcessorCount());
   const double steps[][2] = {{0, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
   RobustEnd best = {Parameters::Zero(), INFINITY};
   for (const auto& step : steps) {

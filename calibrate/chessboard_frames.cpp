@@ -18,7 +18,7 @@
 #include "scan/frame_count.h"
 #include "scan/frame_names.h"
 #include "scan/message_text.h"
-#include "toolkit/worker_count.h"
+#include "toolkit/processors.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ std::vector<FrameResult> readFrames(int count, const ScanSettings& settings,
     }
   };
   std::vector<std::thread> threads;
-  const size_t wanted = std::min(workerCount(), static_cast<size_t>(count));
+  const size_t wanted = std::min(usableProcessorCount(), static_cast<size_t>(count));
   try {
     threads.reserve(wanted > 0 ? wanted - 1 : 0);
     for (size_t w = 1; w < wanted; ++w) threads.emplace_back(work);

@@ -21,7 +21,7 @@
 #include "scan/frame_count.h"
 #include "scan/frame_names.h"
 #include "scan/message_text.h"
-#include "toolkit/worker_count.h"
+#include "toolkit/processors.h"
 
 namespace {
 
@@ -313,7 +313,7 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
   }
   std::vector<FrameColumns> frames;
   try {
-    frames = readFrames(count.frames, workerCount(), settings);
+    frames = readFrames(count.frames, usableProcessorCount(), settings);
     scan->frames.reserve(frames.size());
   } catch (const std::bad_alloc&) {
     *error = "out of memory for the rows of " + std::to_string(count.frames) + " frames";

@@ -1,5 +1,0 @@
-#include "toolkit/worker_count.h"
-
-#include "toolkit/processors.h"
-
-size_t workerCount() { return usableProcessorCount(); }
