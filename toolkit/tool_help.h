@@ -14,4 +14,7 @@ constexpr int HELP_WRITE_FAILED = 1;
 // after "TOOL: cannot write the help text: REASON" on standard error.
 int printHelpText(const char* tool, const std::string& text);
 
+// The same for any answer: "TOOL: cannot write WHAT: REASON" on failure.
+int printAnswer(const char* tool, const std::string& text, const char* what);
+
 #endif  // QUORVELLINTAX_TOOLKIT_TOOL_HELP_H_
