@@ -13,7 +13,11 @@
 #include "toolkit/run_budget.h"
 
 unsigned meshWorkerCount(int frames) {
-  const size_t count = makeRunBudget(currentMachineLimits(), frames).workers;
+  // The machine's limits as the run found them at its first call (the frame
+  // reading's), as the program decides its budget once at its start: not
+  // read again from /proc for every later piece of work.
+  static const MachineLimits limits = currentMachineLimits();
+  const size_t count = makeRunBudget(limits, frames).workers;
   return count < MAX_MESH_WORKERS ? static_cast<unsigned>(count) : MAX_MESH_WORKERS;
 }
 
