@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <malloc.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 #include "app/frame_loop.h"
 #include "scan/parse_settings.h"
 #include "scan/settings_check.h"
+#include "toolkit/option_name.h"
 #include "toolkit/run_budget.h"
 #include "toolkit/tool_help.h"
 #include "toolkit/tool_version.h"
@@ -57,7 +57,7 @@ std::vector<std::string> settingsNotes(int argc, const char* const* argv,
     std::string note = std::to_string(given) + (given == 1 ? " argument" : " arguments") +
                        ", not 0 or 8, so the settings are the defaults";
     for (int i = 1; i < argc; ++i) {
-      if (argv[i][0] == '-' && std::isalpha(static_cast<unsigned char>(argv[i][1]))) {
+      if (isOptionName(argv[i]) && argv[i][1] != '-') {
         note += "; there are no options: the cloud goes to standard output";
         break;
       }
