@@ -29,49 +29,6 @@ constexpr int kRowsPerFrame = 16;
 
 }  // namespace
 
-BoxMeasure measureBox(const FitProblem& problem, const Geometry& geometry) {
-  BoxMeasure measure;
-  if (problem.frameCount <= 0 || problem.width <= 0 || problem.rowCount <= 0) return measure;
-  const std::vector<SidePoint>& sides = problem.sides.points;
-  const int stride = std::max(1, static_cast<int>(problem.sides.heightRows) / kRowsPerFrame);
-  std::vector<double> sinTheta(static_cast<size_t>(problem.frameCount));
-  std::vector<double> cosTheta(static_cast<size_t>(problem.frameCount));
-  for (int f = 0; f < problem.frameCount; ++f) {
-    frameTurn(f, problem.frameCount, &sinTheta[static_cast<size_t>(f)],
-              &cosTheta[static_cast<size_t>(f)]);
-  }
-  const double hfov = horizontalFov(geometry.fov, problem.turned);
-  std::vector<PlanePoint> points;
-  for (const SidePoint& point : sides) {
-    if (point.row % stride != 0 || point.frame < 0 || point.frame >= problem.frameCount) continue;
-    const double rho = modelRho(hfov, geometry.distance, geometry.offset, point.column,
-                                static_cast<double>(problem.width));
-    if (!std::isfinite(rho)) continue;
-    const size_t f = static_cast<size_t>(point.frame);
-    points.push_back({rho * sinTheta[f], rho * cosTheta[f]});
-  }
-  const RectangleFit rectangle = fitRectangle(points);
-  if (!rectangle.found) return measure;
-  const double pitch =
-      rowPitch(verticalFov(geometry.fov, problem.turned), geometry.distance, problem.rowCount);
-  double sideX = 2 * rectangle.halfX, sideY = 2 * rectangle.halfY;
-  const double pointsX = rectangle.sidePoints[0] + rectangle.sidePoints[1];
-  const double pointsY = rectangle.sidePoints[2] + rectangle.sidePoints[3];
-  double sigmaX = pointsX > 0 ? 2 * rectangle.rms / std::sqrt(pointsX) : 0;
-  double sigmaY = pointsY > 0 ? 2 * rectangle.rms / std::sqrt(pointsY) : 0;
-  // The rectangle's x sides are the box's width where the given sizes sort
-  // the same way.
-  if ((sideX >= sideY) != (problem.box.width >= problem.box.depth)) {
-    std::swap(sideX, sideY);
-    std::swap(sigmaX, sigmaY);
-  }
-  measure.found = std::isfinite(pitch) && pitch > 0;
-  measure.size = {sideX, sideY, problem.sides.heightRows * pitch};
-  measure.sigma = {sigmaX, sigmaY, problem.sides.heightSigmaRows * pitch};
-  measure.rms = rectangle.rms;
-  return measure;
-}
-
 BoxMeasure scaledToGiven(const BoxMeasure& measure, const BoxSize& given) {
   if (!measure.found ||
       !(measure.size.width > 0 && measure.size.depth > 0 && measure.size.height > 0)) {
@@ -84,9 +41,6 @@ BoxMeasure scaledToGiven(const BoxMeasure& measure, const BoxSize& given) {
   BoxMeasure scaled = measure;
   scaled.size = {scale * measure.size.width, scale * measure.size.depth,
                  scale * measure.size.height};
-  scaled.sigma = {scale * measure.sigma.width, scale * measure.sigma.depth,
-                  scale * measure.sigma.height};
-  scaled.rms = scale * measure.rms;
   return scaled;
 }
 
@@ -97,7 +51,7 @@ using ShapeDerivatives = Eigen::Matrix<double, kShapeParameters, 1>;
 using ShapeDual = Eigen::AutoDiffScalar<ShapeDerivatives>;
 
 // The points the shape fit takes and their turns, and the start's two
-// angles, which the fit holds to within a tenth: the box's shape leaves the
+// angles, which the fit holds to within START_SHARE of them: the box's shape leaves the
 // field of view nearly free (with the box's size free it trades for its
 // scale).
 struct ShapePoints {
@@ -141,7 +95,7 @@ T shapeDistance(const ShapePoints& s, const T* p, size_t i) {
 }
 
 // The residuals: every point's, weighted, then the two angles' against the
-// start's in tenths of it.
+// start's in START_SHARE of it.
 template <typename T, typename Out>
 void shapeResiduals(const ShapePoints& s, const T* p, Out* out) {
   for (size_t i = 0; i < s.points.size(); ++i) (*out)(i, shapeDistance(s, p, i) * s.weight);

@@ -1,7 +1,7 @@
-// The box as a scan measures it with a set of settings: the side points
-// placed by the program's model (scanner_model.h) in the turntable's plane,
-// a rectangle of free size fitted to them (rectangle_fit.h), and the box's
-// rows times the row pitch. Lengths in CAMERA_DISTANCE's unit. The
+// The box as a scan measures it: the side points placed by the program's
+// model (scanner_model.h) on an outline of free size fitted together with
+// the field of view and LASER_OFFSET, and the box's rows times the row
+// pitch. Lengths in CAMERA_DISTANCE's unit. The
 // calibration compares it with the given size before it blames the scan.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_BOX_MEASURE_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_BOX_MEASURE_H_
@@ -11,10 +11,6 @@
 struct BoxMeasure {
   bool found = false;        // a rectangle with points on all four sides
   BoxSize size = {0, 0, 0};  // width and depth in the given size's order
-  // Standard uncertainties of the three lengths: the rectangle's residual
-  // over the root of its points on each side pair, and the height's rows.
-  BoxSize sigma = {0, 0, 0};
-  double rms = 0;  // of the points from the rectangle's sides
   // measureBoxShape: the RMS distance of the points from the fitted
   // outline, in pixels of their columns.
   double rmsPixels = 0;
@@ -22,8 +18,6 @@ struct BoxMeasure {
   // logarithms (width, depth, height), from the fit's and the height's rows'.
   double logCovariance[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
 };
-
-BoxMeasure measureBox(const FitProblem& problem, const Geometry& geometry);
 
 // The box's shape as the scan fixes it: the field of view, LASER_OFFSET and
 // a rectangle of free size fitted together to the side points from the

@@ -30,18 +30,6 @@ BoxShare boxShare(const FitProblem& problem, const Geometry& geometry) {
   return share;
 }
 
-bool fitShowsTheBox(const FitProblem& problem, const BoxFit& fit) {
-  if (!fit.finite) return false;
-  if (std::max(std::fabs(fit.heightRows), std::fabs(fit.plainHeightRows)) >
-      VERDICT_MAX_HEIGHT_ROWS) {
-    return false;
-  }
-  const double size = static_cast<double>(problem.sides.points.size());
-  if (fit.used < VERDICT_MIN_KEPT * size || fit.rmsPixels > VERDICT_MAX_RMS_PIXELS) return false;
-  const bool offModel = fit.frameSpreadPixels > VERDICT_MODEL_SPREAD_RATIO * fit.frameNoisePixels;
-  return !(fit.rmsPixels > VERDICT_MODEL_FLOOR_PIXELS && offModel);
-}
-
 SizeVerdict compareSize(const BoxMeasure& measured, const BoxSize& given) {
   if (!measured.found || !(measured.rmsPixels <= VERDICT_SHAPE_MAX_RMS_PIXELS)) {
     return SizeVerdict::UNKNOWN;

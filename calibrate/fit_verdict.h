@@ -56,11 +56,6 @@ constexpr double VERDICT_GOOD_WIDTH_SHARE = 0.4;
 constexpr double VERDICT_GOOD_HEIGHT_SHARE = 0.6;
 BoxShare boxShare(const FitProblem& problem, const Geometry& geometry);
 
-// Whether the fit's points lie on a box of the problem's size: finite, its
-// height closed, its points kept and near the outline, the camera following
-// the program's model. The uncertainties are not looked at.
-bool fitShowsTheBox(const FitProblem& problem, const BoxFit& fit);
-
 // Most a measured length (BoxMeasure, scaled to the given size) may differ
 // from the given one, as a share of it: the box's shape fixes its width
 // over its depth to a few thousandths, its height over them less well (the
