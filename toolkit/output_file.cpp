@@ -51,23 +51,6 @@ void closeQuietly(int fd) {
   errno = saved;
 }
 
-// The signals that remove temporary files, blocked while one is made and held.
-class CleanedSignalsBlocked {
- public:
-  CleanedSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, &old);
-  }
-  ~CleanedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-  CleanedSignalsBlocked(const CleanedSignalsBlocked&) = delete;
-  CleanedSignalsBlocked& operator=(const CleanedSignalsBlocked&) = delete;
-
- private:
-  sigset_t old;
-};
-
 // Renames `from` to `to` unless `to` exists (EEXIST then).
 int renameNoReplace(const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE

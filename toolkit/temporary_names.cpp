@@ -109,3 +109,12 @@ void removeTemporariesAndDie(int signalNumber) {
   // Blocked while the handler runs: delivered, at its default action, as it returns.
   raise(signalNumber);
 }
+
+CleanedSignalsBlocked::CleanedSignalsBlocked() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : kCleanedSignals) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, &old);
+}
+
+CleanedSignalsBlocked::~CleanedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }

@@ -6,6 +6,8 @@
 #ifndef QUORVELLINTAX_TOOLKIT_TEMPORARY_NAMES_H_
 #define QUORVELLINTAX_TOOLKIT_TEMPORARY_NAMES_H_
 
+#include <signal.h>
+
 #include <string>
 
 // Holds `path` (a file, or a directory that is removed with the files in it)
@@ -22,5 +24,19 @@ void releaseTemporary(int slot);
 // What a signal's handler does: removes every held name, then ends the
 // process by `signalNumber` at its default action. Async-signal-safe.
 void removeTemporariesAndDie(int signalNumber);
+
+// The signals that remove the held names, blocked in the calling thread for
+// its lifetime: a temporary name made and held under it is never left
+// behind by a signal that comes between the two.
+class CleanedSignalsBlocked {
+ public:
+  CleanedSignalsBlocked();
+  ~CleanedSignalsBlocked();
+  CleanedSignalsBlocked(const CleanedSignalsBlocked&) = delete;
+  CleanedSignalsBlocked& operator=(const CleanedSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old;
+};
 
 #endif  // QUORVELLINTAX_TOOLKIT_TEMPORARY_NAMES_H_

@@ -101,10 +101,7 @@ bool ScanDirectory::open(const std::string& dir, std::string* error) {
   }
   {
     // Made and held with the cleaning signals blocked, so none comes between.
-    sigset_t cleaned, old;
-    sigemptyset(&cleaned);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) sigaddset(&cleaned, s);
-    pthread_sigmask(SIG_BLOCK, &cleaned, &old);
+    CleanedSignalsBlocked blocked;
     if (way != Way::kMoveIn) {
       temporary = makeTemporaryDirectory(target + ".");
       // A directory whose parent the user may not write gets the files moved in.
@@ -115,7 +112,6 @@ bool ScanDirectory::open(const std::string& dir, std::string* error) {
     if (way == Way::kMoveIn) temporary = makeTemporaryDirectory(target + "/.quorvellintax-synth.");
     const int why = errno;
     if (!temporary.empty()) slot = holdTemporary(temporary, true);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (temporary.empty()) {
       *error = shownName(dir) + ": cannot make the scan's directory: " + std::strerror(why);
       return false;
