@@ -2,7 +2,6 @@
 // in the working directory into a coloured point cloud, written as an ASCII
 // PLY file on standard output.
 #include <fcntl.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "app/frame_loop.h"
 #include "scan/parse_settings.h"
 #include "scan/settings_check.h"
+#include "toolkit/frame_memory.h"
 #include "toolkit/option_name.h"
 #include "toolkit/run_budget.h"
 #include "toolkit/tool_help.h"
@@ -97,12 +97,7 @@ int main(int argc, char** argv) {
     std::fputs("quorvellintax: standard output is closed\n", stderr);
     return EXIT_RUN_FAILED;
   }
-  // Each frame's colour image is read into a buffer of its coefficients, a
-  // few megabytes freed at the end of the frame. The memory is kept for the
-  // next frame instead of going back to the system and being faulted in and
-  // cleared again, which would cost a third of the frame's time.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  keepFreedFrameMemory();
   const ParsedSettings parsed = parseSettings(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "quorvellintax: %s\n", parsed.error.c_str());

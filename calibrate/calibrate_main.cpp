@@ -30,6 +30,7 @@
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
 #include "calibrate/fit_picture.h"
 #endif
+#include "toolkit/frame_memory.h"
 #include "toolkit/tool_help.h"
 #include "toolkit/tool_version.h"
 
@@ -137,6 +138,7 @@ ScanSettings programSettings(const std::string& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepFreedFrameMemory();
   if (asksForVersion(argc, argv)) return printVersion("quorvellintax-calibrate");
   if (asksForHelp(argc, argv)) return printHelp();
 #ifdef QUORVELLINTAX_CALIBRATE_CHESSBOARD

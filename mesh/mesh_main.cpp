@@ -24,6 +24,7 @@
 #include "mesh/scan_samples.h"
 #include "scan/frame_count.h"
 #include "scan/message_text.h"
+#include "toolkit/frame_memory.h"
 #include "toolkit/output_file.h"
 #include "toolkit/tool_help.h"
 #include "toolkit/tool_version.h"
@@ -160,6 +161,7 @@ int meshTool(int argc, char** argv) {
 // any other failure of the libraries below it, the run is refused, and the
 // output's temporary file is removed on the way out.
 int main(int argc, char** argv) {
+  keepFreedFrameMemory();
   try {
     return meshTool(argc, argv);
   } catch (const std::bad_alloc&) {
