@@ -518,6 +518,57 @@ TEST(PlyReader, ReadsNoFurtherThanTheLimits) {
   }
 }
 
+// A cloud that fills the input limit to its last byte is read; one byte more
+// after it, even white space the data may end with, is an input that goes on
+// past the limit, from memory, a regular file and a pipe alike.
+TEST(PlyReader, RefusesAnInputThatGoesOnPastTheLimit) {
+  const std::string ascii = plyHeader(2) + kTwoVertices;
+  const std::string binary = binaryCloud(false);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t limit;
+    PlyFault fault;
+  };
+  using F = PlyFault;
+  const Case cases[] = {
+      {"ASCII, ending at the limit", ascii, ascii.size(), F::kNone},
+      {"ASCII, a blank after the limit", ascii + " ", ascii.size(), F::kInputTooLong},
+      {"ASCII, a line after the limit", ascii + "\n1 2 3\n", ascii.size(), F::kInputTooLong},
+      {"ASCII, a blank within the limit", ascii + " ", ascii.size() + 1, F::kNone},
+      {"binary, ending at the limit", binary, binary.size(), F::kNone},
+      {"binary, a byte after the limit", binary + '\0', binary.size(), F::kInputTooLong},
+      {"binary, a byte within the limit", binary + '\0', binary.size() + 1, F::kDataAfterEnd},
+  };
+  TempDir dir;
+  const std::string path = dir.file("cloud.ply");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlyLimits limits;
+    limits.inputBytes = c.limit;
+    writeText(path, c.bytes);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::FILE* pipe = popen(("cat " + path).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    PlySource memory(c.bytes, c.limit), regular(file, c.limit), piped(pipe, c.limit);
+    for (PlySource* source : {&memory, &regular, &piped}) {
+      PointCloud cloud;
+      PlyError fault;
+      EXPECT_EQ(readPlySource(source, limits, &cloud, &fault), c.fault == F::kNone);
+      EXPECT_TRUE(fault.fault == c.fault) << plyErrorMessage("cloud.ply", fault);
+      EXPECT_EQ(cloud.points.size(), c.fault == F::kNone ? 2u : 0u);
+      if (c.fault == F::kInputTooLong) {
+        EXPECT_EQ(plyErrorMessage("cloud.ply", fault), "cloud.ply: the input goes on past " +
+                                                           std::to_string(c.limit) +
+                                                           " bytes, the most the tools read");
+      }
+    }
+    std::fclose(file);
+    pclose(pipe);
+  }
+}
+
 // A regular file's size bounds the counts its header may declare: a file of
 // a byte a face is read, one that declares a face more is refused before its
 // data is read.

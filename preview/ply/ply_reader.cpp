@@ -36,9 +36,12 @@ bool readNamed(PlySource* source, const std::string& name, PointCloud* cloud, st
 bool readPlySource(PlySource* source, const PlyLimits& limits, PointCloud* cloud, PlyError* error) {
   *cloud = PointCloud();
   PlyHeader header;
-  if (parsePlyHeader(source, limits, &header, error) &&
-      readData(header, limits, source, cloud, error))
-    return true;
+  const bool read = parsePlyHeader(source, limits, &header, error) &&
+                    readData(header, limits, source, cloud, error);
+  // The bytes within the limit may make a whole file while the input goes on
+  // past it (or fails where its end was looked for): that is no file read
+  // to its end.
+  if (read && !source->failed() && !source->overLimit()) return true;
   *cloud = PointCloud();
   // A fault that the input's failure or its end at the limit made is told as
   // that.
