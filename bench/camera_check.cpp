@@ -277,7 +277,8 @@ int meshMode(int argc, char** argv) {
   }
   SynthOptions options;
   std::string error;
-  if (!parseSynthOptions(static_cast<int>(synthArgs.size()), synthArgs.data(), &options, &error)) {
+  if (!parseSynthOptions("camera-check", static_cast<int>(synthArgs.size()), synthArgs.data(),
+                         &options, &error)) {
     std::fprintf(stderr, "camera-check: %s\n%s", error.c_str(), USAGE);
     return 2;
   }
@@ -359,7 +360,8 @@ int cornersMode(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) synthArgs.push_back(argv[i]);
   SynthOptions options;
   std::string error;
-  if (!parseSynthOptions(static_cast<int>(synthArgs.size()), synthArgs.data(), &options, &error)) {
+  if (!parseSynthOptions("camera-check", static_cast<int>(synthArgs.size()), synthArgs.data(),
+                         &options, &error)) {
     std::fprintf(stderr, "camera-check: %s\n%s", error.c_str(), USAGE);
     return 2;
   }

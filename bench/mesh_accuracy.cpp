@@ -73,7 +73,7 @@ struct Figures {
 int main(int argc, char** argv) {
   SynthOptions options;
   std::string error;
-  if (!parseSynthOptions(argc, argv, &options, &error)) {
+  if (!parseSynthOptions("mesh-accuracy", argc, argv, &options, &error)) {
     std::fprintf(stderr, "mesh-accuracy: %s\nusage: mesh-accuracy %s < MESH.ply\n", error.c_str(),
                  SYNTH_USAGE);
     return 2;

@@ -39,7 +39,8 @@ Scan parsedScan(const std::string& commandLine) {
   for (const std::string& word : all) argv.push_back(word.c_str());
   Scan scan;
   std::string error;
-  EXPECT_TRUE(parseSynthOptions(static_cast<int>(argv.size()), argv.data(), &scan.options, &error))
+  EXPECT_TRUE(parseSynthOptions("quorvellintax-synth", static_cast<int>(argv.size()), argv.data(),
+                                &scan.options, &error))
       << error;
   EXPECT_TRUE(pinholeScan(scan.options, &scan.pinhole, &error)) << error;
   return scan;

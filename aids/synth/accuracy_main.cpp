@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   }
   SynthOptions options;
   std::string error;
-  if (!parseSynthOptions(argc, argv, &options, &error)) {
+  if (!parseSynthOptions("quorvellintax-accuracy", argc, argv, &options, &error)) {
     std::fprintf(stderr, "quorvellintax-accuracy: %s\nusage: quorvellintax-accuracy %s < CLOUD\n",
                  error.c_str(), SYNTH_USAGE);
     return 2;

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   }
   SynthOptions options;
   std::string error;
-  if (!parseSynthOptions(argc, argv, &options, &error)) {
+  if (!parseSynthOptions("quorvellintax-synth", argc, argv, &options, &error)) {
     std::fprintf(stderr, "quorvellintax-synth: %s\nusage: quorvellintax-synth %s\n", error.c_str(),
                  SYNTH_USAGE);
     return 2;

@@ -28,25 +28,49 @@ bool point(const char* text, double* x, double* y) {
          finiteNumber(comma + 1, y);
 }
 
-// The options that every camera takes, each with a value.
-bool isSynthOption(const std::string& name) {
-  for (const char* known :
-       {"--object", "--radius", "--height", "--box", "--box-centre", "--box-turn", "--frames",
-        "--size", "--quality", "--subsampling", "--seed", "--wall", "--stripe-width",
-        "--stripe-peak", "--rows", "--camera", "--out"}) {
-    if (name == known) return true;
-  }
-  return false;
-}
+// The options, each of which takes a value: those every camera takes, then
+// those only the pinhole camera takes. The parser knows no other names.
+struct SynthOption {
+  const char* name;
+  bool pinholeOnly;
+};
+constexpr SynthOption kSynthOptions[] = {
+    {"--object", false},
+    {"--radius", false},
+    {"--height", false},
+    {"--box", false},
+    {"--box-centre", false},
+    {"--box-turn", false},
+    {"--frames", false},
+    {"--size", false},
+    {"--quality", false},
+    {"--subsampling", false},
+    {"--seed", false},
+    {"--wall", false},
+    {"--stripe-width", false},
+    {"--stripe-peak", false},
+    {"--rows", false},
+    {"--camera", false},
+    {"--out", false},
+    {"--principal", true},
+    {"--k1", true},
+    {"--k2", true},
+    {"--camera-height", true},
+    {"--tilt", true},
+    {"--laser-shift", true},
+    {"--laser-tilt", true},
+    {"--supersample", true},
+    {"--chessboard", true},
+    {"--square", true},
+    {"--board-offset", true},
+};
 
-// The options that only the pinhole camera takes.
-bool isPinholeOption(const std::string& name) {
-  for (const char* known :
-       {"--principal", "--k1", "--k2", "--camera-height", "--tilt", "--laser-shift", "--laser-tilt",
-        "--supersample", "--chessboard", "--square", "--board-offset"}) {
-    if (name == known) return true;
+// The option of that name; null for a name the parser does not know.
+const SynthOption* findSynthOption(const std::string& name) {
+  for (const SynthOption& option : kSynthOptions) {
+    if (name == option.name) return &option;
   }
-  return false;
+  return nullptr;
 }
 
 bool pinholeValue(const std::string& name, const char* value, PinholeOptions* pinhole) {
@@ -89,8 +113,8 @@ bool pinholeValue(const std::string& name, const char* value, PinholeOptions* pi
 
 }  // namespace
 
-bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
-                       std::string* error) {
+bool parseSynthOptions(const char* program, int argc, const char* const* argv,
+                       SynthOptions* options, std::string* error) {
   Shape& shape = options->shape;
   long long frames = 200, width = 640, height = 480;
   bool heightGiven = false;
@@ -106,7 +130,8 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     }
     // The name first: an unknown option is unknown wherever it stands, the
     // last one too.
-    if (!isSynthOption(name) && !isPinholeOption(name)) {
+    const SynthOption* const option = findSynthOption(name);
+    if (option == nullptr) {
       *error = "unknown option " + quotedText(name);
       return false;
     }
@@ -118,7 +143,10 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     const char* value = argv[++i];
     long long number = 0;
     bool good = true;
-    if (name == "--object") {
+    if (option->pinholeOnly) {
+      pinholeOption = true;
+      good = pinholeValue(name, value, &pinhole);
+    } else if (name == "--object") {
       pinhole.chessboard = std::strcmp(value, "chessboard") == 0;
       good = pinhole.chessboard || parseShapeKind(value, &shape.kind);
     } else if (name == "--radius") {
@@ -168,14 +196,9 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
       const std::string kind = value;
       good = kind == "model" || kind == "pinhole";
       options->camera = kind == "pinhole" ? CameraKind::kPinhole : CameraKind::kModel;
-    } else if (isPinholeOption(name)) {
-      pinholeOption = true;
-      good = pinholeValue(name, value, &pinhole);
-    } else if (name == "--out") {
-      options->outDir = value;
     } else {
-      *error = "unknown option " + quotedText(name);
-      return false;
+      // --out
+      options->outDir = value;
     }
     if (!good) {
       *error = "bad value " + quotedText(value) + " for " + name;
@@ -201,14 +224,7 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
     shape.height = boxHeight;
   }
 
-  // The accuracy check reads the synthesiser's command line too.
-  const char* const base = std::strrchr(argv[0], '/');
-  const bool accuracy =
-      std::strcmp(base != nullptr ? base + 1 : argv[0], "quorvellintax-accuracy") == 0;
-  if (!scannerSettings(settings, accuracy ? "quorvellintax-accuracy" : "quorvellintax-synth",
-                       &options->settings, error)) {
-    return false;
-  }
+  if (!scannerSettings(settings, program, &options->settings, error)) return false;
   const ScanSettings& s = options->settings;
   if (height < s.POINT_SKIP || frames > INT_MAX / s.FRAME_SKIP) {
     *error = "POINT_SKIP is larger than the picture or FRAME_SKIP too large for the frame numbers";
@@ -217,7 +233,8 @@ bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
   // The laser comes in from CAMERA_DISTANCE out: the object must stay inside.
   // A box of its own size or place: its corners.
   // The board turns about the axis: its far corner.
-  if (pinhole.boardOffset < 0) pinhole.boardOffset = (pinhole.boardColumns + 3) * pinhole.square / 4;
+  if (pinhole.boardOffset < 0)
+    pinhole.boardOffset = (pinhole.boardColumns + 3) * pinhole.square / 4;
   const double boardReach =
       std::hypot((pinhole.boardColumns + 3) * pinhole.square / 2, pinhole.boardOffset);
   const bool inside = pinhole.chessboard ? boardReach < 0.9 * s.CAMERA_DISTANCE

@@ -36,9 +36,10 @@ struct SynthOptions {
 // the picture size and frame count into options->geometry) and places the object in the middle of
 // the picture's heights. False, with a one-line message in *error, for an unknown option, a bad
 // value, a settings count other than 0 or 8, or a geometry the model cannot take. The pinhole
-// camera's options and the chessboard need --camera pinhole.
-bool parseSynthOptions(int argc, const char* const* argv, SynthOptions* options,
-                       std::string* error);
+// camera's options and the chessboard need --camera pinhole. argv[0] is not read; a note on
+// standard error (an ORIENTATION taken as upright) begins with `program`, the tool's name.
+bool parseSynthOptions(const char* program, int argc, const char* const* argv,
+                       SynthOptions* options, std::string* error);
 
 // The pinhole camera's scan of the parsed options: its rig for the settings'
 // HFOV, CAMERA_DISTANCE and LASER_OFFSET, the scene and the pictures. False,
