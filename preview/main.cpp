@@ -8,12 +8,8 @@
 // when the cloud cannot be read or the picture cannot be written (no picture
 // is left then), 2 for a usage error.
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
-#include <iterator>
 #include <string>
 
 #include "preview/ply/ply_limits.h"

@@ -64,7 +64,8 @@ void drawTriangle(const PanelPoint* p, const CloudPoint* const* corner, const Pi
     for (int x = box.x0; x <= box.x1; ++x) {
       const double cx = x + 0.5, cy = y + 0.5;
       // Barycentric weights of the pixel's centre; a numerator of the other
-      // sign than the area puts the centre outside, without dividing.
+      // sign than the area puts the centre outside, without dividing, so
+      // that a centre inside has no negative weight.
       double w[3];
       bool inside = true;
       for (int i = 0; i < 3 && inside; ++i) {
@@ -74,7 +75,7 @@ void drawTriangle(const PanelPoint* p, const CloudPoint* const* corner, const Pi
         inside = area > 0 ? numerator >= 0 : numerator <= 0;
         w[i] = numerator / area;
       }
-      if (!inside || w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
+      if (!inside) continue;
       const double d = w[0] * p[0].depth + w[1] * p[1].depth + w[2] * p[2].depth;
       double& nearest = (*depth)[static_cast<size_t>(y) * static_cast<size_t>(raster->width) +
                                  static_cast<size_t>(left + x)];
