@@ -7,13 +7,6 @@
 
 namespace {
 
-std::string lowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // Little-endian bytes of scalars, whatever the machine's order.
 class Bytes {
  public:
@@ -157,18 +150,6 @@ bool parseMeshFormat(const std::string& name, MeshFormat* format) {
     return false;
   }
   return true;
-}
-
-bool formatOfFileName(const std::string& name, MeshFormat* format) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  const std::string extension = lowerCase(name.substr(dot + 1));
-  if (extension == "ply") {
-    *format = MeshFormat::PLY_BINARY;
-    return true;
-  }
-  return (extension == "stl" || extension == "obj") && parseMeshFormat(extension, format);
 }
 
 bool writeMesh(const TriangleMesh& mesh, MeshFormat format, bool pointsOnly, std::FILE* file) {

@@ -16,9 +16,6 @@ enum class MeshFormat { PLY_BINARY, PLY_ASCII, STL, OBJ };
 
 // "ply", "ply-ascii", "stl", "obj"; false for any other name.
 bool parseMeshFormat(const std::string& name, MeshFormat* format);
-// The format a file name's extension asks for (.ply, .stl, .obj in any
-// case); false for any other.
-bool formatOfFileName(const std::string& name, MeshFormat* format);
 
 // Writes the mesh, or with pointsOnly the vertices that are windows' points
 // alone (MeshVertex::windowPoint; PLY only), to

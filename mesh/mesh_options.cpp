@@ -1,24 +1,32 @@
 #include "mesh/mesh_options.h"
 
-#include <cstring>
 #include <vector>
 
 #include "scan/message_text.h"
 #include "toolkit/option_name.h"
 #include "toolkit/option_numbers.h"
 
-namespace {
-
-// Whether the file name's last part has an extension: a dot after its first
-// character (".mesh" is a hidden file's name, not an extension).
-bool hasExtension(const std::string& name) {
+NameFormat formatOfFileName(const std::string& name, MeshFormat* format) {
   const size_t slash = name.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  // The last part's leading dots begin its name, not an extension.
+  const size_t start = name.find_first_not_of('.', slash == std::string::npos ? 0 : slash + 1);
   const size_t dot = name.rfind('.');
-  return dot != std::string::npos && dot > start;
+  if (start == std::string::npos || dot == std::string::npos || dot < start) {
+    return NameFormat::kNoExtension;
+  }
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (extension == "ply") {
+    *format = MeshFormat::PLY_BINARY;
+    return NameFormat::kFormat;
+  }
+  if ((extension == "stl" || extension == "obj") && parseMeshFormat(extension, format)) {
+    return NameFormat::kFormat;
+  }
+  return NameFormat::kOtherExtension;
 }
-
-}  // namespace
 
 bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, std::string* error) {
   std::vector<const char*> settings{argc > 0 ? argv[0] : "quorvellintax-mesh"};
@@ -76,8 +84,8 @@ bool parseMeshOptions(int argc, const char* const* argv, MeshOptions* options, s
   }
   // Without --format the name's extension says the format, and a name that
   // says another (m.xyz) is refused rather than given a PLY file's bytes.
-  if (!formatGiven && !options->output.empty() &&
-      !formatOfFileName(options->output, &options->format) && hasExtension(options->output)) {
+  if (!formatGiven &&
+      formatOfFileName(options->output, &options->format) == NameFormat::kOtherExtension) {
     *error = "output " + quotedText(options->output) +
              ": the mesh tool writes .ply, .stl or .obj; give --format to write another name";
     return false;

@@ -23,6 +23,14 @@ struct MeshOptions {
   bool help = false;
 };
 
+// What an output file name's extension says of its format: the extension
+// is what follows the last dot of the name's last part, in any case
+// (.ply, .stl, .obj are formats written). A last part without a dot, or
+// whose only dots begin it (".ply", a hidden file's name), has none.
+enum class NameFormat { kNoExtension, kOtherExtension, kFormat };
+// *format is set for kFormat only.
+NameFormat formatOfFileName(const std::string& name, MeshFormat* format);
+
 // False, with the reason in *error, for a bad command line: an unknown
 // option, a missing value, an option given twice that takes a file, an
 // unknown format, an output name whose extension is not a format written

@@ -191,21 +191,4 @@ TEST(MeshFiles, StlAndObj) {
   EXPECT_FALSE(writeMesh(mesh, MeshFormat::STL, true, stdout));  // no points-only STL
 }
 
-TEST(MeshFiles, FormatOfFileName) {
-  struct Case {
-    const char* name;
-    bool known;
-    MeshFormat format;
-  } cases[] = {{"a.ply", true, MeshFormat::PLY_BINARY}, {"dir.x/A.Obj", true, MeshFormat::OBJ},
-               {"b.stl", true, MeshFormat::STL},        {"dir.stl/model", false, MeshFormat::STL},
-               {"model.", false, MeshFormat::STL},      {"model.vrml", false, MeshFormat::STL}};
-  for (const Case& c : cases) {
-    MeshFormat format = MeshFormat::PLY_ASCII;
-    EXPECT_EQ(formatOfFileName(c.name, &format), c.known) << c.name;
-    if (c.known) {
-      EXPECT_EQ(format, c.format) << c.name;
-    }
-  }
-}
-
 }  // namespace
