@@ -136,48 +136,115 @@ struct FrameResult {
   BoardFrame frame;
 };
 
-FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& board) {
+// A sink that takes no pixel of the picture: the file is read through its
+// entropy-coded data, so a file the decoder cannot go on with fails as a full
+// read fails, but no row is computed (libjpeg-turbo's coefficients alone,
+// where the decoder can take them; a row buffer for where it cannot).
+class NoPixelsSink : public JPEGRowSink {
+ public:
+  bool start(size_t width, size_t height, const char*, std::string*) override {
+    this->width = width;
+    this->height = height;
+    row.assign(width * 3, 0);
+    return true;
+  }
+  bool wants(size_t) const override { return false; }
+  unsigned char* rowBuffer(size_t) override { return row.data(); }
+  void rowDone(size_t) override {}
+  bool onePixelPerRow() const override { return true; }
+  size_t wantedColumn(size_t) const override { return SIZE_MAX; }
+
+  size_t width = 0, height = 0;
+
+ private:
+  std::vector<unsigned char> row;
+};
+
+// Reads a picture without its pixels: its size, or false with the reason a
+// full read would give in *why.
+bool readWithoutPixels(const std::string& name, int* width, int* height, std::string* why) {
+  NoPixelsSink sink;
+  std::string log, fatal;
+  if (readJPEG(name.c_str(), &sink, JPEG::MAX_PIXELS, &log, &fatal) != JPEGOutcome::LOADED) {
+    *why = fatal.empty() ? firstLine(log) : fatal;
+    return false;
+  }
+  *width = static_cast<int>(sink.width);
+  *height = static_cast<int>(sink.height);
+  return true;
+}
+
+void grayPicture(const Image& color, std::vector<unsigned char>* gray) {
+  const size_t width = static_cast<size_t>(color.getWidth());
+  gray->resize(width * static_cast<size_t>(color.getHeight()));
+  for (int y = 0; y < color.getHeight(); ++y) {
+    const unsigned char* row = color.getRow(y);
+    unsigned char* out = gray->data() + static_cast<size_t>(y) * width;
+    for (size_t x = 0; x < width; ++x) out[x] = boardGrayLevel(row + 3 * x);
+  }
+}
+
+// One frame. Where `search`, the color image is decoded and the board
+// searched in it, and the laser image decoded for the stripes where the
+// board is found; elsewhere both images are only read through (a laser image
+// that cannot be read fails the frame either way, and a color image counts
+// as there by the same test).
+FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& board,
+                      bool search) {
   FrameResult result;
   const int number = index * settings.FRAME_SKIP;
-  const std::string name = laserImageName(number);
-  JPEG laser;
-  std::string log;
-  laser.setLog(&log);
-  if (!laser.load(name.c_str())) {
-    const std::string why = laser.getFatalError().empty() ? firstLine(log) : laser.getFatalError();
-    result.failure =
-        "laser image " + shownName(name) + " cannot be read" + (why.empty() ? "" : ": " + why);
-    return result;
-  }
-  result.width = laser.getWidth();
-  result.height = laser.getHeight();
+  BoardFrame& frame = result.frame;
   JPEG color;
   std::string colorLog;
   color.setLog(&colorLog);
-  BoardFrame& frame = result.frame;
-  frame.withColor = color.load(colorImageName(number).c_str()) &&
-                    color.getWidth() == result.width && color.getHeight() == result.height;
-  if (!frame.withColor) return result;
-  std::vector<unsigned char> gray(static_cast<size_t>(result.width) *
-                                  static_cast<size_t>(result.height));
-  // Each pixel's luma rounded to the nearest level: luma + 0.5 cut to a
-  // whole number, which for every colour of three bytes is std::lround's
-  // level (all 2^24 checked), at a fraction of its time.
-  for (int y = 0; y < result.height; ++y) {
-    const unsigned char* row = color.getRow(y);
-    for (int x = 0; x < result.width; ++x) {
-      gray[static_cast<size_t>(y) * static_cast<size_t>(result.width) + static_cast<size_t>(x)] =
-          static_cast<unsigned char>(luma(row + 3 * static_cast<size_t>(x)) + 0.5);
+  int colorWidth = 0, colorHeight = 0;
+  bool colorRead = false;
+  if (search) {
+    colorRead = color.load(colorImageName(number).c_str());
+    if (colorRead) {
+      colorWidth = color.getWidth();
+      colorHeight = color.getHeight();
+      std::vector<unsigned char> gray;
+      grayPicture(color, &gray);
+      frame.found = findBoardCorners(gray.data(), colorWidth, colorHeight, board, &frame.corners);
     }
+  } else {
+    std::string why;
+    colorRead = readWithoutPixels(colorImageName(number), &colorWidth, &colorHeight, &why);
   }
-  frame.found = findBoardCorners(gray.data(), result.width, result.height, board, &frame.corners);
+  const std::string name = laserImageName(number);
+  JPEG laser;
+  std::string why;
+  bool laserRead = false;
+  if (frame.found) {
+    std::string log;
+    laser.setLog(&log);
+    laserRead = laser.load(name.c_str());
+    why = laser.getFatalError().empty() ? firstLine(log) : laser.getFatalError();
+    result.width = laser.getWidth();
+    result.height = laser.getHeight();
+  } else {
+    laserRead = readWithoutPixels(name, &result.width, &result.height, &why);
+  }
+  if (!laserRead) {
+    result.failure =
+        "laser image " + shownName(name) + " cannot be read" + (why.empty() ? "" : ": " + why);
+    result.frame = BoardFrame();
+    return result;
+  }
+  frame.withColor = colorRead && colorWidth == result.width && colorHeight == result.height;
+  if (!frame.withColor) {
+    frame.found = false;
+    frame.corners.clear();
+  }
   if (frame.found) frame.stripes = frameStripes(laser, color, settings.POINT_SKIP);
   return result;
 }
 
-FrameResult readFrameOrFail(int index, const ScanSettings& settings, const BoardSize& board) {
+FrameResult readFrameOrFail(int index, const ScanSettings& settings, const BoardSize& board,
+                            bool search) {
   try {
-    return readFrame(index, settings, board);
+    return readFrame(index, settings, board, search);
   } catch (const std::bad_alloc&) {
     FrameResult result;
     result.failure = "laser image " + shownName(laserImageName(index * settings.FRAME_SKIP)) +
@@ -191,24 +258,24 @@ FrameResult readFrameOrFail(int index, const ScanSettings& settings, const Board
   }
 }
 
-// Frames 0 .. count - 1 on up to `workers` threads, the calling one among
-// them, each taking the next frame no one has taken; after a failure no
-// thread takes another, so the first failure in frame order is the one a
-// single thread meets.
-std::vector<FrameResult> readFrames(int count, const ScanSettings& settings,
-                                    const BoardSize& board) {
-  std::vector<FrameResult> frames(static_cast<size_t>(count));
-  std::atomic<int> next{0};
+// The frames of `indices` (in increasing order) on up to one thread per
+// CPU, the calling one among them, each taking the next frame no one has
+// taken, read by read(index) into frames[index]; after a failure no thread
+// takes another, so every frame before a failing one has been read. Returns
+// the first failing frame, or frames.size().
+template <typename Read>
+size_t readInOrder(const std::vector<int>& indices, std::vector<FrameResult>* frames, Read read) {
+  std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   const auto work = [&]() {
-    for (int i = next++; i < count && !failed; i = next++) {
-      FrameResult& frame = frames[static_cast<size_t>(i)];
-      frame = readFrameOrFail(i, settings, board);
+    for (size_t k = next++; k < indices.size() && !failed; k = next++) {
+      FrameResult& frame = (*frames)[static_cast<size_t>(indices[k])];
+      frame = read(indices[k]);
       if (!frame.failure.empty()) failed = true;
     }
   };
   std::vector<std::thread> threads;
-  const size_t wanted = std::min(usableProcessorCount(), static_cast<size_t>(count));
+  const size_t wanted = std::min(usableProcessorCount(), indices.size());
   try {
     threads.reserve(wanted > 0 ? wanted - 1 : 0);
     for (size_t w = 1; w < wanted; ++w) threads.emplace_back(work);
@@ -217,6 +284,36 @@ std::vector<FrameResult> readFrames(int count, const ScanSettings& settings,
   }
   work();
   for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < frames->size(); ++i) {
+    if (!(*frames)[i].failure.empty()) return i;
+  }
+  return frames->size();
+}
+
+// Frames 0 .. count - 1. The board is searched first in every step-th frame
+// and the last (the key frames), then in the frames between two key frames
+// where either of them shows it; in the others, which lie within an arc of
+// the turn where the board was found in neither end frame, it is taken as
+// not there. Which frames are searched depends on the key frames' results
+// alone, so it is the same at every CPU count, and so is the first failure
+// in frame order (every frame before the first failing key frame is read).
+std::vector<FrameResult> readFrames(int count, int step, const ScanSettings& settings,
+                                    const BoardSize& board) {
+  std::vector<FrameResult> frames(static_cast<size_t>(count));
+  const auto isKey = [&](int i) { return i % step == 0 || i == count - 1; };
+  std::vector<int> keys, between;
+  for (int i = 0; i < count; ++i) (isKey(i) ? keys : between).push_back(i);
+  const size_t firstFailure =
+      readInOrder(keys, &frames, [&](int i) { return readFrameOrFail(i, settings, board, true); });
+  std::vector<int> rest;
+  for (int i : between) {
+    if (static_cast<size_t>(i) < firstFailure) rest.push_back(i);
+  }
+  const auto shows = [&](int i) { return frames[static_cast<size_t>(i)].frame.found; };
+  readInOrder(rest, &frames, [&](int i) {
+    const int before = i / step * step, after = std::min(before + step, count - 1);
+    return readFrameOrFail(i, settings, board, shows(before) || shows(after));
+  });
   return frames;
 }
 
@@ -262,8 +359,20 @@ bool findBoardCorners(const unsigned char* gray, int width, int height, const Bo
   return true;
 }
 
+// 1000 times the luma is the whole number s = 299 r + 587 g + 114 b, so the
+// level is (s + 500) / 1000 but where s ends in 500, a tie, which the
+// doubles' rounding settles either way (which for every colour is also
+// std::lround's level; the tests check all 2^24).
+unsigned char boardGrayLevel(const unsigned char* rgb) {
+  const unsigned s = 299u * rgb[0] + 587u * rgb[1] + 114u * rgb[2];
+  if (s % 1000 == 500) return static_cast<unsigned char>(luma(rgb) + 0.5);
+  return static_cast<unsigned char>((s + 500) / 1000);
+}
+
+int boardSearchStep(int frames) { return std::max(1, frames / (360 / BOARD_KEY_TURN_DEG)); }
+
 bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardScan* scan,
-                   std::string* error) {
+                   std::string* error, int searchStep) {
   scan->frames.clear();
   const FrameCount count = countScanFrames(settings.FRAME_SKIP);
   if (count.openError != 0) {
@@ -284,7 +393,8 @@ bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardSc
   }
   std::vector<FrameResult> frames;
   try {
-    frames = readFrames(count.frames, settings, board);
+    frames = readFrames(count.frames, searchStep > 0 ? searchStep : boardSearchStep(count.frames),
+                        settings, board);
   } catch (const std::bad_alloc&) {
     *error = "out of memory for " + std::to_string(count.frames) + " frames";
     return false;

@@ -52,13 +52,23 @@ struct BoardScan {
   std::vector<BoardFrame> frames;  // frame by frame
 };
 
+// The board is searched first in every searchStep-th frame (and the last),
+// then only in the frames next to one where it was found: a board facing
+// away from the camera for most of the turn is not searched for there in
+// every frame. The step is the frames of BOARD_KEY_TURN_DEG of the turn
+// (at least 1): a board shown over an arc that short and found in neither
+// of its ends is taken as not there.
+constexpr int BOARD_KEY_TURN_DEG = 8;
+int boardSearchStep(int frames);
+
 // Reads every frame of the scan in the working directory (the program's
 // names and count, FRAME_SKIP and POINT_SKIP of `settings`) on one worker
 // thread per CPU; the frames come out in frame order, the same at every
-// CPU count. False, with a one-line message in *error, when there is no
-// frame, a laser image cannot be read, or the frames differ in size.
+// CPU count. searchStep 0 takes boardSearchStep's, 1 searches every frame.
+// False, with a one-line message in *error, when there is no frame, a laser
+// image cannot be read, or the frames differ in size.
 bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardScan* scan,
-                   std::string* error);
+                   std::string* error, int searchStep = 0);
 
 // The corners of one gray picture (row by row, `width` bytes a row), found on
 // a picture of half the size where the picture is wider than
@@ -71,6 +81,9 @@ bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardSc
 // the first column turning clockwise in the picture (the board's printed
 // side), the first square dark. False where no board is found.
 constexpr int BOARD_DETECT_WIDTH = 800;
+// The gray level of an RGB pixel for the search: its luma 0.299 r + 0.587 g
+// + 0.114 b in doubles, plus a half, cut to a whole number.
+unsigned char boardGrayLevel(const unsigned char* rgb);
 constexpr double CORNER_BLUR_PIXELS = 1.5;
 constexpr double CORNER_BLUR_SHARE = 0.1;
 constexpr double CORNER_WINDOW_SHARE = 0.5;

@@ -1,0 +1,123 @@
+// The chessboard scan's reading: the search's gray level against its plain
+// definition on every colour, and a synthesised scan read with the board
+// searched in key frames and their neighbours only must give the frames of
+// a search in every frame (corners, stripes and color images alike), and the
+// same refusal for a laser image that cannot be read where no board is.
+#include "calibrate/chessboard_frames.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+
+TEST(BoardGrayLevel, IsTheRoundedLumaOfEveryColour) {
+  long mismatches = 0;
+  unsigned char rgb[3];
+  for (int r = 0; r < 256; ++r) {
+    for (int g = 0; g < 256; ++g) {
+      for (int b = 0; b < 256; ++b) {
+        rgb[0] = static_cast<unsigned char>(r);
+        rgb[1] = static_cast<unsigned char>(g);
+        rgb[2] = static_cast<unsigned char>(b);
+        const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+        const unsigned char plain = static_cast<unsigned char>(luma + 0.5);
+        const unsigned char level = boardGrayLevel(rgb);
+        if (level != plain || level != std::lround(luma)) ++mismatches;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// One scan of 120 frames (the board faces the camera in about a third of
+// them), read in its directory.
+class BoardScanReading : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new TempDir();
+    const RunResult run =
+        runBinary(QUORVELLINTAX_SYNTH, dir->path(),
+                  words("--camera pinhole --object chessboard --chessboard 9x6 --square 0.012 "
+                        "--laser-shift 0.02 --frames 120 --size 320x240 --out ."));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+  }
+  static void TearDownTestSuite() { delete dir; }
+
+  static bool read(int step, BoardScan* scan, std::string* error) {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr || chdir(dir->path().c_str()) != 0) return false;
+    const ScanSettings settings = settingsFrom({"50", "0.3", "45", "2", "2", "1", "1", "0"});
+    const bool read = readBoardScan(settings, BoardSize{9, 6, 0.012}, scan, error, step);
+    EXPECT_EQ(chdir(here), 0);
+    return read;
+  }
+  static TempDir* dir;
+};
+TempDir* BoardScanReading::dir = nullptr;
+
+void expectSameFrames(const BoardScan& a, const BoardScan& b, int step) {
+  ASSERT_EQ(a.frames.size(), b.frames.size());
+  for (size_t i = 0; i < a.frames.size(); ++i) {
+    const BoardFrame& x = a.frames[i];
+    const BoardFrame& y = b.frames[i];
+    SCOPED_TRACE("step " + std::to_string(step) + ", frame " + std::to_string(i));
+    EXPECT_EQ(x.withColor, y.withColor);
+    ASSERT_EQ(x.found, y.found);
+    ASSERT_EQ(x.corners.size(), y.corners.size());
+    for (size_t k = 0; k < x.corners.size(); ++k) {
+      EXPECT_EQ(x.corners[k].u, y.corners[k].u);
+      EXPECT_EQ(x.corners[k].v, y.corners[k].v);
+    }
+    ASSERT_EQ(x.stripes.size(), y.stripes.size());
+    for (size_t k = 0; k < x.stripes.size(); ++k) {
+      EXPECT_EQ(x.stripes[k].row, y.stripes[k].row);
+      EXPECT_EQ(x.stripes[k].centre, y.stripes[k].centre);
+      EXPECT_EQ(x.stripes[k].evenAlbedo, y.stripes[k].evenAlbedo);
+    }
+  }
+}
+
+TEST_F(BoardScanReading, KeyFramesGiveTheFramesOfAFullSearch) {
+  BoardScan every;
+  std::string error;
+  ASSERT_TRUE(read(1, &every, &error)) << error;
+  ASSERT_EQ(every.frames.size(), 120u);
+  size_t found = 0;
+  for (const BoardFrame& frame : every.frames) found += frame.found ? 1 : 0;
+  EXPECT_GT(found, 20u);
+  EXPECT_LT(found, 80u);
+  for (int step : {0, 2, 3, 5}) {
+    BoardScan keyed;
+    ASSERT_TRUE(read(step, &keyed, &error)) << error;
+    EXPECT_EQ(keyed.width, every.width);
+    EXPECT_EQ(keyed.height, every.height);
+    expectSameFrames(every, keyed, step);
+  }
+}
+
+TEST_F(BoardScanReading, UnreadableLaserImageRefusedWhereNoBoardIs) {
+  BoardScan scan;
+  std::string error;
+  ASSERT_TRUE(read(1, &scan, &error)) << error;
+  // A frame half a turn from the first, where the board faces away, and not
+  // a key frame at step 2: its laser image is not decoded for a board.
+  ASSERT_FALSE(scan.frames[61].found);
+  const std::string name = dir->file("00000061.jpg");
+  const std::string kept = readText(name);
+  writeText(name, "not a picture");
+  std::string everyError, keyedError;
+  EXPECT_FALSE(read(1, &scan, &everyError));
+  EXPECT_FALSE(read(0, &scan, &keyedError));
+  writeText(name, kept);
+  EXPECT_NE(everyError.find("laser image 00000061.jpg cannot be read"), std::string::npos)
+      << everyError;
+  EXPECT_EQ(keyedError, everyError);
+}
+
+}  // namespace
