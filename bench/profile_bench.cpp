@@ -1,11 +1,14 @@
 // Benchmarks of the per-frame work: the laser column search and the whole
 // frame as the program processes it, beside the JPEG decode of the same
-// frame, which every frame pays anyway.
+// frame, which every frame pays anyway; and the stripe test of one row, on
+// the rows of a synthesised box scan, as the mesh tool and the calibration
+// take it.
 //
 // Run: bench/run.sh (or build with -DQUORVELLINTAX_BENCH=ON and run
 // build/bench/profile_bench). Compare figures within one run only.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +16,11 @@
 #include <vector>
 
 #include "aids/jpeg_writer.h"
+#include "aids/synth/render.h"
 #include "image/jpeg.h"
 #include "profile/laser_column.h"
 #include "profile/laser_profile.h"
+#include "profile/stripe.h"
 
 namespace {
 
@@ -175,6 +180,100 @@ void BM_ProcessRawFrame(benchmark::State& state) { processFrames(state, {}); }
 BENCHMARK(BM_ProcessRawFrame)->Unit(benchmark::kMillisecond);
 void BM_ProcessRawFrameWithStripes(benchmark::State& state) { processFrames(state, {true}); }
 BENCHMARK(BM_ProcessRawFrameWithStripes)->Unit(benchmark::kMillisecond);
+
+// Rows of laser images of a 200-frame box scan at 640 x 480 (a few frames
+// around the turn, through JPEG as the tools read them) in the search's
+// layout, each with its laser column, and its levels as the calibration
+// takes them (the laser image's luma less a share of the colour image's).
+struct ScanRows {
+  size_t width = 0;
+  std::vector<unsigned char> pixels;
+  std::vector<double> levels;
+  std::vector<int> columns;
+};
+
+double luma(const unsigned char* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; }
+
+const ScanRows& scanRows() {
+  static const ScanRows rows = [] {
+    const ScanGeometry geometry = scanGeometry(defaultScanSettings(), 640, 480, 200);
+    const Shape shape = makeShape(ShapeKind::kBox, rowHeight(geometry, geometry.height / 2.0));
+    const PictureOptions picture;
+    ScanRows all;
+    const std::string name = "/tmp/quorvellintax-bench-stripe.jpg";
+    for (int frame = 0; frame < 200; frame += 25) {
+      std::vector<unsigned char> laser, color;
+      renderFrame(shape, geometry, picture, frame, &laser, &color);
+      const int width = geometry.width, height = geometry.height;
+      writeJpeg(name, width, height, 3, laser, picture.jpeg);
+      JPEG image;
+      image.load(name.c_str());
+      all.width = static_cast<size_t>(width);
+      for (int y = 0; y < height; ++y) {
+        const unsigned char* rgb = image.getRow(y);
+        const unsigned char* tint = &color[static_cast<size_t>(y) * all.width * 3];
+        const size_t first = all.pixels.size();
+        for (size_t x = 0; x < all.width; ++x) {
+          all.pixels.insert(all.pixels.end(), rgb + 3 * x, rgb + 3 * x + 3);
+          all.pixels.push_back(0xff);
+          all.levels.push_back(luma(rgb + 3 * x) - 0.06 * luma(tint + 3 * x));
+        }
+        all.columns.push_back(laserColumn(&all.pixels[first], all.width));
+      }
+    }
+    std::remove(name.c_str());
+    return all;
+  }();
+  return rows;
+}
+
+// The pixels a row's stripe reads: those within the flanks' reach of its
+// column, first .. last (inclusive).
+void stripeReach(const ScanRows& rows, size_t r, size_t* first, size_t* last) {
+  const size_t reach = STRIPE_WINDOW + STRIPE_FLANK;
+  const size_t c = rows.columns[r] < 0 ? 0 : static_cast<size_t>(rows.columns[r]);
+  *first = c > reach ? c - reach : 0;
+  *last = std::min(c + reach, rows.width - 1);
+}
+
+// One row's stripe per iteration (the time is per row), the rows in turn,
+// the pixels it reads first copied into a row buffer, as the tools take the
+// stripe of a freshly decoded row in the cache.
+template <typename Value, typename Find>
+void stripeOfEveryRow(benchmark::State& state, const std::vector<Value>& values, size_t pixelValues,
+                      Find find) {
+  const ScanRows& rows = scanRows();
+  const size_t rowValues = rows.width * pixelValues;
+  std::vector<Value> row(rowValues);
+  size_t next = 0;
+  for (auto _ : state) {
+    size_t first = 0, last = 0;
+    stripeReach(rows, next, &first, &last);
+    std::memcpy(&row[first * pixelValues], &values[next * rowValues + first * pixelValues],
+                (last + 1 - first) * pixelValues * sizeof(Value));
+    benchmark::DoNotOptimize(find(row.data(), rows.width, rows.columns[next]));
+    benchmark::ClobberMemory();
+    next = next + 1 < rows.columns.size() ? next + 1 : 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FindStripe(benchmark::State& state) {
+  stripeOfEveryRow(state, scanRows().pixels, LASER_PIXEL_BYTES, findStripe);
+}
+BENCHMARK(BM_FindStripe);
+
+void BM_FindStripeInLevels(benchmark::State& state) {
+  stripeOfEveryRow(state, scanRows().levels, 1, findStripeInLevels);
+}
+BENCHMARK(BM_FindStripeInLevels);
+
+// The copying alone, to subtract from the two above.
+void BM_FindStripeRowCopyOnly(benchmark::State& state) {
+  stripeOfEveryRow(state, scanRows().pixels, LASER_PIXEL_BYTES,
+                   [](const unsigned char* row, size_t, int) { return row[0]; });
+}
+BENCHMARK(BM_FindStripeRowCopyOnly);
 
 }  // namespace
 

@@ -11,13 +11,14 @@ namespace {
 // A row in which neither flank lies is at most this wide; its own pixels are
 // the background.
 constexpr size_t kMaxOwnPixels = 2 * STRIPE_WINDOW + 1;
-constexpr size_t kMaxLevels = 2 * STRIPE_FLANK > kMaxOwnPixels ? 2 * STRIPE_FLANK : kMaxOwnPixels;
-static_assert(kMaxLevels <= LEVEL_MEDIAN_COUNT, "twiceMedian takes every flank");
+static_assert(STRIPE_FLANK <= LEVEL_FLANK_COUNT, "flankMedians takes a whole flank");
 // The median absolute deviation of normal noise times this is its standard
 // deviation.
 constexpr double kMadToSigma = 1.4826;
 
-// A decoded row's brightness: each pixel's channel sum.
+// A decoded row's brightness: each pixel's channel sum. Its medians and
+// deviations are whole numbers or halves of them, which doubles hold
+// exactly: the same whichever way they are taken.
 struct ChannelSums {
   const unsigned char* row;
   double operator()(size_t x) const {
@@ -51,16 +52,6 @@ size_t gather(const Level& level, size_t first, size_t last, double* levels) {
   size_t n = 0;
   for (size_t x = first; x <= last; ++x) levels[n++] = level(x);
   return n;
-}
-
-// The median of a flank and the absolute deviations of its levels from it,
-// appended to deviations.
-double flankLevel(double* levels, size_t count, double* deviations, size_t* deviationCount) {
-  const double level = median(levels, count);
-  for (size_t i = 0; i < count; ++i) {
-    deviations[(*deviationCount)++] = std::fabs(levels[i] - level);
-  }
-  return level;
 }
 
 // One side of the stripe from the column outwards (direction -1 or +1), at
@@ -113,72 +104,38 @@ FlankSpans flankSpans(size_t width, size_t c) {
   return spans;
 }
 
-// Levels of any measure, by selection.
+// A row under 2 STRIPE_WINDOW + 2 pixels wide, in which neither flank lies:
+// its own pixels' median and their deviations', by selection.
+template <typename Level>
+FlankLevels ownLevels(const Level& level, size_t width) {
+  double levels[kMaxOwnPixels];
+  double deviations[kMaxOwnPixels];
+  const size_t count = gather(level, 0, width - 1, levels);
+  FlankLevels own;
+  own.background = median(levels, count);
+  for (size_t i = 0; i < count; ++i) deviations[i] = std::fabs(levels[i] - own.background);
+  own.mad = median(deviations, count);
+  return own;
+}
+
+// The flanks' medians: each flank's levels gathered, the left one first,
+// the brighter flank's median the background.
 template <typename Level>
 FlankLevels flankLevels(const Level& level, size_t width, size_t c) {
   const FlankSpans spans = flankSpans(width, c);
-  FlankLevels flanks;
-  double levels[kMaxLevels];
-  double deviations[kMaxLevels];
-  size_t deviationCount = 0;
-  if (spans.left) {
-    flanks.background = flankLevel(levels, gather(level, spans.leftFirst, spans.leftLast, levels),
-                                   deviations, &deviationCount);
-  }
-  if (spans.right) {
-    const double right =
-        flankLevel(levels, gather(level, spans.rightFirst, spans.rightLast, levels), deviations,
-                   &deviationCount);
-    flanks.background = spans.left ? std::max(flanks.background, right) : right;
-  }
-  if (!spans.left && !spans.right) {
-    // Neither flank is in the row (it is under 2 STRIPE_WINDOW + 2 pixels wide).
-    flanks.background =
-        flankLevel(levels, gather(level, 0, width - 1, levels), deviations, &deviationCount);
-  }
-  flanks.mad = median(deviations, deviationCount);
-  return flanks;
-}
-
-// One flank of channel sums, pixels first .. last: twice its median, and
-// twice its pixels' deviations from that median appended to deviations2.
-int channelFlank(const ChannelSums& level, size_t first, size_t last, int* deviations2,
-                 size_t* deviationCount) {
-  int sums[kMaxLevels] = {};
-  size_t n = 0;
-  for (size_t x = first; x <= last; ++x) sums[n++] = static_cast<int>(level(x));
-  const int median2 = twiceMedian(sums, n);
-  for (size_t i = 0; i < n; ++i) {
-    const int d = 2 * sums[i] - median2;
-    deviations2[(*deviationCount)++] = d < 0 ? -d : d;
-  }
-  return median2;
-}
-
-// Channel sums are whole numbers, and their medians and deviations halves
-// of whole numbers: in twice their values, the medians of whole numbers
-// (level_median.h) are the selection's on doubles, exactly.
-FlankLevels flankLevels(const ChannelSums& level, size_t width, size_t c) {
-  const FlankSpans spans = flankSpans(width, c);
-  int deviations2[kMaxLevels];
-  size_t deviationCount = 0;
-  int background2 = 0;
-  if (spans.left) {
-    background2 =
-        channelFlank(level, spans.leftFirst, spans.leftLast, deviations2, &deviationCount);
-  }
-  if (spans.right) {
-    const int right2 =
-        channelFlank(level, spans.rightFirst, spans.rightLast, deviations2, &deviationCount);
-    background2 = spans.left ? std::max(background2, right2) : right2;
-  }
-  if (!spans.left && !spans.right) {
-    background2 = channelFlank(level, 0, width - 1, deviations2, &deviationCount);
-  }
-  FlankLevels flanks;
-  flanks.background = background2 / 2.0;
-  flanks.mad = twiceMedian(deviations2, deviationCount) / 4.0;
-  return flanks;
+  if (!spans.left && !spans.right) return ownLevels(level, width);
+  double levels[2][LEVEL_FLANK_COUNT];
+  size_t count[2] = {0, 0};
+  if (spans.left) count[0] = gather(level, spans.leftFirst, spans.leftLast, levels[0]);
+  if (spans.right) count[1] = gather(level, spans.rightFirst, spans.rightLast, levels[1]);
+  const double* const flanks[2] = {levels[0], levels[1]};
+  const FlankMedians m = flankMedians(flanks, count);
+  FlankLevels background;
+  background.background = !spans.left    ? m.median[1]
+                          : !spans.right ? m.median[0]
+                                         : std::max(m.median[0], m.median[1]);
+  background.mad = m.deviation;
+  return background;
 }
 
 template <typename Level>

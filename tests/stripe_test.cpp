@@ -1,8 +1,9 @@
 // The stripe of a row: the lit decision and the centre on hand-made rows
 // (dark, noise, ambient light, stripes of several widths, saturated, at the
-// edges, a hot pixel), the same rows given as levels, the background against
-// its sort-based definition on random rows, the frame path that hands the
-// stripes out, and the model at fractional columns.
+// edges, a hot pixel), the same rows given as levels, the flanks' medians
+// and the whole stripe against their sort-based definitions on random rows,
+// the frame path that hands the stripes out, and the model at fractional
+// columns.
 #include "profile/stripe.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "profile/column_point.h"
 #include "profile/laser_column.h"
 #include "profile/laser_profile.h"
+#include "profile/level_median.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -202,6 +204,210 @@ TEST(Stripe, BackgroundIsThatOfTheSortedFlanks) {
         << "trial " << trial << ", width " << width << ", column " << column << ", scale " << scale
         << ": background " << fromLevels.background << " for " << levelsWanted.background
         << ", noise " << fromLevels.noise << " for " << levelsWanted.noise;
+  }
+}
+
+// A fixed pseudo-random sequence: next(bound) is 0 .. bound - 1.
+struct Random {
+  uint64_t state;
+  uint64_t next(uint64_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % bound;
+  }
+};
+
+// The median absolute deviation of the flanks as its definition reads: each
+// flank's levels sorted, its median the mean of the middle two, and the
+// middle two of all the flanks' deviations sorted.
+FlankMedians sortedFlankMedians(const std::vector<double> flanks[2]) {
+  FlankMedians m;
+  std::vector<double> deviations;
+  for (int f = 0; f < 2; ++f) {
+    if (flanks[f].empty()) continue;
+    m.median[f] = sortedMedian(flanks[f]);
+    for (const double v : flanks[f]) deviations.push_back(std::fabs(v - m.median[f]));
+  }
+  m.deviation = sortedMedian(deviations);
+  return m;
+}
+
+// Flanks of every count from 0 to 16 (not both empty), of a few values (many
+// ties), of whole numbers and halves up to a channel sum's largest, and of
+// doubles of any sign and size: each median bit for bit the sorted one's.
+TEST(FlankMedians, AreThoseOfTheSortedFlanks) {
+  Random random{12345};
+  const double scales[] = {1, 0.5, 1e-3, 1e-300, 1e300, -7.25};
+  for (int trial = 0; trial < 40000; ++trial) {
+    std::vector<double> flanks[2];
+    const size_t count[2] = {random.next(LEVEL_FLANK_COUNT + 1),
+                             random.next(LEVEL_FLANK_COUNT + 1)};
+    if (count[0] + count[1] == 0) continue;
+    const uint64_t alphabet = 1 + random.next(trial % 3 == 0 ? 3 : 766);
+    const double scale = scales[random.next(6)];
+    const double offset = trial % 4 == 0 ? -static_cast<double>(alphabet) / 3 : 0;
+    for (int f = 0; f < 2; ++f) {
+      for (size_t i = 0; i < count[f]; ++i) {
+        flanks[f].push_back((static_cast<double>(random.next(alphabet)) + offset) * scale);
+      }
+    }
+    const double* const levels[2] = {flanks[0].data(), flanks[1].data()};
+    const FlankMedians got = flankMedians(levels, count);
+    const FlankMedians want = sortedFlankMedians(flanks);
+    for (int f = 0; f < 2; ++f) {
+      ASSERT_TRUE(sameBits(got.median[f], want.median[f]))
+          << "trial " << trial << ", flank " << f << " of " << count[f] << ": " << got.median[f]
+          << " for " << want.median[f];
+    }
+    ASSERT_TRUE(sameBits(got.deviation, want.deviation))
+        << "trial " << trial << ", counts " << count[0] << " and " << count[1] << ": "
+        << got.deviation << " for " << want.deviation;
+  }
+}
+
+// Every flank of 16 zeros and ones, beside flanks of 16, 5 and no ones: the
+// sorting takes every one of them apart.
+TEST(FlankMedians, EveryFlankOfZerosAndOnes) {
+  const std::vector<double> others[] = {std::vector<double>(16, 1), {0, 1, 1, 0, 1}, {}};
+  for (uint32_t bits = 0; bits < (1u << LEVEL_FLANK_COUNT); ++bits) {
+    std::vector<double> flanks[2];
+    for (size_t i = 0; i < LEVEL_FLANK_COUNT; ++i) flanks[0].push_back((bits >> i) & 1);
+    flanks[1] = others[bits % 3];
+    const double* const levels[2] = {flanks[0].data(), flanks[1].data()};
+    const size_t count[2] = {flanks[0].size(), flanks[1].size()};
+    const FlankMedians got = flankMedians(levels, count);
+    const FlankMedians want = sortedFlankMedians(flanks);
+    ASSERT_TRUE(sameBits(got.median[0], want.median[0]) &&
+                sameBits(got.median[1], want.median[1]) && sameBits(got.deviation, want.deviation))
+        << "bits " << bits;
+  }
+}
+
+// The whole stripe as its definition reads (stripe.h), the background and
+// noise from the sorted flanks.
+StripeRow definedStripe(const std::vector<double>& levels, int column) {
+  StripeRow s;
+  const size_t width = levels.size();
+  if (column < 0 || static_cast<size_t>(column) >= width) return s;
+  const size_t c = static_cast<size_t>(column);
+  s.column = column;
+  s.peak = levels[c];
+  const SortedLevel flanks = sortedLevel(levels, c);
+  s.background = flanks.background;
+  s.noise = flanks.noise;
+  s.contrast = s.peak - s.background;
+  const double noiseThreshold = STRIPE_PIXEL_NOISE * s.noise;
+  const double threshold = std::max(noiseThreshold, STRIPE_CUT * s.contrast);
+  double weight = std::max(s.contrast - threshold, 0.0);
+  double moment = weight * static_cast<double>(c);
+  s.pixels = 1;
+  for (const int direction : {-1, 1}) {
+    for (int step = 1; step <= STRIPE_WINDOW; ++step) {
+      const long x = static_cast<long>(c) + direction * step;
+      if (x < 0 || x >= static_cast<long>(width)) break;
+      const double height = levels[static_cast<size_t>(x)] - s.background;
+      if (!(height > threshold)) break;
+      weight += height - threshold;
+      moment += (height - threshold) * static_cast<double>(x);
+      ++s.pixels;
+    }
+  }
+  s.centre = weight > 0 ? moment / weight : static_cast<double>(c);
+  const double left = c > 0 ? levels[c - 1] : 0, right = c + 1 < width ? levels[c + 1] : 0;
+  const bool supported =
+      left - s.background > noiseThreshold || right - s.background > noiseThreshold;
+  s.lit = supported && s.contrast >= std::max(STRIPE_LIT_NOISE * s.noise, STRIPE_LIT_MARGIN);
+  return s;
+}
+
+::testing::AssertionResult sameStripe(const StripeRow& got, const StripeRow& want) {
+  if (got.lit == want.lit && got.column == want.column && got.pixels == want.pixels &&
+      sameBits(got.centre, want.centre) && sameBits(got.peak, want.peak) &&
+      sameBits(got.background, want.background) && sameBits(got.noise, want.noise) &&
+      sameBits(got.contrast, want.contrast)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "lit " << got.lit << " for " << want.lit << ", column " << got.column << " for "
+         << want.column << ", pixels " << got.pixels << " for " << want.pixels << ", centre "
+         << got.centre << " for " << want.centre << ", background " << got.background << " for "
+         << want.background << ", noise " << got.noise << " for " << want.noise;
+}
+
+// The kinds of rows of the whole-stripe test.
+enum class RowKind { kNoise, kFewValues, kFlat, kSaturated, kStripe, kCount };
+
+// A row of `width` pixels of one kind, drawn from random.
+std::vector<unsigned char> randomRow(RowKind kind, size_t width, Random* random) {
+  std::vector<unsigned char> row(width * LASER_PIXEL_BYTES, 0x5a);
+  const uint64_t alphabet = kind == RowKind::kFewValues ? 1 + random->next(3) : 256;
+  const unsigned char flat = static_cast<unsigned char>(random->next(256));
+  const double centre = static_cast<double>(random->next(width * 4)) / 4;
+  const double peak = static_cast<double>(random->next(1200)), ambient = 5 + random->next(40);
+  for (size_t x = 0; x < width; ++x) {
+    for (size_t ch = 0; ch < 3; ++ch) {
+      unsigned char& value = row[x * LASER_PIXEL_BYTES + ch];
+      const double d = static_cast<double>(x) - centre;
+      switch (kind) {
+        case RowKind::kFlat:
+          value = flat;
+          break;
+        case RowKind::kSaturated:
+          value = random->next(8) == 0 ? 254 : 255;
+          break;
+        case RowKind::kStripe: {
+          const double glow = peak * std::exp(-d * d / 2) / (ch == 0 ? 1 : 4);
+          const double v = ambient + glow + static_cast<double>(random->next(7));
+          value = static_cast<unsigned char>(std::min(v, 255.0));
+          break;
+        }
+        default:
+          value = static_cast<unsigned char>(random->next(alphabet) * 255 / alphabet);
+          break;
+      }
+    }
+  }
+  return row;
+}
+
+// Rows of every kind (noise, few values, flat, saturated, a stripe) and
+// width, short ones at every column (the row's ends, and beyond them), long
+// ones at the laser's column and at random: every field of the stripe bit
+// for bit as defined, from the bytes and from their channel sums; and rows
+// of levels of any size.
+TEST(Stripe, WholeStripeIsAsDefined) {
+  Random random{777};
+  for (int trial = 0; trial < 12000; ++trial) {
+    const RowKind kind = static_cast<RowKind>(trial % static_cast<int>(RowKind::kCount));
+    const size_t width = trial < 2000     ? 1 + trial / 5 % 40
+                         : trial % 7 == 0 ? 640
+                                          : 1 + random.next(120);
+    const std::vector<unsigned char> row = randomRow(kind, width, &random);
+    std::vector<double> sums(width);
+    for (size_t x = 0; x < width; ++x) {
+      const unsigned char* p = &row[x * LASER_PIXEL_BYTES];
+      sums[x] = p[0] + p[1] + p[2];
+    }
+    std::vector<int> columns = {laserColumn(row.data(), width),
+                                static_cast<int>(random.next(width))};
+    if (width <= 40) {
+      for (int c = -1; c <= static_cast<int>(width); ++c) columns.push_back(c);
+    }
+    for (const int column : columns) {
+      const StripeRow want = definedStripe(sums, column);
+      ASSERT_TRUE(sameStripe(findStripe(row.data(), width, column), want))
+          << "trial " << trial << ", width " << width << ", column " << column;
+      ASSERT_TRUE(sameStripe(findStripeInLevels(sums.data(), width, column), want))
+          << "trial " << trial << ", width " << width << ", column " << column;
+    }
+    std::vector<double> levels(width);
+    const double scale = trial % 3 == 0 ? 1e-3 : trial % 3 == 1 ? 0.37 : 1e5;
+    for (double& level : levels) {
+      level = (static_cast<double>(random.next(2000)) - 500) * scale;
+    }
+    const int column = static_cast<int>(random.next(width));
+    ASSERT_TRUE(
+        sameStripe(findStripeInLevels(levels.data(), width, column), definedStripe(levels, column)))
+        << "trial " << trial << ", width " << width << ", column " << column;
   }
 }
 
