@@ -17,6 +17,7 @@
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
 #include "image/message_log.h"
+#include "profile/laser_column.h"
 #include "profile/stripe.h"
 #include "scan/frame_count.h"
 #include "scan/frame_names.h"
@@ -51,25 +52,142 @@ std::string lastToolLine(const std::string& log, const FileNaming& naming) {
   return line.compare(0, prefix.size(), prefix) == 0 ? line.substr(prefix.size()) : line;
 }
 
-// One frame's rows: the program's lit test and column on each examined row
-// of the laser image (laserColumn, then findStripe, as its frame path takes
-// them), and the centre and contrast of the laser's own light there
-// (laser_light.h; color null: the laser image's luma alone).
-std::vector<RowColumn> frameRows(const Image& laser, const Image* color, int pointSkip) {
-  const size_t width = static_cast<size_t>(laser.getWidth());
-  const int rowCount = laser.getHeight() / pointSkip;
-  const FrameStripeRows frame = frameStripeRows(laser, color, pointSkip);
-  const std::vector<StripeRow>& stripes = frame.rows;
-  const double share = frame.share;
-  std::vector<RowColumn> rows(static_cast<size_t>(rowCount));
-  std::vector<double> levels;
-  for (int r = 0; r < rowCount; ++r) {
-    const StripeRow& stripe = stripes[static_cast<size_t>(r)];
+// Pixels of an examined row kept for the laser's own light: those within
+// LIGHT_REACH_PIXELS of its stripe column, the farthest the ambient share and
+// the stripe's centre (within STRIPE_WINDOW + STRIPE_FLANK) look.
+constexpr size_t kSpanPixels = 2 * LIGHT_REACH_PIXELS + 1;
+
+// Columns first .. last - 1 of a row `width` wide: those within
+// LIGHT_REACH_PIXELS of `column`, none for a column of -1.
+struct Span {
+  size_t first = 0, last = 0;
+};
+Span spanAround(int column, size_t width) {
+  Span span;
+  if (column < 0 || static_cast<size_t>(column) >= width) return span;
+  const size_t c = static_cast<size_t>(column), reach = LIGHT_REACH_PIXELS;
+  span.first = c > reach ? c - reach : 0;
+  span.last = std::min(width, c + reach + 1);
+  return span;
+}
+
+// The laser image, row by row: each examined row's column and stripe as the
+// program finds them (laserColumn, then findStripe, on the decoder's rows as
+// its frame path takes them), and the pixels of the row's span around its
+// column, red, green and blue, kSpanPixels to a row.
+class LaserRows : public JPEGRowSink {
+ public:
+  explicit LaserRows(int pointSkip) : step(static_cast<size_t>(pointSkip)) {}
+  bool start(size_t w, size_t h, const char*, std::string*) override {
+    width = w;
+    height = h;
+    rowCount = h / step;
+    row.assign(w * LASER_PIXEL_BYTES, 0);
+    columns.assign(rowCount, -1);
+    stripes.assign(rowCount, StripeRow{});
+    pixels.assign(rowCount * kSpanPixels * 3, 0);
+    return true;
+  }
+  size_t pixelBytes() const override { return LASER_PIXEL_BYTES; }
+  bool wants(size_t y) const override { return y % step == 0 && y / step < rowCount; }
+  unsigned char* rowBuffer(size_t) override { return row.data(); }
+  void rowDone(size_t y) override {
+    const size_t r = y / step;
+    const int column = laserColumn(row.data(), width);
+    columns[r] = column;
+    stripes[r] = findStripe(row.data(), width, column);
+    const Span span = spanAround(column, width);
+    unsigned char* out = &pixels[r * kSpanPixels * 3];
+    for (size_t x = span.first; x < span.last; ++x) {
+      std::memcpy(out + 3 * (x - span.first), &row[x * LASER_PIXEL_BYTES], 3);
+    }
+  }
+
+  const size_t step;
+  size_t width = 0, height = 0, rowCount = 0;
+  std::vector<int> columns;  // laserColumn's, row by row
+  std::vector<StripeRow> stripes;
+  std::vector<unsigned char> pixels;
+
+ private:
+  std::vector<unsigned char> row;
+};
+
+// The color image, of the examined rows with a laser column only the pixels
+// of their spans, in the laser rows' layout; nothing of a picture of another
+// size than the laser image's.
+class ColorRows : public JPEGRowSink {
+ public:
+  explicit ColorRows(const LaserRows& laserRows) : laser(laserRows) {}
+  bool start(size_t w, size_t h, const char*, std::string*) override {
+    width = w;
+    height = h;
+    sameSize = w == laser.width && h == laser.height;
+    row.assign(w * 3, 0);
+    pixels.assign(sameSize ? laser.pixels.size() : 0, 0);
+    return true;
+  }
+  bool wants(size_t y) const override {
+    return sameSize && laser.wants(y) && laser.columns[y / laser.step] >= 0;
+  }
+  unsigned char* rowBuffer(size_t) override { return row.data(); }
+  void rowDone(size_t y) override {
+    const size_t r = y / laser.step;
+    const Span span = spanAround(laser.columns[r], width);
+    if (span.first < span.last) {
+      std::memcpy(&pixels[r * kSpanPixels * 3], &row[3 * span.first], 3 * (span.last - span.first));
+    }
+  }
+  bool pixelSpanPerRow() const override { return true; }
+  void wantedSpan(size_t y, size_t* first, size_t* last) const override {
+    const Span span = spanAround(laser.columns[y / laser.step], width);
+    *first = span.first;
+    *last = span.last;
+  }
+
+  size_t width = 0, height = 0;
+  bool sameSize = false;
+  std::vector<unsigned char> pixels;
+
+ private:
+  const LaserRows& laser;
+  std::vector<unsigned char> row;
+};
+
+// One frame's rows: the program's lit test and column on each examined row,
+// and the centre and contrast of the laser's own light there (laser_light.h;
+// color null: the laser image's luma alone). The ambient sums and the light
+// are taken from the rows' spans: the same pixels, in the same order, as
+// from the whole rows.
+std::vector<RowColumn> frameRows(const LaserRows& laser, const ColorRows* color) {
+  const size_t width = laser.width;
+  AmbientSums sums;
+  for (size_t r = 0; color && r < laser.rowCount; ++r) {
+    const Span span = spanAround(laser.columns[r], width);
+    if (span.first == span.last) continue;
+    addAmbientRow(&laser.pixels[r * kSpanPixels * 3], &color->pixels[r * kSpanPixels * 3],
+                  span.last - span.first, laser.columns[r] - static_cast<int>(span.first), &sums);
+  }
+  const double share = color ? ambientShare(sums) : 0;
+  std::vector<RowColumn> rows(laser.rowCount);
+  std::vector<double> levels(width), spanLevels;
+  for (size_t r = 0; r < laser.rowCount; ++r) {
+    const StripeRow& stripe = laser.stripes[r];
     if (stripe.column < 0) continue;  // a black row: no light, no centre
-    laserLight(laser.getRow(r * pointSkip), color ? color->getRow(r * pointSkip) : nullptr, width,
-               stripe.column, share, &levels);
+    const Span span = spanAround(stripe.column, width);
+    const int column = stripe.column - static_cast<int>(span.first);
+    const size_t count = span.last - span.first;
+    laserLight(&laser.pixels[r * kSpanPixels * 3],
+               color ? &color->pixels[r * kSpanPixels * 3] : nullptr, count, column, share,
+               &spanLevels);
+    // What laserLight wrote: the span's pixels within STRIPE_WINDOW +
+    // STRIPE_FLANK of the column.
+    const size_t c = static_cast<size_t>(column), reach = STRIPE_WINDOW + STRIPE_FLANK;
+    const size_t last = std::min(count, c + reach + 1);
+    for (size_t x = c > reach ? c - reach : 0; x < last; ++x)
+      levels[span.first + x] = spanLevels[x];
     const StripeRow light = findStripeInLevels(levels.data(), width, stripe.column);
-    RowColumn& out = rows[static_cast<size_t>(r)];
+    RowColumn& out = rows[r];
     out.contrast = light.contrast;
     out.dimCentre = light.centre;
     if (stripe.lit) {
@@ -79,55 +197,6 @@ std::vector<RowColumn> frameRows(const Image& laser, const Image* color, int poi
   }
   return rows;
 }
-
-// A frame's picture read whole, as JPEG::load reads it, but keeping the
-// read's outcome (a want of memory is the machine's, not the file's) and
-// with a flag that stops the read.
-class FramePicture : public Image {
- public:
-  bool load(const char* fileName) override {
-    return read(fileName, nullptr) == JPEGOutcome::LOADED;
-  }
-
-  JPEGOutcome read(const char* fileName, const std::atomic<bool>* cancel) {
-    Raster raster;
-    JPEGReadControl control;
-    control.cancel = cancel;
-    const JPEGOutcome outcome = readJPEG(fileName, &raster, control, &log, &fatalError);
-    if (outcome == JPEGOutcome::LOADED) {
-      samples = std::move(raster.samples);
-      width = static_cast<int>(raster.width);
-      height = static_cast<int>(raster.height);
-    }
-    return outcome;
-  }
-
-  std::string log;         // the read's diagnostics
-  std::string fatalError;  // after a fatal or short read: what happened
-
- private:
-  // The rows into one raster of width x height x 3 bytes; a raster there is
-  // no memory for throws, which the decoder takes as a want of memory. The
-  // decoder has refused pictures of more than JPEG::MAX_PIXELS before this.
-  struct Raster : JPEGRowSink {
-    bool start(size_t w, size_t h, const char* fileName, std::string* messages) override {
-      if (w > SIZE_MAX / 3 / h) {
-        logMessage(messages, "readJPEG: %s: can't allocate a raster of %zu x %zu pixels\n",
-                   fileName, w, h);
-        return false;
-      }
-      width = w;
-      height = h;
-      samples.reset(new unsigned char[w * h * 3]);
-      return true;
-    }
-    unsigned char* rowBuffer(size_t y) override { return samples.get() + y * width * 3; }
-    void rowDone(size_t) override {}
-
-    std::unique_ptr<unsigned char[]> samples;
-    size_t width = 0, height = 0;
-  };
-};
 
 // One frame as a worker reads it: its rows, or why it cannot be read.
 struct FrameColumns {
@@ -145,55 +214,59 @@ struct FrameColumns {
 // Reads frame `index` (file number index x FRAME_SKIP): its laser image, and
 // its color image where that is there and of the laser image's size (of the
 // first frame's size too, or the frame fails for its size anyway); else the
-// frame's ambient light stays in. The pictures are freed on return.
+// frame's ambient light stays in. Neither is held whole: the laser image is
+// taken row by row, and of both only the examined rows' spans are kept.
 FrameColumns readFrame(int index, const ScanSettings& settings, const std::atomic<bool>* cancel) {
   FrameColumns frame;
   const int number = index * settings.FRAME_SKIP;
   const std::string name = laserImageName(number);
-  FramePicture laser;
-  const JPEGOutcome laserRead = laser.read(name.c_str(), cancel);
+  JPEGReadControl control;
+  control.cancel = cancel;
+  LaserRows laser(settings.POINT_SKIP);
+  std::string log, fatalError;
+  const JPEGOutcome laserRead = readJPEG(name.c_str(), &laser, control, &log, &fatalError);
   if (laserRead == JPEGOutcome::CANCELLED) {
     frame.cancelled = true;
     return frame;
   }
   if (laserRead == JPEGOutcome::SHORT_OF_RESOURCES) {
     frame.shortOfMemory = true;
-    frame.failure = "laser image " + shownName(name) + " cannot be read: " + laser.fatalError;
+    frame.failure = "laser image " + shownName(name) + " cannot be read: " + fatalError;
     return frame;
   }
   const FileNaming naming = frameNaming(number);
   if (laserRead != JPEGOutcome::LOADED) {
-    const std::string why =
-        lastToolLine(laser.fatalError.empty() ? laser.log : laser.fatalError + "\n", naming);
+    const std::string why = lastToolLine(fatalError.empty() ? log : fatalError + "\n", naming);
     frame.failure = why.empty() ? "laser image " + quotedText(name) + " cannot be read" : why;
     return frame;
   }
-  frame.width = laser.getWidth();
-  frame.height = laser.getHeight();
-  FramePicture color;
-  const JPEGOutcome colorRead = color.read(colorImageName(number).c_str(), cancel);
+  frame.width = static_cast<int>(laser.width);
+  frame.height = static_cast<int>(laser.height);
+  ColorRows color(laser);
+  std::string colorLog, colorFatal;
+  const std::string colorName = colorImageName(number);
+  const JPEGOutcome colorRead =
+      readJPEG(colorName.c_str(), &color, control, &colorLog, &colorFatal);
   if (colorRead == JPEGOutcome::CANCELLED || colorRead == JPEGOutcome::SHORT_OF_RESOURCES) {
     frame.cancelled = colorRead == JPEGOutcome::CANCELLED;
     frame.shortOfMemory = !frame.cancelled;
-    frame.failure =
-        "color image " + shownName(colorImageName(number)) + " cannot be read: " + color.fatalError;
+    frame.failure = "color image " + shownName(colorName) + " cannot be read: " + colorFatal;
     return frame;
   }
-  frame.withColor = colorRead == JPEGOutcome::LOADED && color.getWidth() == frame.width &&
-                    color.getHeight() == frame.height;
+  frame.withColor = colorRead == JPEGOutcome::LOADED && color.sameSize;
   if (colorRead == JPEGOutcome::LOADED && !frame.withColor) {
-    frame.colorWarning =
-        "color image " + quotedText(colorImageName(number)) + " is " +
-        std::to_string(color.getWidth()) + " x " + std::to_string(color.getHeight()) +
-        " pixels, laser image " + quotedText(name) + " " + std::to_string(frame.width) + " x " +
-        std::to_string(frame.height) + "; its frame keeps the scene's ambient light";
-  } else if (colorRead == JPEGOutcome::FATAL) {
-    frame.colorWarning = lastToolLine(color.fatalError + "\n", naming) +
+    frame.colorWarning = "color image " + quotedText(colorName) + " is " +
+                         std::to_string(color.width) + " x " + std::to_string(color.height) +
+                         " pixels, laser image " + quotedText(name) + " " +
+                         std::to_string(frame.width) + " x " + std::to_string(frame.height) +
                          "; its frame keeps the scene's ambient light";
+  } else if (colorRead == JPEGOutcome::FATAL) {
+    frame.colorWarning =
+        lastToolLine(colorFatal + "\n", naming) + "; its frame keeps the scene's ambient light";
   } else if (!frame.withColor) {
-    frame.colorWarning = lastToolLine(color.log, naming);
+    frame.colorWarning = lastToolLine(colorLog, naming);
   }
-  frame.rows = frameRows(laser, frame.withColor ? &color : nullptr, settings.POINT_SKIP);
+  frame.rows = frameRows(laser, frame.withColor ? &color : nullptr);
   return frame;
 }
 

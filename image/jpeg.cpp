@@ -10,6 +10,7 @@
 #include <jerror.h>
 #include <jpegint.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csetjmp>
@@ -81,8 +82,8 @@ struct Decoder {
 // How decode() takes a picture.
 struct Way {
   // A picture CoefficientPixels takes gets its pixels from the coefficients:
-  // the wanted column of each row for a sink that looks at one pixel per
-  // row, every pixel for another.
+  // the wanted column (or span) of each row for a sink that looks at one
+  // pixel (or a span) per row, every pixel for another.
   bool coefficients = false;
   // Rows decoded by the library go through the exact copy of its C inverse
   // DCT (image/block_idct) instead of its own, SIMD where it has it.
@@ -232,15 +233,50 @@ JPEGOutcome startSink(JPEGRowSink* sink, size_t width, size_t height, const char
   }
 }
 
+// For a sink that looks at a span of each wanted row, after its start: the
+// rows are cropped (jpeg_crop_scanline) to the wanted rows' spans together,
+// widened by an MCU on each side, and the first column of the crop returned
+// (0 for whole rows). The library's crop starts on an MCU's edge and gives a
+// full decode's pixels but at its own left and right edges, which the smooth
+// chroma upsampling takes for the picture's; the widening keeps every wanted
+// pixel clear of them. A picture of several scans keeps whole rows: where
+// its scans leave coefficients incomplete, the library smooths each block
+// with its neighbours up to two blocks away, which the crop also cuts off.
+// Called from decode(), whose setjmp catches the decoder's errors.
+size_t cropToSpans(j_decompress_ptr cinfo, const JPEGRowSink& sink) {
+  if (jpeg_has_multiple_scans(cinfo)) return 0;
+  const size_t width = cinfo->output_width;
+  size_t first = width, last = 0;
+  for (size_t y = 0; y < cinfo->output_height; ++y) {
+    if (!sink.wants(y)) continue;
+    size_t from = 0, to = 0;
+    sink.wantedSpan(y, &from, &to);
+    to = std::min(to, width);
+    if (from >= to) continue;
+    first = std::min(first, from);
+    last = std::max(last, to);
+  }
+  if (first >= last) return 0;
+  const size_t margin = static_cast<size_t>(cinfo->max_h_samp_factor) * DCTSIZE;
+  first = first > margin ? first - margin : 0;
+  last = width - last > margin ? last + margin : width;
+  if (first == 0 && last == width) return 0;
+  JDIMENSION offset = static_cast<JDIMENSION>(first);
+  JDIMENSION count = static_cast<JDIMENSION>(last - first);
+  jpeg_crop_scanline(cinfo, &offset, &count);
+  return offset;
+}
+
 // The rest of decode() for a picture read for its pixels, after the header:
 // the coefficients of the whole file, then the pixels the sink looks at (the
-// wanted column of each wanted row, or every pixel of a wanted row for a sink
-// that takes whole rows). The sink's start comes where a row-by-row decode has it, before the
-// data of a file of one scan and after all the scans of one of several, so
-// that it comes at the same place among the decoder's warnings. When the
-// coefficients turn out to be ones the library would not output as they are
-// (a progressive file cut short), *fellBack is set before the sink has heard
-// of the picture, for the caller to decode it again row by row. Called from
+// wanted column or span of each wanted row, or every pixel of a wanted row
+// for a sink that takes whole rows). The sink's start comes where a
+// row-by-row decode has it, before the data of a file of one scan and after
+// all the scans of one of several, so that it comes at the same place among
+// the decoder's warnings. When the coefficients turn out to be ones the
+// library would not output as they are (a progressive file cut short),
+// *fellBack is set before the sink has heard of the picture, for the caller
+// to decode it again row by row. Called from
 // decode(), whose setjmp catches the decoder's errors.
 JPEGOutcome decodePixels(const char* fileName, const JPEGReadControl& control, JPEGRowSink* sink,
                          std::string* log, Decoder* d, bool* fellBack) {
@@ -272,12 +308,21 @@ JPEGOutcome decodePixels(const char* fileName, const JPEGReadControl& control, J
   // The pixels' block rows are allocated as they are first needed.
   const size_t pixelBytes = sink->pixelBytes();
   const bool onePixel = sink->onePixelPerRow();
+  const bool span = !onePixel && sink->pixelSpanPerRow();
   try {
     for (size_t y = 0; y < height; ++y) {
       if (!sink->wants(y)) continue;
       unsigned char* row = sink->rowBuffer(y);
       const size_t x = onePixel ? sink->wantedColumn(y) : 0;
-      if (!onePixel) {
+      if (span) {
+        size_t first = 0, last = 0;
+        sink->wantedSpan(y, &first, &last);
+        for (size_t column = first; column < last && column < width; ++column) {
+          unsigned char* pixel = row + column * pixelBytes;
+          d->pixels.pixel(column, y, pixel);
+          if (pixelBytes == 4) pixel[3] = 0xff;
+        }
+      } else if (!onePixel) {
         d->pixels.row(y, row, pixelBytes);
       } else if (x < width) {
         unsigned char* pixel = row + x * pixelBytes;
@@ -407,6 +452,8 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
     if (!allRows && !smooth) skipRows = false;
   }
 
+  const size_t cropFirst = sink->pixelSpanPerRow() ? cropToSpans(&d->cinfo, *sink) : 0;
+
   // Driven by the decoder's scanline counter alone: a truncated file makes
   // libjpeg warn and fill the missing rows, it does not stop the loop.
   while (d->cinfo.output_scanline < height) {
@@ -422,7 +469,7 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
         continue;
       }
     }
-    JSAMPROW row = sink->rowBuffer(y);
+    JSAMPROW row = sink->rowBuffer(y) + cropFirst * sink->pixelBytes();
     jpeg_read_scanlines(&d->cinfo, &row, 1);
     if (wanted) sink->rowDone(y);
   }

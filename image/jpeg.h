@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -54,6 +55,20 @@ class JPEGRowSink {
   virtual size_t wantedColumn(size_t y) const {
     (void)y;
     return 0;
+  }
+  // Whether the sink looks at a span of pixels of each wanted row only, those
+  // at wantedSpan(y) (a sink that looks at one pixel per row takes
+  // onePixelPerRow instead). The decoder may then compute just those pixels,
+  // exactly as a full decode gives them, and leave the rest of rowBuffer(y)
+  // as it was.
+  virtual bool pixelSpanPerRow() const { return false; }
+  // With pixelSpanPerRow(), after start: columns *first .. *last - 1 of
+  // wanted row y are the ones the sink looks at (none when *first is not
+  // below *last; the span ends at the width).
+  virtual void wantedSpan(size_t y, size_t* first, size_t* last) const {
+    (void)y;
+    *first = 0;
+    *last = SIZE_MAX;
   }
 };
 
