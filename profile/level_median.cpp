@@ -8,8 +8,8 @@ namespace {
 
 constexpr size_t kFlank = LEVEL_FLANK_COUNT;
 static_assert(kFlank == 16, "the sorting networks are for 16 values");
-// Above every level and deviation, and below every deviation.
-constexpr double kHigh = std::numeric_limits<double>::infinity(), kLow = -kHigh;
+// Above every level and deviation.
+constexpr double kHigh = std::numeric_limits<double>::infinity();
 
 // Orders v[a] and v[b] by a minimum and a maximum, with no branch (minsd
 // and maxsd on x86-64 take these forms exactly). Of equal values both take
@@ -48,9 +48,10 @@ void sortBy(const unsigned char (&network)[N][2], double* v) {
   sortBy(network, v, std::make_index_sequence<N>());
 }
 
-// A sequence that falls and then rises (or only does one of them) is
-// bitonic: comparing its halves in place, then their halves, and so on,
-// sorts it (Batcher's bitonic merge, 4 layers of 8 compare-exchanges).
+// A bitonic sequence, one that rises and then falls or falls and then rises
+// (or a rotation of one), is sorted by comparing its halves in place, then
+// their halves, and so on (Batcher's bitonic merge, 4 layers of 8
+// compare-exchanges).
 constexpr unsigned char kVee[32][2] = {
     {0, 8}, {1, 9}, {2, 10}, {3, 11}, {4, 12}, {5, 13},  {6, 14},  {7, 15},   // halves of 16
     {0, 4}, {1, 5}, {2, 6},  {3, 7},  {8, 12}, {9, 13},  {10, 14}, {11, 15},  // of 8
@@ -58,20 +59,51 @@ constexpr unsigned char kVee[32][2] = {
     {0, 1}, {2, 3}, {4, 5},  {6, 7},  {8, 9},  {10, 11}, {12, 13}, {14, 15},  // of 2
 };
 
-// The k-th smallest (from 0) of the 32 values of two sorted runs x and y:
-// of every way to make the k + 1 smallest of i of x's and k + 1 - i of y's,
-// the largest value taken is at least the k-th, and the right way's is it,
-// so it is the least of those largest values.
-double kthOfTwo(const double* x, const double* y, size_t k) {
-  double least = kHigh;
-  const size_t first = k + 1 > kFlank ? k + 1 - kFlank : 0, last = k + 1 < kFlank ? k + 1 : kFlank;
-  for (size_t i = first; i <= last; ++i) {
-    const double a = i > 0 ? x[i - 1] : kLow;
-    const double b = i <= k ? y[k - i] : kLow;
-    const double largest = a < b ? b : a;
-    least = largest < least ? largest : least;
+// Halves against halves down to one value: v[0] becomes the least (or the
+// greatest) of v[0 .. 16) in four layers of independent steps, not a chain
+// of 15.
+constexpr unsigned char kHalves[15][2] = {
+    {0, 8}, {1, 9}, {2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}, {7, 15},  // halves of 16
+    {0, 4}, {1, 5}, {2, 6},  {3, 7},                                       // of 8
+    {0, 2}, {1, 3},                                                        // of 4
+    {0, 1},                                                                // of 2
+};
+
+template <size_t... I>
+double least(double* v, std::index_sequence<I...>) {
+  ((v[kHalves[I][0]] = v[kHalves[I][1]] < v[kHalves[I][0]] ? v[kHalves[I][1]] : v[kHalves[I][0]]),
+   ...);
+  return v[0];
+}
+
+template <size_t... I>
+double greatest(double* v, std::index_sequence<I...>) {
+  ((v[kHalves[I][0]] = v[kHalves[I][1]] > v[kHalves[I][0]] ? v[kHalves[I][1]] : v[kHalves[I][0]]),
+   ...);
+  return v[0];
+}
+
+// The middle two values, the (total - 1) / 2-th and total / 2-th from 0,
+// of two sorted runs x and y of 16 (padded with kHigh beyond their total
+// values). x rising and y falling make a bitonic sequence of 32, and one
+// layer of its merge parts it into the 16 least and the 16 greatest, each
+// bitonic: of 32 values the middle two are the greatest of the first and
+// the least of the second, of fewer both lie in the first, sorted.
+void middleOfTwo(const double* x, const double* y, size_t total, double* lower, double* upper) {
+  double lower16[kFlank], upper16[kFlank];
+  for (size_t i = 0; i < kFlank; ++i) {
+    const double a = x[i], b = y[kFlank - 1 - i];
+    lower16[i] = b < a ? b : a;
+    upper16[i] = b > a ? b : a;
   }
-  return least;
+  if (total == 2 * kFlank) {
+    *lower = greatest(lower16, std::make_index_sequence<15>());
+    *upper = least(upper16, std::make_index_sequence<15>());
+    return;
+  }
+  sortBy(kVee, lower16);
+  *lower = lower16[(total - 1) / 2];
+  *upper = lower16[total / 2];
 }
 
 // One flank's median (0 for none), and its levels' deviations from it
@@ -96,9 +128,8 @@ FlankMedians flankMedians(const double* const levels[2], const size_t count[2]) 
   FlankMedians m;
   double deviations[2][kFlank];
   for (size_t f = 0; f < 2; ++f) m.median[f] = sortedDeviations(levels[f], count[f], deviations[f]);
-  const size_t total = count[0] + count[1];
-  m.deviation = (kthOfTwo(deviations[0], deviations[1], (total - 1) / 2) +
-                 kthOfTwo(deviations[0], deviations[1], total / 2)) /
-                2.0;
+  double lower = 0, upper = 0;
+  middleOfTwo(deviations[0], deviations[1], count[0] + count[1], &lower, &upper);
+  m.deviation = (lower + upper) / 2.0;
   return m;
 }
