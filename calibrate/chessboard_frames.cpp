@@ -212,13 +212,18 @@ void grayPicture(const Image& color, std::vector<unsigned char>* gray) {
   }
 }
 
-// One frame. Where `search`, the color image is decoded and the board
-// searched in it, and the laser image decoded for the stripes where the
+// How a frame's board is looked for: not at all, or in its color image, with
+// OpenCV's quick refusal of a picture without one or (within an arc of the
+// turn where the board was found at both ends) without it.
+enum class Search { NONE, CHECKED, UNCHECKED };
+
+// One frame. Where the board is searched, the color image is decoded and the
+// board searched in it, and the laser image decoded for the stripes where the
 // board is found; elsewhere both images are only read through (a laser image
 // that cannot be read fails the frame either way, and a color image counts
 // as there by the same test).
 FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& board,
-                      bool search) {
+                      Search search) {
   FrameResult result;
   const int number = index * settings.FRAME_SKIP;
   BoardFrame& frame = result.frame;
@@ -227,14 +232,15 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
   color.setLog(&colorLog);
   int colorWidth = 0, colorHeight = 0;
   bool colorRead = false;
-  if (search) {
+  if (search != Search::NONE) {
     colorRead = color.load(colorImageName(number).c_str());
     if (colorRead) {
       colorWidth = color.getWidth();
       colorHeight = color.getHeight();
       std::vector<unsigned char> gray;
       grayPicture(color, &gray);
-      frame.found = findBoardCorners(gray.data(), colorWidth, colorHeight, board, &frame.corners);
+      frame.found = findBoardCorners(gray.data(), colorWidth, colorHeight, board, &frame.corners,
+                                     search == Search::CHECKED);
     }
   } else {
     std::string why;
@@ -270,7 +276,7 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
 }
 
 FrameResult readFrameOrFail(int index, const ScanSettings& settings, const BoardSize& board,
-                            bool search) {
+                            Search search) {
   try {
     return readFrame(index, settings, board, search);
   } catch (const std::bad_alloc&) {
@@ -322,17 +328,20 @@ size_t readInOrder(const std::vector<int>& indices, std::vector<FrameResult>* fr
 // and the last (the key frames), then in the frames between two key frames
 // where either of them shows it; in the others, which lie within an arc of
 // the turn where the board was found in neither end frame, it is taken as
-// not there. Which frames are searched depends on the key frames' results
-// alone, so it is the same at every CPU count, and so is the first failure
-// in frame order (every frame before the first failing key frame is read).
+// not there. Between two key frames that both show it the search goes
+// without OpenCV's quick refusal, which costs most of a search that finds
+// the board and changes nothing where it does. Which frames are searched,
+// and how, depends on the key frames' results alone, so it is the same at
+// every CPU count, and so is the first failure in frame order (every frame
+// before the first failing key frame is read).
 std::vector<FrameResult> readFrames(int count, int step, const ScanSettings& settings,
                                     const BoardSize& board) {
   std::vector<FrameResult> frames(static_cast<size_t>(count));
   const auto isKey = [&](int i) { return i % step == 0 || i == count - 1; };
   std::vector<int> keys, between;
   for (int i = 0; i < count; ++i) (isKey(i) ? keys : between).push_back(i);
-  const size_t firstFailure =
-      readInOrder(keys, &frames, [&](int i) { return readFrameOrFail(i, settings, board, true); });
+  const size_t firstFailure = readInOrder(
+      keys, &frames, [&](int i) { return readFrameOrFail(i, settings, board, Search::CHECKED); });
   std::vector<int> rest;
   for (int i : between) {
     if (static_cast<size_t>(i) < firstFailure) rest.push_back(i);
@@ -340,7 +349,11 @@ std::vector<FrameResult> readFrames(int count, int step, const ScanSettings& set
   const auto shows = [&](int i) { return frames[static_cast<size_t>(i)].frame.found; };
   readInOrder(rest, &frames, [&](int i) {
     const int before = i / step * step, after = std::min(before + step, count - 1);
-    return readFrameOrFail(i, settings, board, shows(before) || shows(after));
+    const int ends = (shows(before) ? 1 : 0) + (shows(after) ? 1 : 0);
+    const Search search = ends == 2   ? Search::UNCHECKED
+                          : ends == 1 ? Search::CHECKED
+                                      : Search::NONE;
+    return readFrameOrFail(i, settings, board, search);
   });
   return frames;
 }
@@ -350,13 +363,13 @@ std::vector<FrameResult> readFrames(int count, int step, const ScanSettings& set
 bool boardEndsDiffer(const BoardSize& board) { return (board.columns + board.rows) % 2 == 1; }
 
 bool findBoardCorners(const unsigned char* gray, int width, int height, const BoardSize& board,
-                      std::vector<BoardPixel>* corners) {
+                      std::vector<BoardPixel>* corners, bool quickRefusal) {
   corners->clear();
   // OpenCV's Mat header over the caller's bytes: it only reads them.
   const cv::Mat picture(height, width, CV_8UC1, const_cast<unsigned char*>(gray));
   const cv::Size pattern(board.columns, board.rows);
-  const int flags =
-      cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE | cv::CALIB_CB_FAST_CHECK;
+  const int flags = cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE |
+                    (quickRefusal ? cv::CALIB_CB_FAST_CHECK : 0);
   std::vector<cv::Point2f> points;
   if (width > BOARD_DETECT_WIDTH) {
     cv::Mat half;

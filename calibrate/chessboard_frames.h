@@ -53,12 +53,13 @@ struct BoardScan {
 };
 
 // The board is searched first in every searchStep-th frame (and the last),
-// then only in the frames next to one where it was found: a board facing
-// away from the camera for most of the turn is not searched for there in
-// every frame. The step is the frames of BOARD_KEY_TURN_DEG of the turn
+// then only in the frames next to one where it was found (without OpenCV's
+// quick refusal between two that both show it, see findBoardCorners): a
+// board facing away from the camera for most of the turn is not searched
+// for there in every frame. The step is the frames of BOARD_KEY_TURN_DEG of the turn
 // (at least 1): a board shown over an arc that short and found in neither
 // of its ends is taken as not there.
-constexpr int BOARD_KEY_TURN_DEG = 8;
+constexpr int BOARD_KEY_TURN_DEG = 15;
 int boardSearchStep(int frames);
 
 // Reads every frame of the scan in the working directory (the program's
@@ -70,6 +71,10 @@ int boardSearchStep(int frames);
 bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardScan* scan,
                    std::string* error, int searchStep = 0);
 
+// The gray level of an RGB pixel for the search: its luma 0.299 r + 0.587 g
+// + 0.114 b in doubles, plus a half, cut to a whole number.
+unsigned char boardGrayLevel(const unsigned char* rgb);
+
 // The corners of one gray picture (row by row, `width` bytes a row), found on
 // a picture of half the size where the picture is wider than
 // BOARD_DETECT_WIDTH pixels (at full size a board seen obliquely is found in
@@ -79,16 +84,17 @@ bool readBoardScan(const ScanSettings& settings, const BoardSize& board, BoardSc
 // in a window reaching CORNER_WINDOW_SHARE of that spacing (at most
 // CORNER_WINDOW_MAX pixels) on each side, then numbered: the first row to
 // the first column turning clockwise in the picture (the board's printed
-// side), the first square dark. False where no board is found.
+// side), the first square dark. False where no board is found. With
+// quickRefusal OpenCV first refuses a picture that shows nothing like a
+// chessboard (CALIB_CB_FAST_CHECK); without it, a picture that passes that
+// check gives the same corners, sooner (the check costs most of a search
+// that finds the board).
 constexpr int BOARD_DETECT_WIDTH = 800;
-// The gray level of an RGB pixel for the search: its luma 0.299 r + 0.587 g
-// + 0.114 b in doubles, plus a half, cut to a whole number.
-unsigned char boardGrayLevel(const unsigned char* rgb);
 constexpr double CORNER_BLUR_PIXELS = 1.5;
 constexpr double CORNER_BLUR_SHARE = 0.1;
 constexpr double CORNER_WINDOW_SHARE = 0.5;
 constexpr int CORNER_WINDOW_MAX = 20;
 bool findBoardCorners(const unsigned char* gray, int width, int height, const BoardSize& board,
-                      std::vector<BoardPixel>* corners);
+                      std::vector<BoardPixel>* corners, bool quickRefusal = true);
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_CHESSBOARD_FRAMES_H_

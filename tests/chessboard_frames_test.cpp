@@ -92,7 +92,7 @@ TEST_F(BoardScanReading, KeyFramesGiveTheFramesOfAFullSearch) {
   for (const BoardFrame& frame : every.frames) found += frame.found ? 1 : 0;
   EXPECT_GT(found, 20u);
   EXPECT_LT(found, 80u);
-  for (int step : {0, 2, 3, 5}) {
+  for (int step : {0, 2, 3, 8}) {
     BoardScan keyed;
     ASSERT_TRUE(read(step, &keyed, &error)) << error;
     EXPECT_EQ(keyed.width, every.width);
@@ -106,7 +106,7 @@ TEST_F(BoardScanReading, UnreadableLaserImageRefusedWhereNoBoardIs) {
   std::string error;
   ASSERT_TRUE(read(1, &scan, &error)) << error;
   // A frame half a turn from the first, where the board faces away, and not
-  // a key frame at step 2: its laser image is not decoded for a board.
+  // a key frame: its laser image is not decoded for a board.
   ASSERT_FALSE(scan.frames[61].found);
   const std::string name = dir->file("00000061.jpg");
   const std::string kept = readText(name);
