@@ -40,8 +40,10 @@ std::string groupsRefusal(const ScanSamples& scan, const ScanSettings& settings,
          " of HORIZ_AVG = " + std::to_string(settings.HORIZ_AVG) + "; a mesh needs at least 3";
 }
 
+// *closing is set once the grid's surface is handed to the closing, for a
+// failure thrown on the way to be told by where it happened.
 bool meshOfSamples(const ScanSamples& scan, const ScanSettings& settings, TriangleMesh* mesh,
-                   MeshReport* report, std::string* error) {
+                   MeshReport* report, std::string* error, bool* closing) {
   *report = MeshReport{};
   for (const RowSample& s : scan.samples) report->litSamples += s.lit;
   if (report->litSamples == 0) {
@@ -100,6 +102,7 @@ bool meshOfSamples(const ScanSamples& scan, const ScanSettings& settings, Triang
     *error = "no surface: no neighbouring rows and frames saw the laser together";
     return false;
   }
+  *closing = true;
   if (!closeSurface(input, mesh, &report->closing, error)) return false;
   mesh->base = -static_cast<double>(lowest);
 
@@ -113,12 +116,14 @@ bool meshFromSamples(const ScanSamples& scan, const ScanSettings& settings, Tria
   // Whatever the settings and the samples, nothing thrown on the way (CGAL's
   // assertions and preconditions among it) ends the tool: the scan is
   // refused with the reason.
+  bool closing = false;
   try {
-    return meshOfSamples(scan, settings, mesh, report, error);
+    return meshOfSamples(scan, settings, mesh, report, error, &closing);
   } catch (const std::bad_alloc&) {
     *error = "not enough memory for the mesh of " + std::to_string(scan.frames) + " frames";
   } catch (const std::exception& failure) {
-    *error = "cannot close the mesh: " + failureText(failure.what());
+    *error = std::string(closing ? "cannot close the mesh: " : "cannot make the mesh: ") +
+             failureText(failure.what());
   }
   *mesh = TriangleMesh{};
   return false;

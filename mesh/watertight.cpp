@@ -16,6 +16,7 @@
 #include "mesh/closing_mesh.h"
 #include "mesh/local_crossings.h"
 #include "mesh/mesh_workers.h"
+#include "mesh/surface_triangle.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -35,17 +36,33 @@ constexpr int MAX_REPAIR_ROUNDS = 8;
 // One halfedge of every border cycle.
 std::vector<Halfedge> borderCycles(const Mesh& mesh) {
   std::vector<Halfedge> cycles;
-  std::set<Halfedge> seen;
+  std::vector<char> seen(mesh.num_halfedges(), 0);  // by halfedge index
   for (Halfedge h : mesh.halfedges()) {
-    if (!mesh.is_border(h) || seen.count(h)) continue;
+    if (!mesh.is_border(h) || seen[h]) continue;
     cycles.push_back(h);
     Halfedge walk = h;
     do {
-      seen.insert(walk);
+      seen[walk] = 1;
       walk = mesh.next(walk);
     } while (walk != h);
   }
   return cycles;
+}
+
+// Whether the faces of a closed mesh point out of the solid: CGAL's
+// is_outward_oriented (the highest vertex, the first of them in vertex
+// order, and its edge of least slope) without its precondition, a walk over
+// the whole halfedge structure to check that it is sound, which the
+// library's own operations that made the mesh keep it.
+bool outwardOriented(const Mesh& mesh) {
+  if (mesh.faces().empty()) return true;
+  Vertex highest = *mesh.vertices().begin();
+  for (Vertex v : mesh.vertices()) {
+    if (mesh.is_isolated(v)) continue;
+    if (mesh.point(highest).z() < mesh.point(v).z()) highest = v;
+  }
+  if (mesh.is_isolated(highest)) return true;
+  return PMP::internal::is_outward_oriented(highest, mesh, CGAL::parameters::default_values());
 }
 
 // Removes the faces and what is left unused of their edges and vertices.
@@ -118,7 +135,7 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
     handles.push_back(handle);
   }
   for (const auto& t : input.triangles) {
-    if (mesh.add_face(handles[t[0]], handles[t[1]], handles[t[2]]) == Mesh::null_face()) {
+    if (addTriangle(handles[t[0]], handles[t[1]], handles[t[2]], &mesh) == Mesh::null_face()) {
       ++report->droppedFaces;  // would make an edge or vertex non-manifold
     }
   }
@@ -158,7 +175,7 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
     *error = "the surface could not be closed without self-intersections";
     return false;
   }
-  if (!PMP::is_outward_oriented(mesh)) PMP::reverse_face_orientations(mesh);
+  if (!outwardOriented(mesh)) PMP::reverse_face_orientations(mesh);
 
   // CGAL's vertex normals, as compute_vertex_normals gives them, each face's
   // and then each vertex's on the workers.
