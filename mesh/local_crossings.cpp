@@ -109,6 +109,52 @@ class Heights {
   std::vector<std::pair<double, double>> merged;
 };
 
+// CGAL's self_intersections over `range` less its degenerate faces' pairs
+// with themselves: the same boxes enumerated in the same order, but each
+// pair of meeting boxes tested on the workers, in pair order.
+std::vector<FacePair> rangeCrossings(const std::vector<Face>& range, const ClosingMesh& mesh) {
+  using RangeBox =
+      CGAL::Box_intersection_d::Box_with_info_d<double, 3, Face,
+                                                CGAL::Box_intersection_d::ID_FROM_BOX_ADDRESS>;
+  std::vector<RangeBox> boxes;
+  boxes.reserve(range.size());
+  for (Face f : range) {
+    const auto h = mesh.halfedge(f);
+    const ClosingPoint& p = mesh.point(mesh.target(h));
+    const ClosingPoint& q = mesh.point(mesh.target(mesh.next(h)));
+    const ClosingPoint& r = mesh.point(mesh.target(mesh.prev(h)));
+    if (!CGAL::collinear(p, q, r)) boxes.emplace_back(p.bbox() + q.bbox() + r.bbox(), f);
+  }
+  std::vector<const RangeBox*> pointers;
+  pointers.reserve(boxes.size());
+  for (const RangeBox& box : boxes) pointers.push_back(&box);
+  std::vector<FacePair> candidates;
+  const std::ptrdiff_t cutoff = 2000;  // self_intersections' own
+  CGAL::box_self_intersection_d<CGAL::Sequential_tag>(
+      pointers.begin(), pointers.end(),
+      [&](const RangeBox* a, const RangeBox* b) { candidates.emplace_back(a->info(), b->info()); },
+      cutoff);
+
+  std::vector<char> crossing(candidates.size(), 0);
+  forEachChunk(candidates.size(), 64, [&](size_t begin, size_t end) {
+    const ClosingKernel kernel;
+    const auto segment = kernel.construct_segment_3_object();
+    const auto triangle = kernel.construct_triangle_3_object();
+    const auto meets = kernel.do_intersect_3_object();
+    const auto points = get(CGAL::vertex_point, mesh);
+    for (size_t i = begin; i < end; ++i) {
+      crossing[i] = PMP::internal::do_faces_intersect<ClosingKernel>(
+          mesh.halfedge(candidates[i].first), mesh.halfedge(candidates[i].second), mesh, points,
+          segment, triangle, meets);
+    }
+  });
+  std::vector<FacePair> found;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (crossing[i]) found.push_back(candidates[i]);
+  }
+  return found;
+}
+
 }  // namespace
 
 std::vector<FacePair> localCrossings(const std::vector<Face>& added, const ClosingMesh& mesh) {
@@ -148,10 +194,7 @@ std::vector<FacePair> localCrossings(const std::vector<Face>& added, const Closi
   range.erase(std::unique(range.begin(), range.end()), range.end());
 
   // CGAL's test over them, less the degenerate faces already reported.
-  std::vector<FacePair> found;
-  PMP::self_intersections(range, mesh, std::back_inserter(found));
-  for (const FacePair& pair : found) {
-    if (pair.first != pair.second) crossing.push_back(pair);
-  }
+  const std::vector<FacePair> found = rangeCrossings(range, mesh);
+  crossing.insert(crossing.end(), found.begin(), found.end());
   return crossing;
 }
