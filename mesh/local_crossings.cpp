@@ -31,26 +31,36 @@ bool isDegenerate(Face f, const ClosingMesh& mesh) {
 
 // The faces around every vertex whose position another vertex has too:
 // faces that touch there without sharing the vertex count as crossing.
+// (The caller sorts the faces, so their order here is of no account.)
 std::vector<Face> facesAtSharedPositions(const ClosingMesh& mesh) {
-  std::vector<Vertex> order;
+  // Each position with its vertex, sorted in one array rather than through
+  // the mesh's points.
+  struct Placed {
+    double x, y, z;
+    Vertex v;
+    bool operator<(const Placed& o) const {
+      if (x != o.x) return x < o.x;
+      if (y != o.y) return y < o.y;
+      if (z != o.z) return z < o.z;
+      return v < o.v;
+    }
+    bool samePlace(const Placed& o) const { return x == o.x && y == o.y && z == o.z; }
+  };
+  std::vector<Placed> order;
   order.reserve(mesh.number_of_vertices());
   for (Vertex v : mesh.vertices()) {
-    if (!mesh.is_isolated(v)) order.push_back(v);
+    if (mesh.is_isolated(v)) continue;
+    const ClosingPoint& p = mesh.point(v);
+    order.push_back({p.x(), p.y(), p.z(), v});
   }
-  std::sort(order.begin(), order.end(), [&](Vertex a, Vertex b) {
-    const ClosingPoint &p = mesh.point(a), &q = mesh.point(b);
-    if (p.x() != q.x()) return p.x() < q.x();
-    if (p.y() != q.y()) return p.y() < q.y();
-    if (p.z() != q.z()) return p.z() < q.z();
-    return a < b;
-  });
+  std::sort(order.begin(), order.end());
   std::vector<Face> faces;
   for (size_t i = 0; i < order.size();) {
     size_t end = i + 1;
-    while (end < order.size() && mesh.point(order[end]) == mesh.point(order[i])) ++end;
+    while (end < order.size() && order[end].samePlace(order[i])) ++end;
     if (end - i > 1) {
       for (size_t j = i; j < end; ++j) {
-        for (Face f : CGAL::faces_around_target(mesh.halfedge(order[j]), mesh)) {
+        for (Face f : CGAL::faces_around_target(mesh.halfedge(order[j].v), mesh)) {
           if (f != ClosingMesh::null_face()) faces.push_back(f);
         }
       }
