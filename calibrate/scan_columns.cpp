@@ -71,6 +71,22 @@ Span spanAround(int column, size_t width) {
   return span;
 }
 
+// A decoded row's bytes, starting 4 bytes past a 64-byte boundary:
+// libjpeg-turbo's x86 colour conversion writes a row that starts on a 16- or
+// 32-byte boundary with non-temporal stores, which bypass the cache, and the
+// row is read again at once.
+class RowBytes {
+ public:
+  void assign(size_t bytes) { storage.assign(bytes + 64, 0); }
+  unsigned char* data() {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(storage.data());
+    return storage.data() + (68 - address % 64) % 64;
+  }
+
+ private:
+  std::vector<unsigned char> storage;
+};
+
 // The laser image, row by row: each examined row's column and stripe as the
 // program finds them (laserColumn, then findStripe, on the decoder's rows as
 // its frame path takes them), and the pixels of the row's span around its
@@ -82,7 +98,7 @@ class LaserRows : public JPEGRowSink {
     width = w;
     height = h;
     rowCount = h / step;
-    row.assign(w * LASER_PIXEL_BYTES, 0);
+    row.assign(w * LASER_PIXEL_BYTES);
     columns.assign(rowCount, -1);
     stripes.assign(rowCount, StripeRow{});
     pixels.assign(rowCount * kSpanPixels * 3, 0);
@@ -99,7 +115,7 @@ class LaserRows : public JPEGRowSink {
     const Span span = spanAround(column, width);
     unsigned char* out = &pixels[r * kSpanPixels * 3];
     for (size_t x = span.first; x < span.last; ++x) {
-      std::memcpy(out + 3 * (x - span.first), &row[x * LASER_PIXEL_BYTES], 3);
+      std::memcpy(out + 3 * (x - span.first), row.data() + x * LASER_PIXEL_BYTES, 3);
     }
   }
 
@@ -110,7 +126,7 @@ class LaserRows : public JPEGRowSink {
   std::vector<unsigned char> pixels;
 
  private:
-  std::vector<unsigned char> row;
+  RowBytes row;
 };
 
 // The color image, of the examined rows with a laser column only the pixels
@@ -123,7 +139,7 @@ class ColorRows : public JPEGRowSink {
     width = w;
     height = h;
     sameSize = w == laser.width && h == laser.height;
-    row.assign(w * 3, 0);
+    row.assign(w * 3);
     pixels.assign(sameSize ? laser.pixels.size() : 0, 0);
     return true;
   }
@@ -135,7 +151,8 @@ class ColorRows : public JPEGRowSink {
     const size_t r = y / laser.step;
     const Span span = spanAround(laser.columns[r], width);
     if (span.first < span.last) {
-      std::memcpy(&pixels[r * kSpanPixels * 3], &row[3 * span.first], 3 * (span.last - span.first));
+      std::memcpy(&pixels[r * kSpanPixels * 3], row.data() + 3 * span.first,
+                  3 * (span.last - span.first));
     }
   }
   bool pixelSpanPerRow() const override { return true; }
@@ -151,7 +168,7 @@ class ColorRows : public JPEGRowSink {
 
  private:
   const LaserRows& laser;
-  std::vector<unsigned char> row;
+  RowBytes row;
 };
 
 // One frame's rows: the program's lit test and column on each examined row,
