@@ -11,11 +11,18 @@ static_assert(kFlank == 16, "the sorting networks are for 16 values");
 // Above every level and deviation.
 constexpr double kHigh = std::numeric_limits<double>::infinity();
 
-// Orders v[a] and v[b] by a minimum and a maximum, with no branch (minsd
-// and maxsd on x86-64 take these forms exactly). Of equal values both take
-// v[a]'s: the same number, and of the two zeros the first one's sign.
-inline void exchange(double* v, size_t a, size_t b) {
-  const double x = v[a], y = v[b];
+// The two flanks side by side, flank f's value in lane f: each step of the
+// sorting is the same for both, done for both at once (minpd and maxpd on
+// x86-64, two scalar steps where the target has no such vectors).
+typedef double Lanes __attribute__((vector_size(2 * sizeof(double))));
+
+// Orders v[a] and v[b] (in each lane) by a minimum and a maximum, with no
+// branch (minsd and maxsd, minpd and maxpd on x86-64 take these forms
+// exactly). Of equal values both take v[a]'s: the same number, and of the
+// two zeros the first one's sign.
+template <typename Value>
+inline void exchange(Value* v, size_t a, size_t b) {
+  const Value x = v[a], y = v[b];
   v[a] = y < x ? y : x;
   v[b] = y > x ? y : x;
 }
@@ -38,13 +45,13 @@ constexpr unsigned char kNetwork[60][2] = {
 
 // Sorts v[0 .. 16) ascending by a network, each exchange written out with
 // its places fixed, so that the values can stay in registers.
-template <size_t N, size_t... I>
-void sortBy(const unsigned char (&network)[N][2], double* v, std::index_sequence<I...>) {
+template <typename Value, size_t N, size_t... I>
+void sortBy(const unsigned char (&network)[N][2], Value* v, std::index_sequence<I...>) {
   (exchange(v, network[I][0], network[I][1]), ...);
 }
 
-template <size_t N>
-void sortBy(const unsigned char (&network)[N][2], double* v) {
+template <typename Value, size_t N>
+void sortBy(const unsigned char (&network)[N][2], Value* v) {
   sortBy(network, v, std::make_index_sequence<N>());
 }
 
@@ -84,15 +91,16 @@ double greatest(double* v, std::index_sequence<I...>) {
 }
 
 // The middle two values, the (total - 1) / 2-th and total / 2-th from 0,
-// of two sorted runs x and y of 16 (padded with kHigh beyond their total
-// values). x rising and y falling make a bitonic sequence of 32, and one
-// layer of its merge parts it into the 16 least and the 16 greatest, each
-// bitonic: of 32 values the middle two are the greatest of the first and
-// the least of the second, of fewer both lie in the first, sorted.
-void middleOfTwo(const double* x, const double* y, size_t total, double* lower, double* upper) {
+// of two sorted runs of 16 (lanes 0 and 1 of runs, padded with kHigh
+// beyond their total values). One rising and the other falling make a
+// bitonic sequence of 32, and one layer of its merge parts it into the 16
+// least and the 16 greatest, each bitonic: of 32 values the middle two are
+// the greatest of the first and the least of the second, of fewer both lie
+// in the first, sorted.
+void middleOfTwo(const Lanes* runs, size_t total, double* lower, double* upper) {
   double lower16[kFlank], upper16[kFlank];
   for (size_t i = 0; i < kFlank; ++i) {
-    const double a = x[i], b = y[kFlank - 1 - i];
+    const double a = runs[i][0], b = runs[kFlank - 1 - i][1];
     lower16[i] = b < a ? b : a;
     upper16[i] = b > a ? b : a;
   }
@@ -106,30 +114,30 @@ void middleOfTwo(const double* x, const double* y, size_t total, double* lower, 
   *upper = lower16[total / 2];
 }
 
-// One flank's median (0 for none), and its levels' deviations from it
-// sorted into deviations[] (padded with kHigh): those of its sorted levels
-// fall up to the median and rise after it.
-double sortedDeviations(const double* levels, size_t count, double* deviations) {
-  double v[kFlank];
-  for (size_t i = 0; i < kFlank; ++i) v[i] = i < count ? levels[i] : kHigh;
-  sortBy(kNetwork, v);
-  const double median = count > 0 ? (v[(count - 1) / 2] + v[count / 2]) / 2.0 : 0;
-  for (size_t i = 0; i < kFlank; ++i) {
-    const double d = std::fabs(v[i] - median);
-    deviations[i] = i < count ? d : kHigh;
-  }
-  sortBy(kVee, deviations);
-  return median;
-}
-
 }  // namespace
 
 FlankMedians flankMedians(const double* const levels[2], const size_t count[2]) {
+  Lanes v[kFlank];
+  for (size_t i = 0; i < kFlank; ++i) {
+    for (size_t f = 0; f < 2; ++f) v[i][f] = i < count[f] ? levels[f][i] : kHigh;
+  }
+  sortBy(kNetwork, v);
   FlankMedians m;
-  double deviations[2][kFlank];
-  for (size_t f = 0; f < 2; ++f) m.median[f] = sortedDeviations(levels[f], count[f], deviations[f]);
+  for (size_t f = 0; f < 2; ++f) {
+    if (count[f] > 0) m.median[f] = (v[(count[f] - 1) / 2][f] + v[count[f] / 2][f]) / 2.0;
+  }
+  // The deviations of a flank's sorted levels fall up to its median and
+  // rise after it.
+  Lanes deviations[kFlank];
+  for (size_t i = 0; i < kFlank; ++i) {
+    for (size_t f = 0; f < 2; ++f) {
+      const double d = std::fabs(v[i][f] - m.median[f]);
+      deviations[i][f] = i < count[f] ? d : kHigh;
+    }
+  }
+  sortBy(kVee, deviations);
   double lower = 0, upper = 0;
-  middleOfTwo(deviations[0], deviations[1], count[0] + count[1], &lower, &upper);
+  middleOfTwo(deviations, count[0] + count[1], &lower, &upper);
   m.deviation = (lower + upper) / 2.0;
   return m;
 }
