@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "mesh/mesh_workers.h"
@@ -53,7 +54,7 @@ std::vector<Face> facesAtSharedPositions(const ClosingMesh& mesh) {
     const ClosingPoint& p = mesh.point(v);
     order.push_back({p.x(), p.y(), p.z(), v});
   }
-  std::sort(order.begin(), order.end());
+  sortOnWorkers(&order, [](const Placed& a, const Placed& b) { return a < b; });
   std::vector<Face> faces;
   for (size_t i = 0; i < order.size();) {
     size_t end = i + 1;
@@ -70,27 +71,36 @@ std::vector<Face> facesAtSharedPositions(const ClosingMesh& mesh) {
   return faces;
 }
 
-// Each face's box and whether it is degenerate, by face index (nothing for
-// removed faces), on the workers.
-struct FaceBoxes {
-  std::vector<CGAL::Bbox_3> boxes;
+// Each face's box and whether it is degenerate, by face index (an empty
+// box for removed faces), on the workers. The boxes are held as plain
+// doubles, so that the workers write them into fresh memory, not over a
+// serial fill of the whole array first.
+class FaceBoxes {
+ public:
+  explicit FaceBoxes(const ClosingMesh& mesh)
+      : extents(new Extent[mesh.num_faces()]), degenerate(mesh.num_faces(), 0) {
+    forEachChunk(mesh.num_faces(), 4096, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const Face f(static_cast<ClosingMesh::size_type>(i));
+        const CGAL::Bbox_3 box = mesh.is_removed(f) ? CGAL::Bbox_3() : faceBox(f, mesh);
+        extents[i] = {{box.xmin(), box.ymin(), box.zmin(), box.xmax(), box.ymax(), box.zmax()}};
+        if (!mesh.is_removed(f)) degenerate[i] = isDegenerate(f, mesh);
+      }
+    });
+  }
+  CGAL::Bbox_3 box(Face f) const {
+    const Extent& e = extents[f];
+    return CGAL::Bbox_3(e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5]);
+  }
+  bool degenerateAt(Face f) const { return degenerate[f]; }
+
+ private:
+  struct Extent {
+    double v[6];  // the lows, then the highs, in x, y, z
+  };
+  std::unique_ptr<Extent[]> extents;
   std::vector<char> degenerate;
 };
-
-FaceBoxes faceBoxes(const ClosingMesh& mesh) {
-  FaceBoxes faces;
-  faces.boxes.assign(mesh.num_faces(), CGAL::Bbox_3());
-  faces.degenerate.assign(mesh.num_faces(), 0);
-  forEachChunk(mesh.num_faces(), 4096, [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) {
-      const Face f(static_cast<ClosingMesh::size_type>(i));
-      if (mesh.is_removed(f)) continue;
-      faces.boxes[i] = faceBox(f, mesh);
-      faces.degenerate[i] = isDegenerate(f, mesh);
-    }
-  });
-  return faces;
-}
 
 // The heights the suspects' boxes cover, as disjoint closed intervals in
 // increasing order: a face whose box meets no suspect's in height meets
@@ -169,10 +179,10 @@ std::vector<FacePair> rangeCrossings(const std::vector<Face>& range, const Closi
 
 std::vector<FacePair> localCrossings(const std::vector<Face>& added, const ClosingMesh& mesh) {
   std::vector<FacePair> crossing;
-  const FaceBoxes faces = faceBoxes(mesh);
+  const FaceBoxes faces(mesh);
   // Every degenerate face, as the whole mesh's test reports it.
   for (Face f : mesh.faces()) {
-    if (faces.degenerate[f]) crossing.emplace_back(f, f);
+    if (faces.degenerateAt(f)) crossing.emplace_back(f, f);
   }
   std::vector<Face> suspects = facesAtSharedPositions(mesh);
   for (Face f : added) {
@@ -188,12 +198,13 @@ std::vector<FacePair> localCrossings(const std::vector<Face>& added, const Closi
   suspectBoxes.reserve(suspects.size());
   spans.reserve(suspects.size());
   for (Face f : suspects) {
-    suspectBoxes.emplace_back(faces.boxes[f], f);
-    spans.emplace_back(faces.boxes[f].zmin(), faces.boxes[f].zmax());
+    const CGAL::Bbox_3 box = faces.box(f);
+    suspectBoxes.emplace_back(box, f);
+    spans.emplace_back(box.zmin(), box.zmax());
   }
   const Heights heights(std::move(spans));
   for (Face f : mesh.faces()) {
-    const CGAL::Bbox_3& box = faces.boxes[f];
+    const CGAL::Bbox_3 box = faces.box(f);
     if (heights.meets(box.zmin(), box.zmax())) allBoxes.emplace_back(box, f);
   }
   std::vector<Face> range = suspects;
