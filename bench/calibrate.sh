@@ -25,7 +25,9 @@
 # scans and its 200-frame chessboard scans (the 9 x 6 board, its pinhole
 # camera), each at 640 x 480 and 1280 x 960, each tool on 1, 4 and all CPUs
 # (taskset), interleaved REPEAT times (default 5); prints each one's median
-# and their ratio.
+# and their ratio. BEFORE may name another quorvellintax-calibrate (an older
+# build's), timed in the same rounds, with its own ratio; KINDS=chessboard
+# (or box) times those scans only.
 #
 # BUILD names the build tree (default build).
 set -euo pipefail
@@ -48,6 +50,9 @@ if [ "${1:-}" = speed ]; then
 box 1280x960
 chessboard 640x480
 chessboard 1280x960"
+  [ -n "${KINDS:-}" ] && scans=$(grep -E "^(${KINDS// /|}) " <<< "$scans")
+  tools="calibrate quorvellintax"
+  [ -n "${BEFORE:-}" ] && tools="calibrate before quorvellintax"
   while read -r kind size; do
     if [ "$kind" = box ]; then
       "$bin/aids/synth/quorvellintax-synth" --object box --frames 200 --size "$size" \
@@ -64,16 +69,18 @@ chessboard 1280x960"
   : > "$times"
   # One tool on one scan on one set of CPUs, its time appended to $times.
   timed() {
-    local kind=$1 size=$2 set=$3 tool=$4 dir="$work/$1-$2" began
+    local kind=$1 size=$2 set=$3 tool=$4 dir="$work/$1-$2" began calibrate
+    calibrate=$bin/calibrate/quorvellintax-calibrate
+    [ "$tool" = before ] && calibrate=$BEFORE
     began=$(date +%s.%N)
     if [ "$tool" = quorvellintax ]; then
       (cd "$dir" && taskset -c "$set" "$bin/app/quorvellintax" > /dev/null 2> "$work/err") ||
         { tail -n 1 "$work/err" >&2; exit 1; }
     elif [ "$kind" = box ]; then
-      (cd "$dir" && taskset -c "$set" "$bin/calibrate/quorvellintax-calibrate" --box "$box" \
+      (cd "$dir" && taskset -c "$set" "$calibrate" --box "$box" \
         > /dev/null 2> "$work/err") || { tail -n 1 "$work/err" >&2; exit 1; }
     else
-      (cd "$dir" && taskset -c "$set" "$bin/calibrate/quorvellintax-calibrate" --chessboard 9x6 \
+      (cd "$dir" && taskset -c "$set" "$calibrate" --chessboard 9x6 \
         --square 0.0117 -o "$work/fitted.yml" > /dev/null 2> "$work/err") ||
         { tail -n 1 "$work/err" >&2; exit 1; }
     fi
@@ -82,18 +89,30 @@ chessboard 1280x960"
   for _ in $(seq 1 "$repeat"); do
     while read -r kind size; do
       for set in $sets; do
-        for tool in calibrate quorvellintax; do timed "$kind" "$size" "$set" "$tool"; done
+        for tool in $tools; do timed "$kind" "$size" "$set" "$tool"; done
       done
     done <<< "$scans"
   done
-  printf '%-22s %-5s %14s %14s %8s\n' scan CPUs calibrate quorvellintax ratio
+  if [ -n "${BEFORE:-}" ]; then
+    printf '%-22s %-5s %14s %14s %14s %8s %8s\n' scan CPUs before calibrate quorvellintax \
+      before ratio
+  else
+    printf '%-22s %-5s %14s %14s %8s\n' scan CPUs calibrate quorvellintax ratio
+  fi
   while read -r kind size; do
     for set in $sets; do
       c=$(median_of "$kind-$size" "$set" calibrate)
       q=$(median_of "$kind-$size" "$set" quorvellintax)
       n=$(cpus_of "$set")
-      awk -v scan="$kind $size" -v n="$n" -v c="$c" -v q="$q" \
-        'BEGIN { printf "%-22s %-5s %12.3f s %12.3f s %8.2f\n", scan, n, c, q, c / q }'
+      if [ -n "${BEFORE:-}" ]; then
+        b=$(median_of "$kind-$size" "$set" before)
+        awk -v scan="$kind $size" -v n="$n" -v b="$b" -v c="$c" -v q="$q" \
+          'BEGIN { printf "%-22s %-5s %12.3f s %12.3f s %12.3f s %8.2f %8.2f\n", scan, n, b, c, q,
+                   b / q, c / q }'
+      else
+        awk -v scan="$kind $size" -v n="$n" -v c="$c" -v q="$q" \
+          'BEGIN { printf "%-22s %-5s %12.3f s %12.3f s %8.2f\n", scan, n, c, q, c / q }'
+      fi
     done
   done <<< "$scans"
   exit 0
