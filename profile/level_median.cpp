@@ -66,48 +66,52 @@ constexpr unsigned char kVee[32][2] = {
     {0, 1}, {2, 3}, {4, 5},  {6, 7},  {8, 9},  {10, 11}, {12, 13}, {14, 15},  // of 2
 };
 
-// Halves against halves down to one value: v[0] becomes the least (or the
-// greatest) of v[0 .. 16) in four layers of independent steps, not a chain
-// of 15.
-constexpr unsigned char kHalves[15][2] = {
-    {0, 8}, {1, 9}, {2, 10}, {3, 11}, {4, 12}, {5, 13}, {6, 14}, {7, 15},  // halves of 16
-    {0, 4}, {1, 5}, {2, 6},  {3, 7},                                       // of 8
-    {0, 2}, {1, 3},                                                        // of 4
-    {0, 1},                                                                // of 2
-};
+// Halves against halves down to one: v[0] becomes the least (or the
+// greatest) of v[0 .. 8) in three layers of independent steps, not a chain
+// of 7.
+constexpr unsigned char kHalves[7][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 2}, {1, 3}, {0, 1}};
 
 template <size_t... I>
-double least(double* v, std::index_sequence<I...>) {
+Lanes least(Lanes* v, std::index_sequence<I...>) {
   ((v[kHalves[I][0]] = v[kHalves[I][1]] < v[kHalves[I][0]] ? v[kHalves[I][1]] : v[kHalves[I][0]]),
    ...);
   return v[0];
 }
 
 template <size_t... I>
-double greatest(double* v, std::index_sequence<I...>) {
+Lanes greatest(Lanes* v, std::index_sequence<I...>) {
   ((v[kHalves[I][0]] = v[kHalves[I][1]] > v[kHalves[I][0]] ? v[kHalves[I][1]] : v[kHalves[I][0]]),
    ...);
   return v[0];
 }
 
 // The middle two values, the (total - 1) / 2-th and total / 2-th from 0,
-// of two sorted runs of 16 (lanes 0 and 1 of runs, padded with kHigh
-// beyond their total values). One rising and the other falling make a
-// bitonic sequence of 32, and one layer of its merge parts it into the 16
-// least and the 16 greatest, each bitonic: of 32 values the middle two are
-// the greatest of the first and the least of the second, of fewer both lie
-// in the first, sorted.
+// of two sorted runs x and y of 16 (lanes 0 and 1 of runs, padded with
+// kHigh beyond their total values). x rising and y falling make a bitonic
+// sequence of 32, and one layer of its merge, x[i] against y[15 - i], parts
+// it into the 16 least and the 16 greatest, each bitonic: of 32 values the
+// middle two are the greatest of the first and the least of the second, of
+// fewer both lie in the first, sorted. The layer is taken two places at a
+// time, i and 15 - i: {x[i], y[i]} against {y[15 - i], x[15 - i]}.
 void middleOfTwo(const Lanes* runs, size_t total, double* lower, double* upper) {
-  double lower16[kFlank], upper16[kFlank];
-  for (size_t i = 0; i < kFlank; ++i) {
-    const double a = runs[i][0], b = runs[kFlank - 1 - i][1];
-    lower16[i] = b < a ? b : a;
-    upper16[i] = b > a ? b : a;
+  constexpr size_t kHalf = kFlank / 2;
+  Lanes least8[kHalf], greatest8[kHalf];
+  for (size_t i = 0; i < kHalf; ++i) {
+    const Lanes a = runs[i], b = Lanes{runs[kFlank - 1 - i][1], runs[kFlank - 1 - i][0]};
+    least8[i] = b < a ? b : a;
+    greatest8[i] = b > a ? b : a;
   }
   if (total == 2 * kFlank) {
-    *lower = greatest(lower16, std::make_index_sequence<15>());
-    *upper = least(upper16, std::make_index_sequence<15>());
+    const Lanes most = greatest(least8, std::make_index_sequence<7>());
+    const Lanes fewest = least(greatest8, std::make_index_sequence<7>());
+    *lower = most[1] > most[0] ? most[1] : most[0];
+    *upper = fewest[1] < fewest[0] ? fewest[1] : fewest[0];
     return;
+  }
+  double lower16[kFlank];
+  for (size_t i = 0; i < kHalf; ++i) {
+    lower16[i] = least8[i][0];
+    lower16[kFlank - 1 - i] = least8[i][1];
   }
   sortBy(kVee, lower16);
   *lower = lower16[(total - 1) / 2];
@@ -119,7 +123,7 @@ void middleOfTwo(const Lanes* runs, size_t total, double* lower, double* upper) 
 FlankMedians flankMedians(const double* const levels[2], const size_t count[2]) {
   Lanes v[kFlank];
   for (size_t i = 0; i < kFlank; ++i) {
-    for (size_t f = 0; f < 2; ++f) v[i][f] = i < count[f] ? levels[f][i] : kHigh;
+    v[i] = Lanes{i < count[0] ? levels[0][i] : kHigh, i < count[1] ? levels[1][i] : kHigh};
   }
   sortBy(kNetwork, v);
   FlankMedians m;
@@ -130,10 +134,8 @@ FlankMedians flankMedians(const double* const levels[2], const size_t count[2]) 
   // rise after it.
   Lanes deviations[kFlank];
   for (size_t i = 0; i < kFlank; ++i) {
-    for (size_t f = 0; f < 2; ++f) {
-      const double d = std::fabs(v[i][f] - m.median[f]);
-      deviations[i][f] = i < count[f] ? d : kHigh;
-    }
+    const double d0 = std::fabs(v[i][0] - m.median[0]), d1 = std::fabs(v[i][1] - m.median[1]);
+    deviations[i] = Lanes{i < count[0] ? d0 : kHigh, i < count[1] ? d1 : kHigh};
   }
   sortBy(kVee, deviations);
   double lower = 0, upper = 0;
