@@ -3,10 +3,14 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <opencv2/calib3d.hpp>
 #include <unsupported/Eigen/AutoDiff>
 #include <unsupported/Eigen/LevenbergMarquardt>
+
+#include "calibrate/point_workers.h"
+#include "toolkit/processors.h"
 
 namespace {
 
@@ -59,7 +63,8 @@ Eigen::Matrix3d axisTurn(const Eigen::Vector3d& k, double angle) {
 // and every view's corners with its turn.
 struct JointProblem {
   const BoardViews* views = nullptr;
-  std::vector<int> kept;  // views in the fit
+  PointWorkers* workers = nullptr;  // the views' residuals are shared out among them
+  std::vector<int> kept;            // views in the fit
   Eigen::Matrix3d startTurn = Eigen::Matrix3d::Identity();
   Eigen::Vector3d startDirection, side, depth, startPoint;
   std::vector<Vec3> boardCorners;  // the board's corners in its frame, numbered as the views'
@@ -110,11 +115,16 @@ struct JointFunctor : Eigen::DenseFunctor<double> {
       : Eigen::DenseFunctor<double>(kParameters, static_cast<int>(2 * corners * p.kept.size())),
         problem(p) {}
 
-  template <typename T>
-  void residuals(const T* p, const std::function<void(Eigen::Index, const T&)>& put) const {
+  // The residuals of the kept views first .. last - 1: every view has the
+  // same corners, so its rows start at a place of their own, and a view's
+  // rows are the same whichever worker makes them.
+  template <typename T, typename Put>
+  void residuals(const T* p, size_t first, size_t last, const Put& put) const {
     const BoardViews& views = *problem.views;
-    Eigen::Index row = 0;
-    for (int view : problem.kept) {
+    const size_t corners = views.corners[static_cast<size_t>(problem.kept[0])].size();
+    Eigen::Index row = static_cast<Eigen::Index>(2 * corners * first);
+    for (size_t k = first; k < last; ++k) {
+      const int view = problem.kept[k];
       const double turn = frameTurnRad(views.frames[static_cast<size_t>(view)], views.frameCount);
       const double c = std::cos(turn), s = std::sin(turn);
       const std::vector<BoardPixel>& seen = views.corners[static_cast<size_t>(view)];
@@ -127,19 +137,32 @@ struct JointFunctor : Eigen::DenseFunctor<double> {
     }
   }
 
+  // job(first, last) over the kept views, on the workers.
+  template <typename Job>
+  void overViews(const Job& job) const {
+    problem.workers->runChunks(problem.kept.size(), VIEW_CHUNK, job);
+  }
+
   int operator()(const InputType& x, ValueType& f) const {
-    residuals<double>(x.data(), [&](Eigen::Index i, const double& r) { f[i] = r; });
+    overViews([&](size_t first, size_t last) {
+      residuals(x.data(), first, last, [&](Eigen::Index i, const double& r) { f[i] = r; });
+    });
     return 0;
   }
 
   int df(const InputType& x, JacobianType& jacobian) const {
     Dual d[kParameters];
     for (int k = 0; k < kParameters; ++k) d[k] = Dual(x[k], kParameters, k);
-    residuals<Dual>(d, [&](Eigen::Index i, const Dual& r) {
-      for (int k = 0; k < kParameters; ++k) jacobian(i, k) = r.derivatives()[k];
+    overViews([&](size_t first, size_t last) {
+      residuals(d, first, last, [&](Eigen::Index i, const Dual& r) {
+        for (int k = 0; k < kParameters; ++k) jacobian(i, k) = r.derivatives()[k];
+      });
     });
     return 0;
   }
+
+  // Views a worker takes at a time.
+  static constexpr size_t VIEW_CHUNK = 4;
 
   const JointProblem& problem;
 };
@@ -209,8 +232,8 @@ struct StartPoses {
 // SVD: the normal equations of a few hundred unknowns are well posed here,
 // the start ends where it did, and the SVD took most of the calibration's
 // time.
-bool startCamera(const BoardViews& views, double startFocal, Parameters* p, StartPoses* poses,
-                 double* rms) {
+bool startCamera(const BoardViews& views, double startFocal, PointWorkers* workers, Parameters* p,
+                 StartPoses* poses, double* rms) {
   const std::vector<cv::Point3f> object = boardObject(views.board);
   std::vector<std::vector<cv::Point3f>> objects;
   std::vector<std::vector<cv::Point2f>> pixels;
@@ -236,14 +259,31 @@ bool startCamera(const BoardViews& views, double startFocal, Parameters* p, Star
   (*p)[kCy] = matrix.at<double>(1, 2);
   (*p)[kK1] = distortion.at<double>(0);
   (*p)[kK2] = distortion.at<double>(1);
-  for (size_t i = 0; i < count; ++i) {
-    cv::Mat rvec, tvec, rotation;
-    if (!cv::solvePnP(object, viewPixels(views.corners[i]), matrix, distortion, rvec, tvec)) {
-      return false;
+  // Each view's pose on the workers; then, in view order, the first that
+  // failed or threw ends the start as it would have alone.
+  poses->rotation.assign(count, Eigen::Matrix3d::Identity());
+  poses->translation.assign(count, Eigen::Vector3d::Zero());
+  std::vector<char> solved(count, 0);
+  std::vector<std::exception_ptr> thrown(count);
+  workers->runChunks(count, 1, [&](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      try {
+        cv::Mat rvec, tvec, rotation;
+        if (!cv::solvePnP(object, viewPixels(views.corners[i]), matrix, distortion, rvec, tvec)) {
+          continue;
+        }
+        cv::Rodrigues(rvec, rotation);
+        poses->rotation[i] = eigenMatrix(rotation);
+        poses->translation[i] = {tvec.at<double>(0), tvec.at<double>(1), tvec.at<double>(2)};
+        solved[i] = 1;
+      } catch (...) {
+        thrown[i] = std::current_exception();
+      }
     }
-    cv::Rodrigues(rvec, rotation);
-    poses->rotation.push_back(eigenMatrix(rotation));
-    poses->translation.emplace_back(tvec.at<double>(0), tvec.at<double>(1), tvec.at<double>(2));
+  });
+  for (size_t i = 0; i < count; ++i) {
+    if (thrown[i]) std::rethrow_exception(thrown[i]);
+    if (!solved[i]) return false;
   }
   return true;
 }
@@ -393,8 +433,10 @@ bool fitChessboard(const BoardViews& views, double startFocal, ChessboardFit* fi
     *error = "no views of the board";
     return false;
   }
+  PointWorkers workers(usableProcessorCount());
   JointProblem problem;
   problem.views = &views;
+  problem.workers = &workers;
   for (int r = 0; r < views.board.rows; ++r) {
     for (int c = 0; c < views.board.columns; ++c) {
       problem.boardCorners.push_back(boardPoint(views.board, c, r));
@@ -403,7 +445,7 @@ bool fitChessboard(const BoardViews& views, double startFocal, ChessboardFit* fi
   Parameters p;
   StartPoses poses;
   try {
-    if (!startCamera(views, startFocal, &p, &poses, &fit->startRmsPixels)) {
+    if (!startCamera(views, startFocal, &workers, &p, &poses, &fit->startRmsPixels)) {
       *error = "OpenCV's calibrateCamera found no camera for the board's views";
       return false;
     }
