@@ -8,7 +8,9 @@
 #include <CGAL/boost/graph/Euler_operations.h>
 #include <CGAL/boost/graph/helpers.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -196,45 +198,59 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
     }
   });
 
-  // Out, without the vertices that no face uses any more.
-  result->vertices.clear();
-  result->faces.clear();
-  result->vertices.reserve(mesh.number_of_vertices());
-  result->faces.reserve(mesh.number_of_faces());
-  auto index = mesh.add_property_map<Vertex, uint32_t>("v:out", 0).first;
+  // Out, without the vertices that no face uses any more: each vertex's and
+  // face's place in the output found in index order, then both written on
+  // the workers.
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> index(mesh.num_vertices(), kNone);
+  uint32_t vertexCount = 0;
   for (Vertex v : mesh.vertices()) {
-    if (mesh.is_isolated(v)) continue;
-    index[v] = static_cast<uint32_t>(result->vertices.size());
-    MeshVertex out;
-    const Point& p = mesh.point(v);
-    out.x = p.x();
-    out.y = p.y();
-    out.z = p.z();
-    const Vector n = normal[v];
-    const double length = std::sqrt(n.squared_length());
-    if (length > 0) {
-      out.nx = static_cast<float>(n.x() / length);
-      out.ny = static_cast<float>(n.y() / length);
-      out.nz = static_cast<float>(n.z() / length);
-    }
-    out.red = colour[v][0];
-    out.green = colour[v][1];
-    out.blue = colour[v][2];
-    out.windowPoint = window[v];
-    result->vertices.push_back(out);
+    if (!mesh.is_isolated(v)) index[v] = vertexCount++;
   }
-  for (Face f : mesh.faces()) {
-    std::array<uint32_t, 3> corners{};
-    size_t i = 0;
-    for (Vertex v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
-      if (i < 3) corners[i] = index[v];
-      ++i;
+  std::vector<uint32_t> place(mesh.num_faces(), kNone);
+  uint32_t faceCount = 0;
+  for (Face f : mesh.faces()) place[f] = faceCount++;
+  result->vertices.assign(vertexCount, MeshVertex{});
+  result->faces.assign(faceCount, {});
+  forEachChunk(index.size(), 4096, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      if (index[i] == kNone) continue;
+      const Vertex v(static_cast<Mesh::size_type>(i));
+      MeshVertex& out = result->vertices[index[i]];
+      const Point& p = mesh.point(v);
+      out.x = p.x();
+      out.y = p.y();
+      out.z = p.z();
+      const Vector n = normal[v];
+      const double length = std::sqrt(n.squared_length());
+      if (length > 0) {
+        out.nx = static_cast<float>(n.x() / length);
+        out.ny = static_cast<float>(n.y() / length);
+        out.nz = static_cast<float>(n.z() / length);
+      }
+      out.red = colour[v][0];
+      out.green = colour[v][1];
+      out.blue = colour[v][2];
+      out.windowPoint = window[v];
     }
-    if (i != 3) {
-      *error = "the closed surface has a face that is not a triangle";
-      return false;
+  });
+  std::vector<char> triangle(place.size(), 1);
+  forEachChunk(place.size(), 4096, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      if (place[i] == kNone) continue;
+      const Face f(static_cast<Mesh::size_type>(i));
+      std::array<uint32_t, 3>& corners = result->faces[place[i]];
+      size_t k = 0;
+      for (Vertex v : CGAL::vertices_around_face(mesh.halfedge(f), mesh)) {
+        if (k < 3) corners[k] = index[v];
+        ++k;
+      }
+      triangle[i] = k == 3;
     }
-    result->faces.push_back(corners);
+  });
+  if (std::find(triangle.begin(), triangle.end(), 0) != triangle.end()) {
+    *error = "the closed surface has a face that is not a triangle";
+    return false;
   }
   return true;
 }
