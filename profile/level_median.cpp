@@ -27,9 +27,9 @@ inline void exchange(Value* v, size_t a, size_t b) {
   v[b] = y > x ? y : x;
 }
 
-// A network of 60 compare-exchanges in 10 layers that sorts 16 values
-// (checked on all 2^16 inputs of zeros and ones, which by the 0-1 principle
-// sorts any input).
+// A network of 60 compare-exchanges in 10 layers that sorts 16 values: it
+// sorts each of the 2^16 inputs of zeros and ones, and so, by the 0-1
+// principle, any input.
 constexpr unsigned char kNetwork[60][2] = {
     {0, 13}, {1, 12}, {2, 15}, {3, 14},  {4, 8},   {5, 6},   {7, 11},  {9, 10},   // layer 1
     {0, 5},  {1, 7},  {2, 9},  {3, 4},   {6, 13},  {8, 14},  {10, 15}, {11, 12},  // 2

@@ -216,9 +216,10 @@ struct Random {
   }
 };
 
-// The median absolute deviation of the flanks as its definition reads: each
-// flank's levels sorted, its median the mean of the middle two, and the
-// middle two of all the flanks' deviations sorted.
+// The flanks' medians and their median absolute deviation as their
+// definition reads: each flank's levels sorted, its median the mean of the
+// middle two, and the mean of the middle two of all the flanks' deviations
+// sorted.
 FlankMedians sortedFlankMedians(const std::vector<double> flanks[2]) {
   FlankMedians m;
   std::vector<double> deviations;
@@ -239,8 +240,8 @@ TEST(FlankMedians, AreThoseOfTheSortedFlanks) {
   const double scales[] = {1, 0.5, 1e-3, 1e-300, 1e300, -7.25};
   for (int trial = 0; trial < 40000; ++trial) {
     std::vector<double> flanks[2];
-    const size_t count[2] = {random.next(LEVEL_FLANK_COUNT + 1),
-                             random.next(LEVEL_FLANK_COUNT + 1)};
+    const size_t count[2] = {static_cast<size_t>(random.next(LEVEL_FLANK_COUNT + 1)),
+                             static_cast<size_t>(random.next(LEVEL_FLANK_COUNT + 1))};
     if (count[0] + count[1] == 0) continue;
     const uint64_t alphabet = 1 + random.next(trial % 3 == 0 ? 3 : 766);
     const double scale = scales[random.next(6)];
