@@ -8,7 +8,6 @@
 // end right at an MCU's edge are among them.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,25 +16,6 @@
 #include "tests/test_support.h"
 
 namespace {
-
-// Smooth colour areas, edges and noise in every channel, so that the chroma
-// upsampling's neighbours matter.
-std::vector<unsigned char> sceneRaster(int width, int height, unsigned seed) {
-  std::vector<unsigned char> samples(static_cast<size_t>(width) * height * 3);
-  unsigned state = seed * 2654435761u + 7;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      state = state * 1103515245u + 12345u;
-      unsigned char* p = &samples[(static_cast<size_t>(y) * width + x) * 3];
-      const double wave = 70 * std::sin(x / 2.5 + y / 4.0);
-      const int noise = static_cast<int>((state >> 24) & 63) - 32;
-      p[0] = static_cast<unsigned char>(std::fmax(0, std::fmin(255, 120 + wave + noise)));
-      p[1] = static_cast<unsigned char>((x / 3 + y / 2) % 2 == 0 ? 220 - (x * 7) % 60 : 30);
-      p[2] = static_cast<unsigned char>(((x * 29) ^ (y * 13) ^ (state >> 27)) & 0xff);
-    }
-  }
-  return samples;
-}
 
 // Each wanted row's span: columns first .. last - 1, from a seed, the row
 // and the width.
@@ -136,7 +116,7 @@ TEST(CalibrateSpans, SpanPixelsAreTheFullDecodes) {
     options.quality = p.quality;
     options.subsampling = p.subsampling;
     options.progressive = p.progressive;
-    writeFrame(path, p.width, p.height, sceneRaster(p.width, p.height, ++seed), 3, options);
+    writeFrame(path, p.width, p.height, photoRaster(p.width, p.height, ++seed), 3, options);
     if (p.cutAt > 0) {
       const std::string whole = readText(path);
       ASSERT_GT(whole.size(), static_cast<size_t>(p.cutAt));

@@ -15,7 +15,6 @@
 // under JSIMD_FORCENONE=1, where the library runs its C code throughout.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -26,26 +25,6 @@
 #include "tests/test_support.h"
 
 namespace {
-
-// A photo-like picture: smooth colour areas, edges, fine texture and noise in
-// every channel, so that every coefficient of the chroma blocks matters.
-std::vector<unsigned char> photoRaster(int width, int height, unsigned seed) {
-  std::vector<unsigned char> samples(static_cast<size_t>(width) * height * 3);
-  unsigned state = seed * 2654435761u + 1;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      state = state * 1103515245u + 12345u;
-      unsigned char* p = &samples[(static_cast<size_t>(y) * width + x) * 3];
-      const double wave = 60 * std::sin(x / 3.0 + y / 5.0);
-      const int noise = static_cast<int>((state >> 24) & 63) - 32;
-      const bool edge = (x / 4 + y / 3) % 2 == 0;
-      p[0] = static_cast<unsigned char>(std::fmax(0, std::fmin(255, 128 + wave + noise)));
-      p[1] = static_cast<unsigned char>(edge ? 230 - (x * 7) % 50 : 20 + (y * 5) % 60);
-      p[2] = static_cast<unsigned char>(((x * 37) ^ (y * 11) ^ (state >> 28)) & 0xff);
-    }
-  }
-  return samples;
-}
 
 // Which columns of each row the sink asks for.
 using ColumnRule = std::function<size_t(size_t read, size_t y, size_t width)>;

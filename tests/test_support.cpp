@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,24 @@ std::vector<unsigned char> solidRaster(int width, int height, unsigned char red,
     samples[i] = red;
     samples[i + 1] = green;
     samples[i + 2] = blue;
+  }
+  return samples;
+}
+
+std::vector<unsigned char> photoRaster(int width, int height, unsigned seed) {
+  std::vector<unsigned char> samples(static_cast<size_t>(width) * height * 3);
+  unsigned state = seed * 2654435761u + 1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1103515245u + 12345u;
+      unsigned char* p = &samples[(static_cast<size_t>(y) * width + x) * 3];
+      const double wave = 60 * std::sin(x / 3.0 + y / 5.0);
+      const int noise = static_cast<int>((state >> 24) & 63) - 32;
+      const bool edge = (x / 4 + y / 3) % 2 == 0;
+      p[0] = static_cast<unsigned char>(std::fmax(0, std::fmin(255, 128 + wave + noise)));
+      p[1] = static_cast<unsigned char>(edge ? 230 - (x * 7) % 50 : 20 + (y * 5) % 60);
+      p[2] = static_cast<unsigned char>(((x * 37) ^ (y * 11) ^ (state >> 28)) & 0xff);
+    }
   }
   return samples;
 }

@@ -40,6 +40,11 @@ class TempDir {
 std::vector<unsigned char> solidRaster(int width, int height, unsigned char red,
                                        unsigned char green, unsigned char blue);
 
+// A photo-like picture of 3 bytes a pixel: smooth colour areas, edges, fine
+// texture and noise in every channel (from `seed`), so that every coefficient
+// of the chroma blocks and the upsampling's neighbours matter.
+std::vector<unsigned char> photoRaster(int width, int height, unsigned seed);
+
 // A laser frame: black, with a white stripe one pixel wide at column
 // columns[y] of every row y (no stripe where the column is negative).
 std::vector<unsigned char> stripeRaster(int width, const std::vector<int>& columns);
