@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <map>
+
+#include "calibrate/point_workers.h"
+#include "toolkit/processors.h"
 
 namespace {
 
@@ -62,32 +66,53 @@ std::vector<double> distancesFrom(const Plane& plane, const std::vector<Eigen::V
   return d;
 }
 
+// Samples a worker takes at a time.
+constexpr size_t LASER_SAMPLE_CHUNK = 25;
+
 // The plane through three points whose median squared distance over all is
-// least, over LASER_SAMPLES triples drawn by a fixed generator.
+// least, over LASER_SAMPLES triples drawn by a fixed generator (the first of
+// equal ones). The triples are drawn first, in order; their medians are
+// taken on the workers, each chunk of samples with a buffer of its own.
 Plane leastMedianPlane(const std::vector<Eigen::Vector3d>& points) {
   uint64_t state = 0x9e3779b97f4a7c15ULL;
   const auto draw = [&](size_t n) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<size_t>((state >> 33) % n);
   };
-  Plane best;
-  double bestMedian = INFINITY;
-  std::vector<double> squares(points.size());
-  for (int sample = 0; sample < LASER_SAMPLES; ++sample) {
+  const size_t samples = static_cast<size_t>(LASER_SAMPLES);
+  std::vector<Plane> planes(samples);
+  std::vector<char> drawn(samples, 0);
+  for (size_t sample = 0; sample < samples; ++sample) {
     const size_t a = draw(points.size()), b = draw(points.size()), c = draw(points.size());
     const Eigen::Vector3d n = (points[b] - points[a]).cross(points[c] - points[a]);
     if (a == b || b == c || a == c || !(n.norm() > 0)) continue;
-    Plane plane;
-    plane.normal = n.normalized();
-    plane.offset = plane.normal.dot(points[a]);
-    for (size_t i = 0; i < points.size(); ++i) {
-      const double d = plane.normal.dot(points[i]) - plane.offset;
-      squares[i] = d * d;
+    planes[sample].normal = n.normalized();
+    planes[sample].offset = planes[sample].normal.dot(points[a]);
+    drawn[sample] = 1;
+  }
+  const size_t chunks = (samples + LASER_SAMPLE_CHUNK - 1) / LASER_SAMPLE_CHUNK;
+  std::vector<std::vector<double>> buffers(chunks, std::vector<double>(points.size()));
+  std::vector<double> medians(samples, INFINITY);
+  PointWorkers workers(std::min(usableProcessorCount(), chunks));
+  workers.runChunks(samples, LASER_SAMPLE_CHUNK, [&](size_t first, size_t last) {
+    std::vector<double>& squares = buffers[first / LASER_SAMPLE_CHUNK];
+    for (size_t sample = first; sample < last; ++sample) {
+      if (!drawn[sample]) continue;
+      const Plane& plane = planes[sample];
+      for (size_t i = 0; i < points.size(); ++i) {
+        const double d = plane.normal.dot(points[i]) - plane.offset;
+        squares[i] = d * d;
+      }
+      std::nth_element(squares.begin(), squares.begin() + squares.size() / 2, squares.end());
+      medians[sample] = squares[squares.size() / 2];
     }
-    std::nth_element(squares.begin(), squares.begin() + squares.size() / 2, squares.end());
-    if (squares[squares.size() / 2] < bestMedian) {
-      bestMedian = squares[squares.size() / 2];
-      best = plane;
+  });
+  Plane best;
+  double bestMedian = INFINITY;
+  for (size_t sample = 0; sample < samples; ++sample) {
+    if (drawn[sample] && medians[sample] < bestMedian) {
+      bestMedian = medians[sample];
+      best = planes[sample];
     }
   }
   return best;
@@ -228,9 +253,12 @@ void addPoseUncertainty(const ChessboardFit& fit, int frameCount,
   Eigen::Vector3d across1 = normal.unitOrthogonal(), across2 = normal.cross(across1);
   constexpr int n = CHESSBOARD_FIT_PARAMETERS;
   Eigen::Matrix<double, 3, n> gradient = Eigen::Matrix<double, 3, n>::Zero();
-  for (int k = 0; k < n; ++k) {
+  // Each parameter's column on the workers; a failure (no memory for the
+  // moved fit) is passed on in parameter order once all are done.
+  std::vector<std::exception_ptr> thrown(static_cast<size_t>(n));
+  const auto column = [&](int k) {
     const double sigma = std::sqrt(fit.covariance[static_cast<size_t>(k * n + k)]);
-    if (!(sigma > 0) || !std::isfinite(sigma)) continue;
+    if (!(sigma > 0) || !std::isfinite(sigma)) return;
     const double step = 0.1 * sigma;
     const ChessboardFit shifted = shiftedFit(fit, k, step);
     Moments m;
@@ -247,11 +275,24 @@ void addPoseUncertainty(const ChessboardFit& fit, int frameCount,
         m.add(eig(point));
       }
     }
-    if (m.count < 3) continue;
+    if (m.count < 3) return;
     const Plane moved = planeOf(m, normal);
     gradient(0, k) = (moved.normal - normal).dot(across1) / step;
     gradient(1, k) = (moved.normal - normal).dot(across2) / step;
     gradient(2, k) = (moved.normal.dot(centre) - moved.offset) / step;
+  };
+  PointWorkers workers(usableProcessorCount());
+  workers.runChunks(static_cast<size_t>(n), 1, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      try {
+        column(static_cast<int>(k));
+      } catch (...) {
+        thrown[k] = std::current_exception();
+      }
+    }
+  });
+  for (const std::exception_ptr& failure : thrown) {
+    if (failure) std::rethrow_exception(failure);
   }
   Eigen::Matrix<double, n, n> covariance;
   for (int r = 0; r < n; ++r) {
