@@ -119,6 +119,24 @@ TEST_F(ChessboardScan, SameFileOnOneCpuAndToStandardOutput) {
   EXPECT_EQ(one.out, readText(dir->file("fitted.yml")));
 }
 
+// The report up to its last line (where it wrote the file, and the time),
+// and the file, alike on 1, 2 and 3 CPUs as on all: the key frames (every
+// third of the 72), the searches between them and the fit's workers leave
+// nothing to the CPU count.
+std::string reportBody(const std::string& report) {
+  return report.substr(0, report.rfind("  wrote "));
+}
+
+TEST_F(ChessboardScan, SameReportOnEveryCpuCount) {
+  ASSERT_EQ(run->exitStatus, 0) << run->err;
+  for (int cpus : {1, 2, 3}) {
+    const RunResult some = calibrate(dir->path(), "--chessboard 9x6 --square 0.012", cpus);
+    ASSERT_EQ(some.exitStatus, 0) << some.err;
+    EXPECT_EQ(some.out, readText(dir->file("fitted.yml"))) << cpus << " CPUs";
+    EXPECT_EQ(reportBody(some.err), reportBody(run->err)) << cpus << " CPUs";
+  }
+}
+
 // Each refusal: its status, a one-line message naming the cause, no file.
 struct Refusal {
   const char* what;
