@@ -19,7 +19,59 @@ void around(size_t column, size_t reach, size_t width, size_t* first, size_t* la
   *last = std::min(width, column + reach + 1);
 }
 
+// The luma's three products, each byte's: 0.299 r, 0.587 g and 0.114 b.
+struct LumaTables {
+  double red[256], green[256], blue[256];
+  LumaTables() {
+    for (int v = 0; v < 256; ++v) {
+      red[v] = 0.299 * v;
+      green[v] = 0.587 * v;
+      blue[v] = 0.114 * v;
+    }
+  }
+};
+const LumaTables kLuma;
+
 }  // namespace
+
+void pixelLumas(const unsigned char* pixels, size_t stride, size_t count, double* luma) {
+  for (size_t x = 0; x < count; ++x) {
+    const unsigned char* rgb = pixels + stride * x;
+    luma[x] = kLuma.red[rgb[0]] + kLuma.green[rgb[1]] + kLuma.blue[rgb[2]];
+  }
+}
+
+void addAmbientLumas(const double* laserLuma, const double* colorLuma, size_t width, int column,
+                     AmbientSums* sums) {
+  if (column < 0) return;
+  const size_t c = static_cast<size_t>(column), clear = LIGHT_CLEAR_PIXELS;
+  size_t first = 0, last = 0;
+  around(c, LIGHT_REACH_PIXELS, width, &first, &last);
+  // The pixels before the clear gap, then those after it, in row order.
+  double laserColor = sums->laserColor, colorColor = sums->colorColor;
+  const size_t gapFirst = c >= clear ? c - clear + 1 : 0, gapLast = std::min(last, c + clear);
+  for (size_t x = first; x < std::min(gapFirst, last); ++x) {
+    laserColor += laserLuma[x] * colorLuma[x];
+    colorColor += colorLuma[x] * colorLuma[x];
+  }
+  for (size_t x = std::max(first, gapLast); x < last; ++x) {
+    laserColor += laserLuma[x] * colorLuma[x];
+    colorColor += colorLuma[x] * colorLuma[x];
+  }
+  sums->laserColor = laserColor;
+  sums->colorColor = colorColor;
+}
+
+void laserLightOfLumas(const double* laserLuma, const double* colorLuma, size_t width, int column,
+                       double share, std::vector<double>* levels) {
+  levels->resize(width);
+  if (column < 0) return;
+  size_t first = 0, last = 0;
+  around(static_cast<size_t>(column), STRIPE_WINDOW + STRIPE_FLANK, width, &first, &last);
+  for (size_t x = first; x < last; ++x) {
+    (*levels)[x] = colorLuma ? laserLuma[x] - share * colorLuma[x] : laserLuma[x];
+  }
+}
 
 void addAmbientRow(const unsigned char* laserRow, const unsigned char* colorRow, size_t width,
                    int column, AmbientSums* sums) {

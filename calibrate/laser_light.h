@@ -48,6 +48,18 @@ double ambientShare(const AmbientSums& sums);
 void laserLight(const unsigned char* laserRow, const unsigned char* colorRow, size_t width,
                 int column, double share, std::vector<double>* levels);
 
+// The luma of each of `count` pixels, red, green, blue at their first three
+// bytes, `stride` bytes apart, into luma[0 .. count): the same doubles as
+// 0.299 red + 0.587 green + 0.114 blue, from tables of the three products.
+void pixelLumas(const unsigned char* pixels, size_t stride, size_t count, double* luma);
+
+// addAmbientRow and laserLight on the rows' lumas (pixelLumas), each pixel's
+// luma taken once for both: the same sums and levels, bit for bit.
+void addAmbientLumas(const double* laserLuma, const double* colorLuma, size_t width, int column,
+                     AmbientSums* sums);
+void laserLightOfLumas(const double* laserLuma, const double* colorLuma, size_t width, int column,
+                       double share, std::vector<double>* levels);
+
 // The program's stripe of every examined row (r * pointSkip) of a frame's
 // laser image, as its frame path takes it (laserColumn, then findStripe), and
 // the frame's ambient share from its color image (color null: 0, the laser

@@ -87,10 +87,22 @@ class RowBytes {
   std::vector<unsigned char> storage;
 };
 
+// The lumas of kSpanPixels pixels for each of `rows` rows, each row's span
+// written before it is read (not cleared: only what was written is read).
+class SpanLumas {
+ public:
+  void assign(size_t rows) { values.reset(new double[rows * kSpanPixels]); }
+  double* row(size_t r) { return values.get() + r * kSpanPixels; }
+  const double* row(size_t r) const { return values.get() + r * kSpanPixels; }
+
+ private:
+  std::unique_ptr<double[]> values;
+};
+
 // The laser image, row by row: each examined row's column and stripe as the
 // program finds them (laserColumn, then findStripe, on the decoder's rows as
-// its frame path takes them), and the pixels of the row's span around its
-// column, red, green and blue, kSpanPixels to a row.
+// its frame path takes them), and the lumas of the row's span around its
+// column (pixelLumas).
 class LaserRows : public JPEGRowSink {
  public:
   explicit LaserRows(int pointSkip) : step(static_cast<size_t>(pointSkip)) {}
@@ -101,7 +113,7 @@ class LaserRows : public JPEGRowSink {
     row.assign(w * LASER_PIXEL_BYTES);
     columns.assign(rowCount, -1);
     stripes.assign(rowCount, StripeRow{});
-    pixels.assign(rowCount * kSpanPixels * 3, 0);
+    lumas.assign(rowCount);
     return true;
   }
   size_t pixelBytes() const override { return LASER_PIXEL_BYTES; }
@@ -113,23 +125,21 @@ class LaserRows : public JPEGRowSink {
     columns[r] = column;
     stripes[r] = findStripe(row.data(), width, column);
     const Span span = spanAround(column, width);
-    unsigned char* out = &pixels[r * kSpanPixels * 3];
-    for (size_t x = span.first; x < span.last; ++x) {
-      std::memcpy(out + 3 * (x - span.first), row.data() + x * LASER_PIXEL_BYTES, 3);
-    }
+    pixelLumas(row.data() + span.first * LASER_PIXEL_BYTES, LASER_PIXEL_BYTES,
+               span.last - span.first, lumas.row(r));
   }
 
   const size_t step;
   size_t width = 0, height = 0, rowCount = 0;
   std::vector<int> columns;  // laserColumn's, row by row
   std::vector<StripeRow> stripes;
-  std::vector<unsigned char> pixels;
+  SpanLumas lumas;
 
  private:
   RowBytes row;
 };
 
-// The color image, of the examined rows with a laser column only the pixels
+// The color image, of the examined rows with a laser column only the lumas
 // of their spans, in the laser rows' layout; nothing of a picture of another
 // size than the laser image's.
 class ColorRows : public JPEGRowSink {
@@ -140,7 +150,7 @@ class ColorRows : public JPEGRowSink {
     height = h;
     sameSize = w == laser.width && h == laser.height;
     row.assign(w * 3);
-    pixels.assign(sameSize ? laser.pixels.size() : 0, 0);
+    if (sameSize) lumas.assign(laser.rowCount);
     return true;
   }
   bool wants(size_t y) const override {
@@ -150,10 +160,7 @@ class ColorRows : public JPEGRowSink {
   void rowDone(size_t y) override {
     const size_t r = y / laser.step;
     const Span span = spanAround(laser.columns[r], width);
-    if (span.first < span.last) {
-      std::memcpy(&pixels[r * kSpanPixels * 3], row.data() + 3 * span.first,
-                  3 * (span.last - span.first));
-    }
+    pixelLumas(row.data() + 3 * span.first, 3, span.last - span.first, lumas.row(r));
   }
   bool pixelSpanPerRow() const override { return true; }
   void wantedSpan(size_t y, size_t* first, size_t* last) const override {
@@ -164,7 +171,7 @@ class ColorRows : public JPEGRowSink {
 
   size_t width = 0, height = 0;
   bool sameSize = false;
-  std::vector<unsigned char> pixels;
+  SpanLumas lumas;
 
  private:
   const LaserRows& laser;
@@ -174,16 +181,16 @@ class ColorRows : public JPEGRowSink {
 // One frame's rows: the program's lit test and column on each examined row,
 // and the centre and contrast of the laser's own light there (laser_light.h;
 // color null: the laser image's luma alone). The ambient sums and the light
-// are taken from the rows' spans: the same pixels, in the same order, as
-// from the whole rows.
+// are taken from the rows' spans' lumas: the same pixels, in the same order,
+// as from the whole rows.
 std::vector<RowColumn> frameRows(const LaserRows& laser, const ColorRows* color) {
   const size_t width = laser.width;
   AmbientSums sums;
   for (size_t r = 0; color && r < laser.rowCount; ++r) {
     const Span span = spanAround(laser.columns[r], width);
     if (span.first == span.last) continue;
-    addAmbientRow(&laser.pixels[r * kSpanPixels * 3], &color->pixels[r * kSpanPixels * 3],
-                  span.last - span.first, laser.columns[r] - static_cast<int>(span.first), &sums);
+    addAmbientLumas(laser.lumas.row(r), color->lumas.row(r), span.last - span.first,
+                    laser.columns[r] - static_cast<int>(span.first), &sums);
   }
   const double share = color ? ambientShare(sums) : 0;
   std::vector<RowColumn> rows(laser.rowCount);
@@ -194,9 +201,8 @@ std::vector<RowColumn> frameRows(const LaserRows& laser, const ColorRows* color)
     const Span span = spanAround(stripe.column, width);
     const int column = stripe.column - static_cast<int>(span.first);
     const size_t count = span.last - span.first;
-    laserLight(&laser.pixels[r * kSpanPixels * 3],
-               color ? &color->pixels[r * kSpanPixels * 3] : nullptr, count, column, share,
-               &spanLevels);
+    laserLightOfLumas(laser.lumas.row(r), color ? color->lumas.row(r) : nullptr, count, column,
+                      share, &spanLevels);
     // What laserLight wrote: the span's pixels within STRIPE_WINDOW +
     // STRIPE_FLANK of the column.
     const size_t c = static_cast<size_t>(column), reach = STRIPE_WINDOW + STRIPE_FLANK;

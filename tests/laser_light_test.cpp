@@ -108,3 +108,64 @@ TEST(LaserLight, CentreStaysWhereTheSceneChangesUnderTheStripe) {
     EXPECT_NEAR(light.centre, c.centre, 0.01);
   }
 }
+
+// The lumas from tables against the luma's own sum of products, for every
+// colour of three bytes, laid out 3 and LASER_PIXEL_BYTES bytes apart.
+TEST(LaserLight, TabledLumasAreThePlainSums) {
+  std::vector<unsigned char> pixels(256 * LASER_PIXEL_BYTES, 7);
+  std::vector<double> luma(256);
+  for (const size_t stride : {size_t{3}, LASER_PIXEL_BYTES}) {
+    for (int r = 0; r < 256; ++r) {
+      for (int g = 0; g < 256; ++g) {
+        for (int b = 0; b < 256; ++b) {
+          unsigned char* p = &pixels[stride * static_cast<size_t>(b)];
+          p[0] = static_cast<unsigned char>(r);
+          p[1] = static_cast<unsigned char>(g);
+          p[2] = static_cast<unsigned char>(b);
+        }
+        pixelLumas(pixels.data(), stride, 256, luma.data());
+        for (int b = 0; b < 256; ++b) {
+          const double plain = 0.299 * r + 0.587 * g + 0.114 * b;
+          ASSERT_EQ(plain, luma[static_cast<size_t>(b)]) << r << " " << g << " " << b;
+        }
+      }
+    }
+  }
+}
+
+// The sums and levels from the rows' lumas against those from their bytes,
+// bit for bit: random rows of every width up to 120, every column (and -1),
+// sums carried over from earlier rows, with and without a color row.
+TEST(LaserLight, LumasGiveTheBytesSumsAndLevels) {
+  unsigned state = 12345;
+  const auto next = [&]() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<unsigned char>(state >> 16);
+  };
+  for (size_t width = 1; width <= 120; ++width) {
+    std::vector<unsigned char> laser(3 * width), color(3 * width);
+    for (size_t i = 0; i < 3 * width; ++i) {
+      laser[i] = width % 7 == 0 ? 255 : next();
+      color[i] = width % 11 == 0 ? 0 : next();
+    }
+    std::vector<double> laserLuma(width), colorLuma(width);
+    pixelLumas(laser.data(), 3, width, laserLuma.data());
+    pixelLumas(color.data(), 3, width, colorLuma.data());
+    AmbientSums bytes{1.25, 3.5}, lumas = bytes;
+    for (int column = -1; column < static_cast<int>(width); ++column) {
+      addAmbientRow(laser.data(), color.data(), width, column, &bytes);
+      addAmbientLumas(laserLuma.data(), colorLuma.data(), width, column, &lumas);
+      ASSERT_EQ(bytes.laserColor, lumas.laserColor) << width << " " << column;
+      ASSERT_EQ(bytes.colorColor, lumas.colorColor) << width << " " << column;
+      const double share = (column + 2) / 130.0;
+      for (const bool withColor : {true, false}) {
+        std::vector<double> fromBytes(width, -9), fromLumas(width, -9);
+        laserLight(laser.data(), withColor ? color.data() : nullptr, width, column, share,
+                   &fromBytes);
+        laserLightOfLumas(laserLuma.data(), withColor ? colorLuma.data() : nullptr, width, column,
+                          share, &fromLumas);
+        ASSERT_EQ(fromBytes, fromLumas) << width << " " << column << " " << withColor;
+      }
+    }
+  }
+}
