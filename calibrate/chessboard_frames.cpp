@@ -219,9 +219,10 @@ enum class Search { NONE, CHECKED, UNCHECKED };
 
 // One frame. Where the board is searched, the color image is decoded and the
 // board searched in it, and the laser image decoded for the stripes where the
-// board is found; elsewhere both images are only read through (a laser image
-// that cannot be read fails the frame either way, and a color image counts
-// as there by the same test).
+// board is found; elsewhere the laser image is only read through (one that
+// cannot be read fails the frame either way) and the color image's header
+// alone read (a color image counts as there where its header gives the
+// laser image's size).
 FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& board,
                       Search search) {
   FrameResult result;
@@ -243,8 +244,12 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
                                      search == Search::CHECKED);
     }
   } else {
-    std::string why;
-    colorRead = readWithoutPixels(colorImageName(number), &colorWidth, &colorHeight, &why);
+    // Unused here, so its header alone says whether it is there and of the
+    // laser image's size.
+    const HeaderSize header = jpegHeaderSize(colorImageName(number));
+    colorRead = header.known;
+    colorWidth = static_cast<int>(header.width);
+    colorHeight = static_cast<int>(header.height);
   }
   const std::string name = laserImageName(number);
   JPEG laser;

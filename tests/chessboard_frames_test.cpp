@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "tests/test_support.h"
@@ -118,6 +119,21 @@ TEST_F(BoardScanReading, UnreadableLaserImageRefusedWhereNoBoardIs) {
   EXPECT_NE(everyError.find("laser image 00000061.jpg cannot be read"), std::string::npos)
       << everyError;
   EXPECT_EQ(keyedError, everyError);
+}
+
+TEST_F(BoardScanReading, MissingColorImageCountedWhereNoBoardIs) {
+  const std::string name = dir->file("a00000061.jpg");
+  const std::string kept = readText(name);
+  ASSERT_EQ(std::remove(name.c_str()), 0);
+  BoardScan every, keyed;
+  std::string error;
+  const bool readEvery = read(1, &every, &error);
+  const bool readKeyed = read(0, &keyed, &error);
+  writeText(name, kept);
+  ASSERT_TRUE(readEvery && readKeyed) << error;
+  EXPECT_FALSE(every.frames[61].withColor);
+  EXPECT_FALSE(keyed.frames[61].withColor);
+  expectSameFrames(every, keyed, 0);
 }
 
 }  // namespace
