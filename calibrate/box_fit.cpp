@@ -2,7 +2,9 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <new>
 #include <unsupported/Eigen/AutoDiff>
 #include <unsupported/Eigen/LevenbergMarquardt>
 
@@ -510,13 +512,30 @@ BoxFit fitBox(const FitProblem& problem, const Geometry& start) {
   // the box's: the robust rounds run from the start and from starts a
   // twentieth away in the field of view and the laser offset, and the plain
   // fit follows the one that ends nearest the points.
+  // The starts' rounds are independent and each is short, too short to
+  // share its points out well: each start runs on a worker of its own, its
+  // points on that worker alone (the same ends on any number of workers),
+  // and the best is taken in the starts' order.
   PointWorkers workers(usableProcessorCount());
-  const double steps[][2] = {{0, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+  constexpr size_t kStarts = 5;
+  const double steps[kStarts][2] = {{0, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+  std::vector<RobustEnd> ends(kStarts, RobustEnd{Parameters::Zero(), INFINITY});
+  std::atomic<bool> shortOfMemory{false};
+  workers.runChunks(kStarts, 1, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      const Geometry from = {start.fov * (1 + 0.05 * steps[k][0]), start.distance,
+                             start.offset * (1 + 0.05 * steps[k][1])};
+      try {
+        PointWorkers alone(1);
+        ends[k] = robustFit(problem, from, &alone);
+      } catch (const std::bad_alloc&) {
+        shortOfMemory = true;
+      }
+    }
+  });
+  if (shortOfMemory) throw std::bad_alloc();
   RobustEnd best = {Parameters::Zero(), INFINITY};
-  for (const auto& step : steps) {
-    const Geometry from = {start.fov * (1 + 0.05 * step[0]), start.distance,
-                           start.offset * (1 + 0.05 * step[1])};
-    const RobustEnd end = robustFit(problem, from, &workers);
+  for (const RobustEnd& end : ends) {
     if (end.p.allFinite() && end.cost < best.cost) best = end;
   }
   if (!std::isfinite(best.cost)) {
