@@ -33,6 +33,10 @@ struct Round {
   bool withHeight = true;                  // the height's residual follows the points'
   bool poseOnly = false;                   // the settings stay at `fixed`
   Parameters fixed;
+  // Where the settings stay: each taken point's distance from the axis for
+  // them, as a number and with its derivatives, alike in every evaluation.
+  std::vector<double> heldRho;
+  std::vector<Dual> heldRhoDual;
   PointWorkers* workers = nullptr;  // share the work on the points
 };
 
@@ -75,12 +79,6 @@ T rhoDistance(const Round& round, const Shared<T>& shared, const T& rho, int fra
                          problem.box.depth / 2);
 }
 
-// The outline distance of a point for the parameters p.
-template <typename T>
-T pointDistance(const Round& round, const T* p, const Shared<T>& shared, const SidePoint& point) {
-  return rhoDistance(round, shared, pointRho(round, p, shared, point.column), point.frame);
-}
-
 // The height's residual, in its standard uncertainties.
 template <typename T>
 T heightResidual(const Round& round, const T* p) {
@@ -110,8 +108,10 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
     forItems(round, round.points.size(), POINT_CHUNK, [&](size_t first, size_t last) {
       for (size_t i = first; i < last; ++i) {
         const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
+        const double rho =
+            round.poseOnly ? round.heldRho[i] : pointRho(round, p.data(), shared, point.column);
         f[static_cast<Eigen::Index>(i)] =
-            pointDistance(round, p.data(), shared, point) * round.scale[i];
+            rhoDistance(round, shared, rho, point.frame) * round.scale[i];
       }
     });
     if (round.withHeight) f[f.size() - 1] = heightResidual(round, p.data());
@@ -132,7 +132,10 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
     forItems(round, round.points.size(), POINT_CHUNK, [&](size_t first, size_t last) {
       for (size_t i = first; i < last; ++i) {
         const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
-        row(static_cast<Eigen::Index>(i), pointDistance(round, d, shared, point), round.scale[i]);
+        const Dual rho =
+            round.poseOnly ? round.heldRhoDual[i] : pointRho(round, d, shared, point.column);
+        row(static_cast<Eigen::Index>(i), rhoDistance(round, shared, rho, point.frame),
+            round.scale[i]);
       }
     });
     if (round.withHeight) row(jacobian.rows() - 1, heightResidual(round, d), 1);
@@ -150,21 +153,33 @@ struct PointMeasure {
   double pixels() const { return distance / pixelLength; }
 };
 
-PointMeasure measurePoint(const Round& round, const Parameters& p, const Shared<double>& shared,
+// A point's distances from the axis at its column and half a pixel before
+// and after it, which only the settings set.
+struct PointRhos {
+  double at, before, after;
+};
+
+PointRhos pointRhos(const Round& round, const Parameters& p, const Shared<double>& shared,
+                    const SidePoint& point) {
+  return {pointRho(round, p.data(), shared, point.column),
+          pointRho(round, p.data(), shared, point.column - 0.5),
+          pointRho(round, p.data(), shared, point.column + 0.5)};
+}
+
+PointMeasure measurePoint(const Round& round, const Shared<double>& shared, const PointRhos& rho,
                           const SidePoint& point) {
-  const double rho = pointRho(round, p.data(), shared, point.column);
-  const double before = pointRho(round, p.data(), shared, point.column - 0.5);
-  const double after = pointRho(round, p.data(), shared, point.column + 0.5);
-  const double across = std::fabs(rhoDistance(round, shared, after, point.frame) -
-                                  rhoDistance(round, shared, before, point.frame));
-  return {rhoDistance(round, shared, rho, point.frame),
-          std::max(across, 0.2 * std::fabs(after - before))};
+  const double across = std::fabs(rhoDistance(round, shared, rho.after, point.frame) -
+                                  rhoDistance(round, shared, rho.before, point.frame));
+  return {rhoDistance(round, shared, rho.at, point.frame),
+          std::max(across, 0.2 * std::fabs(rho.after - rho.before))};
 }
 
 // The measures of the points `taken` (indices into the sides' points), or of
-// every point where `taken` is null.
+// every point where `taken` is null; their distances from the axis from
+// `held` (one for each measured point) where it is not null, else for p.
 std::vector<PointMeasure> measurePoints(const Round& round, const Parameters& p,
-                                        const std::vector<int>* taken) {
+                                        const std::vector<int>* taken,
+                                        const std::vector<PointRhos>* held = nullptr) {
   const std::vector<SidePoint>& points = round.problem->sides.points;
   const Shared<double> shared = sharedTerms(round, p.data());
   const size_t count = taken ? taken->size() : points.size();
@@ -172,10 +187,33 @@ std::vector<PointMeasure> measurePoints(const Round& round, const Parameters& p,
   forItems(round, count, POINT_CHUNK, [&](size_t first, size_t last) {
     for (size_t k = first; k < last; ++k) {
       const size_t i = taken ? static_cast<size_t>((*taken)[k]) : k;
-      measures[k] = measurePoint(round, p, shared, points[i]);
+      const PointRhos rho = held ? (*held)[k] : pointRhos(round, p, shared, points[i]);
+      measures[k] = measurePoint(round, shared, rho, points[i]);
     }
   });
   return measures;
+}
+
+// Holds the round's settings at p's for its taken points: their distances
+// from the axis, once, for the measures (into *held) and the solver's
+// evaluations (the round's heldRho and heldRhoDual), the same values as each
+// would take for itself.
+void holdSettings(const Parameters& p, Round* round, std::vector<PointRhos>* held) {
+  const std::vector<SidePoint>& points = round->problem->sides.points;
+  const Shared<double> shared = sharedTerms(*round, p.data());
+  Dual d[kParameters];
+  for (int k = 0; k < kParameters; ++k) d[k] = Dual(p[k], kParameters, k);
+  const Shared<Dual> dualShared = sharedTerms(*round, d);
+  const size_t count = round->points.size();
+  held->resize(count);
+  round->heldRho.resize(count);
+  round->heldRhoDual.resize(count);
+  for (size_t k = 0; k < count; ++k) {
+    const SidePoint& point = points[static_cast<size_t>(round->points[k])];
+    (*held)[k] = pointRhos(*round, p, shared, point);
+    round->heldRho[k] = (*held)[k].at;
+    round->heldRhoDual[k] = pointRho(*round, d, dualShared, point.column);
+  }
 }
 
 double median(std::vector<double> values) {
@@ -333,8 +371,13 @@ RobustEnd robustFit(const FitProblem& problem, const Geometry& start, PointWorke
     if (points[i].row % stride == 0) round.points.push_back(static_cast<int>(i));
   }
   const double scales[] = {16, 16, 6, 3, 1.5};
+  // The first round moves only the pose: its points' distances from the
+  // axis serve it and the second round's measures.
+  std::vector<PointRhos> held;
+  holdSettings(p, &round, &held);
   for (size_t stage = 0; stage < sizeof scales / sizeof scales[0]; ++stage) {
-    const std::vector<PointMeasure> measures = measurePoints(round, p, &round.points);
+    const std::vector<PointMeasure> measures =
+        measurePoints(round, p, &round.points, stage <= 1 ? &held : nullptr);
     round.poseOnly = stage == 0;
     round.withHeight = !round.poseOnly;
     round.fixed = p;
