@@ -16,8 +16,10 @@
 #include <utility>
 
 #include "mesh/closing_mesh.h"
+#include "mesh/face_pieces.h"
 #include "mesh/local_crossings.h"
 #include "mesh/mesh_workers.h"
+#include "mesh/pinched_vertices.h"
 #include "mesh/surface_triangle.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
@@ -89,14 +91,19 @@ std::set<Face> withNeighbours(const std::set<Face>& faces, const Mesh& mesh) {
 
 // Keeps the largest piece, splits vertices where pieces of surface touch and
 // closes every hole. The faces dropped are counted in the report, the faces
-// added go to the end of *added.
+// added go to the end of *added. CGAL's whole-mesh searches for pieces and
+// for touching vertices run only when the workers' counts find something
+// for them to do: with one piece or none it keeps everything, and with no
+// such vertex it splits nothing.
 void keepAndFill(Mesh* mesh, ClosingReport* report, std::vector<Face>* added) {
   const size_t before = mesh->number_of_faces();
-  PMP::keep_largest_connected_components(*mesh, 1);
+  if (facePieceCount(*mesh) > 1) PMP::keep_largest_connected_components(*mesh, 1);
   report->droppedFaces += before - mesh->number_of_faces();
   std::vector<std::vector<Vertex>> copies;  // each split vertex, then its new copies
-  PMP::duplicate_non_manifold_vertices(
-      *mesh, CGAL::parameters::output_iterator(std::back_inserter(copies)));
+  if (hasPinchedVertex(*mesh)) {
+    PMP::duplicate_non_manifold_vertices(
+        *mesh, CGAL::parameters::output_iterator(std::back_inserter(copies)));
+  }
   auto colour = mesh->property_map<Vertex, Colour>("v:colour").first;
   auto window = mesh->property_map<Vertex, bool>("v:window").first;
   for (const auto& group : copies) {
