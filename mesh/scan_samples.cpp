@@ -180,6 +180,20 @@ std::string firstWarning(const std::string& log, const char* name) {
   return "";
 }
 
+// `log` without its first line that reads `line` (the newline after it
+// included), or all of it when none does.
+std::string withoutLine(const std::string& log, const std::string& line) {
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    if (end - at == line.size() && log.compare(at, line.size(), line) == 0) {
+      return log.substr(0, at) + log.substr(std::min(end + 1, log.size()));
+    }
+    at = end + 1;
+  }
+  return log;
+}
+
 // One frame as read: its samples, or why it gives none.
 struct FrameRead {
   // No memory or file descriptor was to be had (or the read was called
@@ -340,19 +354,25 @@ bool readScanSamples(const ScanSettings& settings, int frames, bool progress, Sc
   LaserEvidence evidence;
   for (int f = 0; f < frames; ++f) {
     const FrameRead& read = reads[static_cast<size_t>(f)];
-    std::fputs(toolLines(read.messages, "quorvellintax-mesh", frameNaming(f * settings.FRAME_SKIP))
-                   .c_str(),
-               stderr);
-    if (read.failure.empty() && !read.damage.empty()) {
-      const std::string damaged = "laser image " +
-                                  quotedText(laserImageName(f * settings.FRAME_SKIP)) +
-                                  " is damaged (" + read.damage + ")";
+    const std::string laserName = laserImageName(f * settings.FRAME_SKIP);
+    const bool damaged = read.failure.empty() && !read.damage.empty();
+    // The damage warning below names the decoder's words, so its own line
+    // saying them is left out; its other lines stay.
+    const std::string messages =
+        damaged ? withoutLine(read.messages, "readJPEG: " + laserName + ": " + read.damage)
+                : read.messages;
+    std::fputs(
+        toolLines(messages, "quorvellintax-mesh", frameNaming(f * settings.FRAME_SKIP)).c_str(),
+        stderr);
+    if (damaged) {
+      const std::string damage =
+          "laser image " + quotedText(laserName) + " is damaged (" + read.damage + ")";
       if (strict) {
-        *error = damaged + ": --strict refuses a scan with a damaged laser image";
+        *error = damage + ": --strict refuses a scan with a damaged laser image";
         return false;
       }
       std::fprintf(stderr, "quorvellintax-mesh: warning: %s: the mesh may be wrong there\n",
-                   damaged.c_str());
+                   damage.c_str());
     }
     if (!read.failure.empty()) {
       *error = read.failure;

@@ -184,6 +184,37 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MeshHostile, testing::ValuesIn(hostileCases()), caseName);
 
+// A laser image cut short is told in one line, the warning or the --strict
+// refusal, which names the decoder's words: the decoder's own line saying
+// them is not there too.
+TEST(MeshHostileDamage, CutLaserImageIsToldInOneLine) {
+  TempDir dir;
+  writeVaseScan(dir);
+  cut(dir.file(kLaser1), 0.5);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* line;
+  } runs[] = {{{"-o", "mesh.ply"}, 0, kCutWarning},
+              {{"-o", "mesh.ply", "--strict"}, 1, kStrictRefusal}};
+  for (const auto& r : runs) {
+    const RunResult run = runBinary(QUORVELLINTAX_MESH_BINARY, dir.path(), r.args);
+    EXPECT_EQ(run.exitStatus, r.status) << run.err;
+    size_t naming = 0;  // lines that name the cut image
+    for (size_t at = 0; at < run.err.size();) {
+      size_t end = run.err.find('\n', at);
+      if (end == std::string::npos) end = run.err.size();
+      const std::string line = run.err.substr(at, end - at + 1);
+      if (line.find("00000001.jpg") != std::string::npos) {
+        ++naming;
+        EXPECT_EQ(line, r.line);
+      }
+      at = end + 1;
+    }
+    EXPECT_EQ(naming, 1u) << run.err;
+  }
+}
+
 // Runs `body` in the directory `dir` and comes back.
 void inDirectory(const std::string& dir, const std::function<void()>& body) {
   char here[4096];
