@@ -8,6 +8,10 @@ bool checkWithProgram(const ScanSettings& settings, const FitProblem& problem, c
                       ProgramCheck* check, std::string*) {
   const std::vector<SidePoint>& points = problem.sides.points;
   double sum2 = 0, centreSum2 = 0;
+  // The fitted turn's cosine and sine, once for every point (the same
+  // values the outline would take for each).
+  const double c = std::cos(fit.pose.turnRad), s = std::sin(fit.pose.turnRad);
+  const double halfX = problem.box.width / 2, halfY = problem.box.depth / 2;
   size_t i = 0;
   while (i < points.size()) {
     const int frame = points[i].frame;
@@ -15,11 +19,11 @@ bool checkWithProgram(const ScanSettings& settings, const FitProblem& problem, c
                                         problem.frameCount, settings);
     for (; i < points.size() && points[i].frame == frame; ++i) {
       if (!fit.kept[i]) continue;
-      const ColumnPoint c =
+      const ColumnPoint centre =
           columnPoint(model, settings, static_cast<float>(points[i].column), points[i].row);
       const double centreDistance =
-          outlineDistance(static_cast<double>(c.x), static_cast<double>(c.y), fit.pose,
-                          problem.box.width / 2, problem.box.depth / 2) /
+          outlineDistance(static_cast<double>(centre.x), static_cast<double>(centre.y), fit.pose, c,
+                          s, halfX, halfY) /
           fit.pixelLength[i];
       centreSum2 += centreDistance * centreDistance;
       // The program's own point of the row, as its frame path places it
@@ -27,7 +31,7 @@ bool checkWithProgram(const ScanSettings& settings, const FitProblem& problem, c
       const ColumnPoint p =
           columnPoint(model, settings, static_cast<float>(points[i].wholeColumn), points[i].row);
       const double d = outlineDistance(static_cast<double>(p.x), static_cast<double>(p.y), fit.pose,
-                                       problem.box.width / 2, problem.box.depth / 2);
+                                       c, s, halfX, halfY);
       const double r = d / fit.pixelLength[i];
       sum2 += r * r;
       check->x.push_back(p.x);
