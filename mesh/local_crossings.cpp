@@ -203,9 +203,19 @@ std::vector<FacePair> localCrossings(const std::vector<Face>& added, const Closi
     spans.emplace_back(box.zmin(), box.zmax());
   }
   const Heights heights(std::move(spans));
+  // Which faces' boxes meet a suspect's in height, each found on the
+  // workers; then those boxes gathered in face order.
+  std::vector<char> near(mesh.num_faces(), 0);
+  forEachChunk(near.size(), 4096, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const Face f(static_cast<ClosingMesh::size_type>(i));
+      if (mesh.is_removed(f)) continue;
+      const CGAL::Bbox_3 box = faces.box(f);
+      near[i] = heights.meets(box.zmin(), box.zmax());
+    }
+  });
   for (Face f : mesh.faces()) {
-    const CGAL::Bbox_3 box = faces.box(f);
-    if (heights.meets(box.zmin(), box.zmax())) allBoxes.emplace_back(box, f);
+    if (near[f]) allBoxes.emplace_back(faces.box(f), f);
   }
   std::vector<Face> range = suspects;
   CGAL::box_intersection_d(suspectBoxes.begin(), suspectBoxes.end(), allBoxes.begin(),
