@@ -10,6 +10,7 @@
 #include "mesh/grid_ends.h"
 #include "mesh/grid_refine.h"
 #include "mesh/grid_triangles.h"
+#include "mesh/mesh_workers.h"
 #include "mesh/point_grid.h"
 #include "mesh/window_curvature.h"
 
@@ -72,28 +73,37 @@ bool meshOfSamples(const ScanSamples& scan, const ScanSettings& settings, Triang
   for (const GridTriangle& t : triangles) {
     for (size_t i : t) used[i] = 1;
   }
-  input.vertices.reserve(static_cast<size_t>(std::count(used.begin(), used.end(), 1)));
-  input.triangles.reserve(triangles.size());
+  // Each used vertex's number in grid order, then the vertices and the
+  // triangles written on the workers at their places.
   std::vector<size_t> number(grid.vertices.size(), 0);
-  for (size_t i = 0; i < grid.vertices.size(); ++i) {
-    const GridVertex& g = grid.vertices[i];
-    if (!used[i]) continue;
-    number[i] = input.vertices.size();
-    MeshVertex v;
-    // In float, as the files hold them, so that the closing checks the
-    // positions that are written.
-    v.x = static_cast<float>(g.x);
-    v.y = -static_cast<float>(g.y);
-    v.z = -static_cast<float>(g.z);
-    v.red = colourByte(g.red);
-    v.green = colourByte(g.green);
-    v.blue = colourByte(g.blue);
-    v.windowPoint = !g.between;
-    input.vertices.push_back(v);
+  size_t usedCount = 0;
+  for (size_t i = 0; i < used.size(); ++i) {
+    if (used[i]) number[i] = usedCount++;
   }
-  for (const GridTriangle& t : triangles) {
-    input.triangles.push_back({number[t[0]], number[t[1]], number[t[2]]});
-  }
+  input.vertices.assign(usedCount, MeshVertex{});
+  forEachChunk(grid.vertices.size(), 4096, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      if (!used[i]) continue;
+      const GridVertex& g = grid.vertices[i];
+      MeshVertex& v = input.vertices[number[i]];
+      // In float, as the files hold them, so that the closing checks the
+      // positions that are written.
+      v.x = static_cast<float>(g.x);
+      v.y = -static_cast<float>(g.y);
+      v.z = -static_cast<float>(g.z);
+      v.red = colourByte(g.red);
+      v.green = colourByte(g.green);
+      v.blue = colourByte(g.blue);
+      v.windowPoint = !g.between;
+    }
+  });
+  input.triangles.assign(triangles.size(), {});
+  forEachChunk(triangles.size(), 4096, [&](size_t begin, size_t end) {
+    for (size_t t = begin; t < end; ++t) {
+      const GridTriangle& c = triangles[t];
+      input.triangles[t] = {number[c[0]], number[c[1]], number[c[2]]};
+    }
+  });
   // Lifted so that the lowest point is on z = 0, in float again.
   float lowest = std::numeric_limits<float>::infinity();
   for (const MeshVertex& v : input.vertices) lowest = std::min(lowest, static_cast<float>(v.z));
