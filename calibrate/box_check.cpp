@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "scan/message_text.h"
+
 namespace {
 
 std::string format(const char* pattern, double a, double b = 0, double c = 0) {
@@ -72,20 +74,25 @@ BoxCheck checkBox(const ScanColumns& scan, const ScannerCamera& scanner, const B
     for (const int rows : sideRows[static_cast<size_t>(side)]) frames += rows >= SIDE_MIN_ROWS;
     if (frames < CHECK_MIN_SIDE_FRAMES) {
       const double length = 2 * (side < 2 ? r.halfY : r.halfX);
-      check.refusal = format(
-          "the box's sides do not all show: one of them, %.3g long, shows in %.0f frames (at "
-          "least %.0f must); stand the box where the camera sees it in full over the whole turn, "
-          "or take more frames",
-          length, frames, CHECK_MIN_SIDE_FRAMES);
+      check.refusal =
+          format("the box's sides do not all show: one of them, %.3g long, shows in ", length) +
+          counted(frames, "frame", "frames") +
+          format(
+              " (at least %.0f must); stand the box where the camera sees it in "
+              "full over the whole turn, or take more frames",
+              CHECK_MIN_SIDE_FRAMES);
       return check;
     }
   }
 
   if (static_cast<int>(lit.heights.size()) < CHECK_MIN_HEIGHT_FRAMES) {
-    check.refusal = format(
-        "the box's top and bottom edges show in %.0f frames (at least %.0f must): is the whole "
-        "box in the camera's view, its top and bottom inside the picture?",
-        static_cast<double>(lit.heights.size()), CHECK_MIN_HEIGHT_FRAMES);
+    check.refusal =
+        "the box's top and bottom edges show in " +
+        counted(static_cast<long long>(lit.heights.size()), "frame", "frames") +
+        format(
+            " (at least %.0f must): is the whole box in the camera's view, its top and bottom "
+            "inside the picture?",
+            CHECK_MIN_HEIGHT_FRAMES);
     return check;
   }
   const double middle = median(lit.heights);

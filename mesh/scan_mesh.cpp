@@ -13,16 +13,12 @@
 #include "mesh/mesh_workers.h"
 #include "mesh/point_grid.h"
 #include "mesh/window_curvature.h"
+#include "scan/message_text.h"
 
 namespace {
 
 unsigned char colourByte(float value) {
   return static_cast<unsigned char>(std::min(255.0f, std::max(0.0f, value + 0.5f)));
-}
-
-// "N" with its noun, singular for one.
-std::string counted(long long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // Why the frames give fewer than 3 groups round the turn, naming the

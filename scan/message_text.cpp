@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -72,4 +73,8 @@ std::string quotedText(const std::string& text) {
     ++i;
   }
   return out + "\"";
+}
+
+std::string counted(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }

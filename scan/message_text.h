@@ -2,7 +2,7 @@
 // shows it: in double quotes, with every byte that could break the line or
 // drive a terminal (line feeds, escapes, other control characters, bytes that
 // are not UTF-8) written as a C escape, so that a message stays one plain
-// line whatever the user typed.
+// line whatever the user typed. Counts in messages take their own words.
 #ifndef QUORVELLINTAX_SCAN_MESSAGE_TEXT_H_
 #define QUORVELLINTAX_SCAN_MESSAGE_TEXT_H_
 
@@ -15,5 +15,8 @@ std::string quotedText(const std::string& text);
 // A name (of a file, an option) as it stands when every byte is safe to show,
 // else quotedText of it.
 std::string shownName(const std::string& name);
+
+// "N" with its noun, the singular for one ("1 frame", "0 frames", "2 frames").
+std::string counted(long long n, const char* one, const char* many);
 
 #endif  // QUORVELLINTAX_SCAN_MESSAGE_TEXT_H_

@@ -39,3 +39,10 @@ TEST(MessageText, SafeNamesShowAsTheyAre) {
   EXPECT_EQ(shownName("bad\nname"), "\"bad\\nname\"");
   EXPECT_EQ(shownName("say \"x\""), "\"say \\\"x\\\"\"");
 }
+
+TEST(MessageText, CountsTakeTheirOwnWords) {
+  EXPECT_EQ(counted(0, "frame", "frames"), "0 frames");
+  EXPECT_EQ(counted(1, "frame", "frames"), "1 frame");
+  EXPECT_EQ(counted(2, "frame", "frames"), "2 frames");
+  EXPECT_EQ(counted(-1, "frame", "frames"), "-1 frames");
+}
