@@ -174,41 +174,19 @@ bool readWithoutPixels(const std::string& name, int* width, int* height, std::st
   return true;
 }
 
-// The luma's three products of every byte: luma() sums these very doubles in
-// its order, so a level from them is luma()'s, at a lookup a term instead
-// of a conversion and a product.
-struct LumaTerms {
-  double red[256], green[256], blue[256];
-};
-
-const LumaTerms& lumaTerms() {
-  static const LumaTerms terms = [] {
-    LumaTerms t;
-    for (int i = 0; i < 256; ++i) {
-      t.red[i] = 0.299 * i;
-      t.green[i] = 0.587 * i;
-      t.blue[i] = 0.114 * i;
-    }
-    return t;
-  }();
-  return terms;
-}
-
 // The luma rounded to the nearest level: plus a half, cut to a whole number,
 // which for every colour of three bytes is std::lround's level (the tests
-// check all 2^24).
-unsigned char grayLevel(const LumaTerms& t, const unsigned char* rgb) {
-  return static_cast<unsigned char>(t.red[rgb[0]] + t.green[rgb[1]] + t.blue[rgb[2]] + 0.5);
-}
+// check all 2^24). The luma is pixelLumas', luma()'s very doubles from tables.
+unsigned char grayLevel(double pixelLuma) { return static_cast<unsigned char>(pixelLuma + 0.5); }
 
 void grayPicture(const Image& color, std::vector<unsigned char>* gray) {
-  const LumaTerms& terms = lumaTerms();
   const size_t width = static_cast<size_t>(color.getWidth());
   gray->resize(width * static_cast<size_t>(color.getHeight()));
+  std::vector<double> lumas(width);
   for (int y = 0; y < color.getHeight(); ++y) {
-    const unsigned char* row = color.getRow(y);
+    pixelLumas(color.getRow(y), 3, width, lumas.data());
     unsigned char* out = gray->data() + static_cast<size_t>(y) * width;
-    for (size_t x = 0; x < width; ++x) out[x] = grayLevel(terms, row + 3 * x);
+    for (size_t x = 0; x < width; ++x) out[x] = grayLevel(lumas[x]);
   }
 }
 
@@ -405,7 +383,11 @@ bool findBoardCorners(const unsigned char* gray, int width, int height, const Bo
   return true;
 }
 
-unsigned char boardGrayLevel(const unsigned char* rgb) { return grayLevel(lumaTerms(), rgb); }
+unsigned char boardGrayLevel(const unsigned char* rgb) {
+  double pixelLuma = 0;
+  pixelLumas(rgb, 3, 1, &pixelLuma);
+  return grayLevel(pixelLuma);
+}
 
 int boardSearchStep(int frames) { return std::max(1, frames / (360 / BOARD_KEY_TURN_DEG)); }
 
