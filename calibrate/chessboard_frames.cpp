@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "calibrate/chessboard_track.h"
 #include "calibrate/frame_header.h"
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
@@ -34,40 +35,6 @@ double luma(const unsigned char* pixel) {
 }
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-// The mean gray level of the 3 x 3 pixels around (u, v), clamped to the picture.
-double grayAround(const cv::Mat& gray, double u, double v) {
-  const int cu = static_cast<int>(std::lround(u)), cv_ = static_cast<int>(std::lround(v));
-  double sum = 0;
-  int count = 0;
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int x = std::min(std::max(cu + dx, 0), gray.cols - 1);
-      const int y = std::min(std::max(cv_ + dy, 0), gray.rows - 1);
-      sum += gray.at<unsigned char>(y, x);
-      ++count;
-    }
-  }
-  return sum / count;
-}
-
-// The smallest distance between neighbouring corners along the rows and columns.
-double cornerSpacing(const std::vector<cv::Point2f>& points, int columns, int rows) {
-  double spacing = 1e30;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const cv::Point2f& p = points[static_cast<size_t>(r * columns + c)];
-      if (c + 1 < columns) {
-        spacing = std::min(spacing, cv::norm(points[static_cast<size_t>(r * columns + c + 1)] - p));
-      }
-      if (r + 1 < rows) {
-        spacing =
-            std::min(spacing, cv::norm(points[static_cast<size_t>((r + 1) * columns + c)] - p));
-      }
-    }
-  }
-  return spacing;
-}
 
 // Numbers the corners as the header says: rows reversed where the first row
 // and column turn anticlockwise in the picture, then all of them reversed
@@ -174,26 +141,59 @@ bool readWithoutPixels(const std::string& name, int* width, int* height, std::st
   return true;
 }
 
-// The luma rounded to the nearest level: plus a half, cut to a whole number,
-// which for every colour of three bytes is std::lround's level (the tests
-// check all 2^24). The luma is pixelLumas', luma()'s very doubles from tables.
-unsigned char grayLevel(double pixelLuma) { return static_cast<unsigned char>(pixelLuma + 0.5); }
+// The luma rounded to the nearest level, as the header says. 1000 x the luma
+// plus a half, n, is a whole number; where it does not end in 000 the luma is
+// at least a thousandth from a half and the doubles' rounding (below 1e-12)
+// cannot move it across, so the level is n / 1000, taken as (n / 8) / 125 by
+// a multiplication that is exact for every n up to 255500. Where the luma is
+// exactly a half, the level is that of pixelLumas' doubles, luma()'s very
+// ones from tables. The tests check all 2^24 colours.
+unsigned lumaThousandths(const unsigned char* rgb) {
+  return 299u * rgb[0] + 587u * rgb[1] + 114u * rgb[2] + 500u;
+}
+unsigned wholeLevel(unsigned thousandths) { return ((thousandths >> 3) * 33555u) >> 22; }
+unsigned char halfLevel(const unsigned char* rgb) {
+  double pixelLuma = 0;
+  pixelLumas(rgb, 3, 1, &pixelLuma);
+  return static_cast<unsigned char>(pixelLuma + 0.5);
+}
+unsigned char grayLevel(const unsigned char* rgb) {
+  const unsigned thousandths = lumaThousandths(rgb), level = wholeLevel(thousandths);
+  return level * 1000 == thousandths ? halfLevel(rgb) : static_cast<unsigned char>(level);
+}
 
-void grayPicture(const Image& color, std::vector<unsigned char>* gray) {
+// The gray levels of the pixels of `box` of the color image into the
+// picture-sized *gray (sized, and zero elsewhere, on the first call): each
+// row by the whole numbers first, then its lumas of exactly a half again.
+void grayPicture(const Image& color, const PixelBox& box, std::vector<unsigned char>* gray) {
   const size_t width = static_cast<size_t>(color.getWidth());
   gray->resize(width * static_cast<size_t>(color.getHeight()));
-  std::vector<double> lumas(width);
-  for (int y = 0; y < color.getHeight(); ++y) {
-    pixelLumas(color.getRow(y), 3, width, lumas.data());
+  for (int y = box.y0; y < box.y1; ++y) {
+    const unsigned char* in = color.getRow(y);
     unsigned char* out = gray->data() + static_cast<size_t>(y) * width;
-    for (size_t x = 0; x < width; ++x) out[x] = grayLevel(lumas[x]);
+    bool halves = false;
+    for (int x = box.x0; x < box.x1; ++x) {
+      const unsigned thousandths = lumaThousandths(in + 3 * static_cast<size_t>(x));
+      const unsigned level = wholeLevel(thousandths);
+      out[x] = static_cast<unsigned char>(level);
+      halves |= level * 1000 == thousandths;
+    }
+    for (int x = box.x0; halves && x < box.x1; ++x) {
+      const unsigned char* rgb = in + 3 * static_cast<size_t>(x);
+      if (wholeLevel(lumaThousandths(rgb)) * 1000 == lumaThousandths(rgb)) out[x] = halfLevel(rgb);
+    }
   }
+}
+
+PixelBox wholePicture(const Image& picture) {
+  return {0, 0, picture.getWidth(), picture.getHeight()};
 }
 
 // How a frame's board is looked for: not at all, or in its color image, with
 // OpenCV's quick refusal of a picture without one or (within an arc of the
-// turn where the board was found at both ends) without it.
-enum class Search { NONE, CHECKED, UNCHECKED };
+// turn where the board was found at both ends) tracked from where those
+// ends put it, and searched without the refusal where tracking fails.
+enum class Search { NONE, CHECKED, TRACKED };
 
 // One frame. Where the board is searched, the color image is decoded and the
 // board searched in it, and the laser image decoded for the stripes where the
@@ -202,7 +202,7 @@ enum class Search { NONE, CHECKED, UNCHECKED };
 // alone read (a color image counts as there where its header gives the
 // laser image's size).
 FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& board,
-                      Search search) {
+                      Search search, const std::vector<BoardPixel>& predicted) {
   FrameResult result;
   const int number = index * settings.FRAME_SKIP;
   BoardFrame& frame = result.frame;
@@ -217,9 +217,16 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
       colorWidth = color.getWidth();
       colorHeight = color.getHeight();
       std::vector<unsigned char> gray;
-      grayPicture(color, &gray);
-      frame.found = findBoardCorners(gray.data(), colorWidth, colorHeight, board, &frame.corners,
-                                     search == Search::CHECKED);
+      if (search == Search::TRACKED) {
+        grayPicture(color, trackingInput(predicted, board, colorWidth, colorHeight), &gray);
+        const cv::Mat picture(colorHeight, colorWidth, CV_8UC1, gray.data());
+        frame.found = trackBoardCorners(picture, board, predicted, &frame.corners);
+      }
+      if (!frame.found) {
+        grayPicture(color, wholePicture(color), &gray);
+        frame.found = findBoardCorners(gray.data(), colorWidth, colorHeight, board, &frame.corners,
+                                       search == Search::CHECKED);
+      }
     }
   } else {
     // Unused here, so its header alone says whether it is there and of the
@@ -259,9 +266,9 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
 }
 
 FrameResult readFrameOrFail(int index, const ScanSettings& settings, const BoardSize& board,
-                            Search search) {
+                            Search search, const std::vector<BoardPixel>& predicted = {}) {
   try {
-    return readFrame(index, settings, board, search);
+    return readFrame(index, settings, board, search, predicted);
   } catch (const std::bad_alloc&) {
     FrameResult result;
     result.failure = "laser image " + shownName(laserImageName(index * settings.FRAME_SKIP)) +
@@ -307,16 +314,30 @@ size_t readInOrder(const std::vector<int>& indices, std::vector<FrameResult>* fr
   return frames->size();
 }
 
+// The corners a share `along` of the way from `from` to `to`, corner by corner.
+std::vector<BoardPixel> carriedOver(const std::vector<BoardPixel>& from,
+                                    const std::vector<BoardPixel>& to, double along) {
+  std::vector<BoardPixel> corners(std::min(from.size(), to.size()));
+  for (size_t k = 0; k < corners.size(); ++k) {
+    corners[k].u = from[k].u + along * (to[k].u - from[k].u);
+    corners[k].v = from[k].v + along * (to[k].v - from[k].v);
+  }
+  return corners;
+}
+
 // Frames 0 .. count - 1. The board is searched first in every step-th frame
 // and the last (the key frames), then in the frames between two key frames
 // where either of them shows it; in the others, which lie within an arc of
 // the turn where the board was found in neither end frame, it is taken as
-// not there. Between two key frames that both show it the search goes
-// without OpenCV's quick refusal, which costs most of a search that finds
-// the board and changes nothing where it does. Which frames are searched,
-// and how, depends on the key frames' results alone, so it is the same at
-// every CPU count, and so is the first failure in frame order (every frame
-// before the first failing key frame is read).
+// not there. Between two key frames that both show it the corners are
+// tracked from the two ends' corners carried over in proportion to the
+// frame's place between them (the board turns a few degrees between key
+// frames, and its corners move on nearly straight paths), and where that
+// fails the search goes without OpenCV's quick refusal, which costs most of
+// a search that finds the board and changes nothing where it does. Which
+// frames are searched, and how, depends on the key frames' results alone,
+// so it is the same at every CPU count, and so is the first failure in frame
+// order (every frame before the first failing key frame is read).
 std::vector<FrameResult> readFrames(int count, int step, const ScanSettings& settings,
                                     const BoardSize& board) {
   std::vector<FrameResult> frames(static_cast<size_t>(count));
@@ -333,10 +354,13 @@ std::vector<FrameResult> readFrames(int count, int step, const ScanSettings& set
   readInOrder(rest, &frames, [&](int i) {
     const int before = i / step * step, after = std::min(before + step, count - 1);
     const int ends = (shows(before) ? 1 : 0) + (shows(after) ? 1 : 0);
-    const Search search = ends == 2   ? Search::UNCHECKED
-                          : ends == 1 ? Search::CHECKED
-                                      : Search::NONE;
-    return readFrameOrFail(i, settings, board, search);
+    if (ends == 2) {
+      return readFrameOrFail(i, settings, board, Search::TRACKED,
+                             carriedOver(frames[static_cast<size_t>(before)].frame.corners,
+                                         frames[static_cast<size_t>(after)].frame.corners,
+                                         static_cast<double>(i - before) / (after - before)));
+    }
+    return readFrameOrFail(i, settings, board, ends == 1 ? Search::CHECKED : Search::NONE);
   });
   return frames;
 }
@@ -370,24 +394,14 @@ bool findBoardCorners(const unsigned char* gray, int width, int height, const Bo
   // with where each edge falls between pixels; a slight blur takes most of
   // that out, and a window of half the corners' spacing takes in the most
   // edge without reaching the next corner.
-  const double spacing = cornerSpacing(points, board.columns, board.rows);
-  const int window =
-      std::min(std::max(static_cast<int>(CORNER_WINDOW_SHARE * spacing), 2), CORNER_WINDOW_MAX);
-  const double blur = std::min(CORNER_BLUR_PIXELS, spacing * CORNER_BLUR_SHARE);
-  cv::Mat refined;
-  cv::GaussianBlur(picture, refined, cv::Size(0, 0), blur);
-  cv::cornerSubPix(refined, points, cv::Size(window, window), cv::Size(-1, -1),
-                   cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 50, 1e-3));
+  refineCorners(picture, cornerRefinement(cornerSpacing(points, board.columns, board.rows)),
+                &points);
   numberCorners(picture, board.columns, board.rows, &points);
   for (const cv::Point2f& p : points) corners->push_back({p.x, p.y});
   return true;
 }
 
-unsigned char boardGrayLevel(const unsigned char* rgb) {
-  double pixelLuma = 0;
-  pixelLumas(rgb, 3, 1, &pixelLuma);
-  return grayLevel(pixelLuma);
-}
+unsigned char boardGrayLevel(const unsigned char* rgb) { return grayLevel(rgb); }
 
 int boardSearchStep(int frames) { return std::max(1, frames / (360 / BOARD_KEY_TURN_DEG)); }
 

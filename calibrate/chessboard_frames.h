@@ -53,10 +53,11 @@ struct BoardScan {
 };
 
 // The board is searched first in every searchStep-th frame (and the last),
-// then only in the frames next to one where it was found (without OpenCV's
-// quick refusal between two that both show it, see findBoardCorners): a
-// board facing away from the camera for most of the turn is not searched
-// for there in every frame. The step is the frames of BOARD_KEY_TURN_DEG of the turn
+// then only in the frames next to one where it was found; between two that
+// both show it, its corners are tracked from theirs (chessboard_track.h)
+// and searched for without OpenCV's quick refusal (see findBoardCorners)
+// only where that fails: a board facing away from the camera for most of
+// the turn is not searched for there in every frame. The step is the frames of BOARD_KEY_TURN_DEG of the turn
 // (at least 1): a board shown over an arc that short and found in neither
 // of its ends is taken as not there.
 constexpr int BOARD_KEY_TURN_DEG = 15;

@@ -1,13 +1,16 @@
 // The chessboard scan's reading: the search's gray level against its plain
 // definition on every colour, and a synthesised scan read with the board
 // searched in key frames and their neighbours only must give the frames of
-// a search in every frame (corners, stripes and color images alike), and the
-// same refusal for a laser image that cannot be read where no board is.
+// a search in every frame (boards found, stripes and color images alike; the
+// corners the same in key frames and within a twentieth of a pixel where
+// tracked between them), and the same refusal for a laser image that cannot
+// be read where no board is.
 #include "calibrate/chessboard_frames.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -62,7 +65,11 @@ class BoardScanReading : public ::testing::Test {
 };
 TempDir* BoardScanReading::dir = nullptr;
 
-void expectSameFrames(const BoardScan& a, const BoardScan& b, int step) {
+// The same frames, corners alike. With a step, b's corners where b tracked
+// them (the frames between its key frames) lie within TRACKED_CORNERS_PIXELS
+// of a's: cornerSubPix ends a little apart from other starts.
+constexpr double TRACKED_CORNERS_PIXELS = 0.05;
+void expectSameFrames(const BoardScan& a, const BoardScan& b, int step = 1) {
   ASSERT_EQ(a.frames.size(), b.frames.size());
   for (size_t i = 0; i < a.frames.size(); ++i) {
     const BoardFrame& x = a.frames[i];
@@ -71,10 +78,13 @@ void expectSameFrames(const BoardScan& a, const BoardScan& b, int step) {
     EXPECT_EQ(x.withColor, y.withColor);
     ASSERT_EQ(x.found, y.found);
     ASSERT_EQ(x.corners.size(), y.corners.size());
+    double most = 0;
     for (size_t k = 0; k < x.corners.size(); ++k) {
-      EXPECT_EQ(x.corners[k].u, y.corners[k].u);
-      EXPECT_EQ(x.corners[k].v, y.corners[k].v);
+      most = std::max(most,
+                      std::hypot(x.corners[k].u - y.corners[k].u, x.corners[k].v - y.corners[k].v));
     }
+    const bool key = i % static_cast<size_t>(step) == 0 || i + 1 == b.frames.size();
+    EXPECT_LE(most, key ? 0.0 : TRACKED_CORNERS_PIXELS);
     ASSERT_EQ(x.stripes.size(), y.stripes.size());
     for (size_t k = 0; k < x.stripes.size(); ++k) {
       EXPECT_EQ(x.stripes[k].row, y.stripes[k].row);
@@ -98,7 +108,7 @@ TEST_F(BoardScanReading, KeyFramesGiveTheFramesOfAFullSearch) {
     ASSERT_TRUE(read(step, &keyed, &error)) << error;
     EXPECT_EQ(keyed.width, every.width);
     EXPECT_EQ(keyed.height, every.height);
-    expectSameFrames(every, keyed, step);
+    expectSameFrames(every, keyed, step > 0 ? step : boardSearchStep(120));
   }
 }
 
@@ -133,7 +143,7 @@ TEST_F(BoardScanReading, MissingColorImageCountedWhereNoBoardIs) {
   ASSERT_TRUE(readEvery && readKeyed) << error;
   EXPECT_FALSE(every.frames[61].withColor);
   EXPECT_FALSE(keyed.frames[61].withColor);
-  expectSameFrames(every, keyed, 0);
+  expectSameFrames(every, keyed, boardSearchStep(120));
 }
 
 }  // namespace
