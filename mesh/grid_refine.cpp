@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "mesh/grid_links.h"
 #include "mesh/grid_triangles.h"
 #include "mesh/grid_vector.h"
 #include "mesh/mesh_workers.h"
@@ -83,19 +84,14 @@ bool cornerClearOfEnds(const Vec& a, const Vec& b, const Vec& corner) {
   return dot(corner - a, corner - a) >= limit && dot(corner - b, corner - b) >= limit;
 }
 
-// The vertex `steps` columns from column `start` in direction `dir` (-1 or
-// +1) of row k, when it and those on the way are valid and joined without a
-// jump.
-bool linked(const PointGrid& grid, int k, int start, int dir, int steps, Vec* p) {
-  const int n = grid.columns;
-  int from = start;
-  for (int step = 0; step < steps; ++step) {
-    const int to = (from + dir + n) % n;
-    const GridVertex &a = grid.at(from, k), &b = grid.at(to, k);
-    if (!a.valid || !b.valid || isJump(grid, a, b, 1, 0)) return false;
-    from = to;
-  }
-  *p = positionOf(grid.at(from, k));
+// The vertex `steps` columns (links across) or rows (links along) from
+// (column, row) in direction `dir` (-1 or +1), when it and those on the way
+// are valid and joined without a jump.
+bool linked(const PointGrid& grid, const GridLinks& links, int column, int row, int dir, int steps,
+            Vec* p) {
+  int g = 0, k = 0;
+  if (!links.linked(column, row, dir, steps, &g, &k)) return false;
+  *p = positionOf(grid.at(g, k));
   return true;
 }
 
@@ -107,22 +103,25 @@ bool linked(const PointGrid& grid, int k, int start, int dir, int steps, Vec* p)
 PointGrid sharpened(const PointGrid& grid) {
   PointGrid sharp = grid;
   if (grid.columns < 7) return sharp;
+  const GridLinks links = acrossLinks(grid);
+  const int n = grid.columns;
   // Row by row on the workers: each vertex is read from `grid` and written
   // to `sharp` alone.
   forEachChunk(static_cast<size_t>(std::max(grid.rows, 0)), 4, [&](size_t first, size_t end) {
     for (int k = static_cast<int>(first); k < static_cast<int>(end); ++k) {
       for (int g = 0; g < grid.columns; ++g) {
-        Vec m3{}, m2{}, m1{}, p1{}, p2{}, p3{}, corner{};
-        if (!grid.at(g, k).valid || !linked(grid, k, g, -1, 3, &m3) ||
-            !linked(grid, k, g, -1, 2, &m2) || !linked(grid, k, g, -1, 1, &m1) ||
-            !linked(grid, k, g, +1, 1, &p1) || !linked(grid, k, g, +1, 2, &p2) ||
-            !linked(grid, k, g, +1, 3, &p3)) {
+        Vec m2{}, m1{}, p1{}, p2{}, corner{}, unused{};
+        if (!grid.at(g, k).valid || !linked(grid, links, g, k, -1, 3, &unused) ||
+            !linked(grid, links, g, k, -1, 2, &m2) || !linked(grid, links, g, k, -1, 1, &m1) ||
+            !linked(grid, links, g, k, +1, 1, &p1) || !linked(grid, links, g, k, +1, 2, &p2) ||
+            !linked(grid, links, g, k, +1, 3, &unused)) {
           continue;
         }
         const Vec p = positionOf(grid.at(g, k));
-        const double here = turn(m1, p, p1);
-        const double around =
-            std::max({turn(m3, m2, m1), turn(m2, m1, p), turn(p, p1, p2), turn(p1, p2, p3)});
+        // The turns at the vertex and at the two on either hand.
+        const auto turnAt = [&](int offset) { return links.turnAt((g + offset + n) % n, k); };
+        const double here = turnAt(0);
+        const double around = std::max({turnAt(-2), turnAt(-1), turnAt(1), turnAt(2)});
         if (here < CORNER_TURN || !(here > CORNER_RATIO * around) ||
             !meeting(m2, m1, p1, p2, &corner) ||
             dot(corner - p, corner - p) > 0.25 * dot(p1 - m1, p1 - m1) ||
@@ -157,6 +156,7 @@ int refinementFactor(const PointGrid& grid, double columnLength) {
 PointGrid refineAcross(const PointGrid& coarse, int factor, bool sharpen) {
   const PointGrid grid = sharpen ? sharpened(coarse) : coarse;
   const int n = grid.columns;
+  const GridLinks links = acrossLinks(grid);
   PointGrid fine;
   fine.columns = factor * n;
   fine.rows = grid.rows;
@@ -171,16 +171,19 @@ PointGrid refineAcross(const PointGrid& coarse, int factor, bool sharpen) {
         const int next = (g + 1) % n;
         const GridVertex &a = grid.at(g, k), &b = grid.at(next, k);
         fine.vertices[fine.index(factor * g, k)] = a;
-        if (factor == 1 || !a.valid || !b.valid || isJump(grid, a, b, 1, 0)) continue;
+        if (factor == 1 || !links.joined[links.index(g, k)]) continue;
         const Vec p1 = positionOf(a), p2 = positionOf(b);
         Vec p0{}, p3{}, before{}, after{}, corner{};
         Shape shape = Shape::CHORD;
-        if (n >= 4 && linked(grid, k, g, -1, 1, &p0) && linked(grid, k, next, +1, 1, &p3)) {
-          const double t1 = turn(p0, p1, p2), t2 = turn(p1, p2, p3);
-          const double t0 =
-              n >= 6 && linked(grid, k, g, -1, 2, &before) ? turn(before, p0, p1) : -1;
-          const double t3 =
-              n >= 6 && linked(grid, k, next, +1, 2, &after) ? turn(p2, p3, after) : -1;
+        if (n >= 4 && linked(grid, links, g, k, -1, 1, &p0) &&
+            linked(grid, links, next, k, +1, 1, &p3)) {
+          const double t1 = links.turnAt(g, k), t2 = links.turnAt(next, k);
+          const double t0 = n >= 6 && linked(grid, links, g, k, -1, 2, &before)
+                                ? links.turnAt((g - 1 + n) % n, k)
+                                : -1;
+          const double t3 = n >= 6 && linked(grid, links, next, k, +1, 2, &after)
+                                ? links.turnAt((next + 1) % n, k)
+                                : -1;
           const Vec middle = 0.5 * (p1 + p2);
           if (t1 < 0 || t2 < 0) {
             // A repeated point: the chord.
@@ -232,25 +235,10 @@ PointGrid refineAcross(const PointGrid& coarse, int factor, bool sharpen) {
 
 namespace {
 
-// The vertex `steps` rows from row `start` of column g in direction `dir`
-// (-1 or +1), when it and those on the way are valid and joined without a
-// jump.
-bool linkedAlong(const PointGrid& grid, int g, int start, int dir, int steps, Vec* p) {
-  int from = start;
-  for (int step = 0; step < steps; ++step) {
-    const int to = from + dir;
-    if (to < 0 || to >= grid.rows) return false;
-    const GridVertex &a = grid.at(g, from), &b = grid.at(g, to);
-    if (!a.valid || !b.valid || isJump(grid, a, b, 0, 1)) return false;
-    from = to;
-  }
-  *p = positionOf(grid.at(g, from));
-  return true;
-}
-
-// Whether the column bends alike at both ends of the cell p1, p2.
-bool smoothAlong(const Vec& p0, const Vec& p1, const Vec& p2, const Vec& p3) {
-  const double t1 = turn(p0, p1, p2), t2 = turn(p1, p2, p3);
+// Whether the column bends alike at both ends of the cell from row k to row
+// k + 1 of column g, whose turns at those rows are in `links`.
+bool smoothAlong(const GridLinks& links, int g, int k) {
+  const double t1 = links.turnAt(g, k), t2 = links.turnAt(g, k + 1);
   return t1 >= 0 && t2 >= 0 && std::min(t1, t2) >= STRAIGHT_RATIO * std::max(t1, t2);
 }
 
@@ -265,6 +253,7 @@ int refinementFactorAlong(const PointGrid& grid, double columnLength) {
   const size_t rows = static_cast<size_t>(std::max(grid.rows, 0));
   std::vector<double> rowSag(rows, 0);
   std::vector<char> rowHasSag(rows, 0);
+  const GridLinks links = alongLinks(grid);
   forEachChunk(rows, 8, [&](size_t first, size_t end) {
     std::vector<double> sags;
     for (int k = std::max(1, static_cast<int>(first));
@@ -272,12 +261,12 @@ int refinementFactorAlong(const PointGrid& grid, double columnLength) {
       sags.clear();
       for (int g = 0; g < grid.columns; ++g) {
         Vec p0{}, p2{}, p3{};
-        if (!grid.at(g, k).valid || !linkedAlong(grid, g, k, -1, 1, &p0) ||
-            !linkedAlong(grid, g, k, +1, 1, &p2) || !linkedAlong(grid, g, k, +1, 2, &p3)) {
+        if (!grid.at(g, k).valid || !linked(grid, links, g, k, -1, 1, &p0) ||
+            !linked(grid, links, g, k, +1, 1, &p2) || !linked(grid, links, g, k, +1, 2, &p3)) {
           continue;
         }
         const Vec p1 = positionOf(grid.at(g, k));
-        if (!smoothAlong(p0, p1, p2, p3)) continue;
+        if (!smoothAlong(links, g, k)) continue;
         // Across the column only: rows that lie unevenly along it (an end
         // moved to the object's edge) do not bend it.
         const Vec d = p0 - 2 * p1 + p2, chord = p2 - p0;
@@ -318,11 +307,12 @@ void refineAlong(const PointGrid& grid, const std::vector<GridTriangle>& triangl
   // Whether the column edge from (g, k) to (g, k + 1) has vertices between:
   // where the column bends smoothly through it and a row beyond each end
   // (between others, they would lie on the chord, where the faces do).
+  const GridLinks links = alongLinks(grid);
   const auto split = [&](int g, int k) {
     Vec p0{}, p2{}, p3{};
-    return factor > 1 && grid.at(g, k).valid && linkedAlong(grid, g, k, -1, 1, &p0) &&
-           linkedAlong(grid, g, k, +1, 1, &p2) && linkedAlong(grid, g, k + 1, +1, 1, &p3) &&
-           smoothAlong(p0, positionOf(grid.at(g, k)), p2, p3);
+    return factor > 1 && grid.at(g, k).valid && linked(grid, links, g, k, -1, 1, &p0) &&
+           linked(grid, links, g, k, +1, 1, &p2) && linked(grid, links, g, k + 1, +1, 1, &p3) &&
+           smoothAlong(links, g, k);
   };
   // Column by column on the workers: each column's vertices from its own.
   forEachChunk(static_cast<size_t>(std::max(grid.columns, 0)), 16, [&](size_t first, size_t end) {

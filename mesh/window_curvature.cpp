@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mesh/grid_triangles.h"
+#include "mesh/grid_links.h"
 #include "mesh/grid_vector.h"
 #include "mesh/mesh_workers.h"
 
@@ -20,13 +20,14 @@ double spreadShare(int samples) {
   return (n * n - 1) / (24 * n * n);
 }
 
-// Whether p[2] lies on a smooth bend of p[0] .. p[4]: the turns at p[1],
-// p[2], p[3] within BEND_RATIO of each other (or all 0, a straight line).
-bool smoothBend(const GridVertex* const p[5]) {
-  Vec q[5];
-  for (int i = 0; i < 5; ++i) q[i] = positionOf(*p[i]);
-  const double t1 = turn(q[0], q[1], q[2]), t2 = turn(q[1], q[2], q[3]),
-               t3 = turn(q[2], q[3], q[4]);
+// Whether the vertex at (g, k) lies on a smooth bend of the five vertices
+// centred on it in the direction of `links`: the turns at it and at its two
+// neighbours within BEND_RATIO of each other (or all 0, a straight line).
+bool smoothBend(const GridLinks& links, int g, int k) {
+  int g1 = 0, k1 = 0, g3 = 0, k3 = 0;
+  links.step(g, k, -1, 1, &g1, &k1);
+  links.step(g, k, +1, 1, &g3, &k3);
+  const double t1 = links.turnAt(g1, k1), t2 = links.turnAt(g, k), t3 = links.turnAt(g3, k3);
   if (t1 < 0 || t2 < 0 || t3 < 0) return false;
   const double low = std::min({t1, t2, t3}), high = std::max({t1, t2, t3});
   return high == 0 || high <= BEND_RATIO * low;
@@ -39,14 +40,21 @@ void undoWindowCurvature(const ScanSettings& settings, PointGrid* grid) {
   if ((across == 0 && along == 0) || grid->columns < 5) return;
   const PointGrid mean = *grid;
   const int n = mean.columns;
-  // The five vertices of the grid centred on (g, k), dColumns and dRows
-  // apart, when all are valid and joined without a jump.
-  const auto fiveAround = [&](int g, int k, int dColumns, int dRows, const GridVertex* p[5]) {
+  // The links of the directions that are corrected (the other is never
+  // looked at).
+  const GridLinks links[2] = {across != 0 ? acrossLinks(mean) : GridLinks{},
+                              along != 0 ? alongLinks(mean) : GridLinks{}};
+  // The five vertices of the grid centred on (g, k) in the direction of
+  // `link`, when all are valid and joined without a jump.
+  const auto fiveAround = [&](const GridLinks& link, int g, int k, const GridVertex* p[5]) {
+    int first = 0, row = 0;
+    if (!link.step(g, k, -1, 2, &first, &row) || !link.linked(first, row, +1, 4, &first, &row)) {
+      return false;
+    }
     for (int i = 0; i < 5; ++i) {
-      const int row = k + (i - 2) * dRows;
-      if (row < 0 || row >= mean.rows) return false;
-      p[i] = &mean.at(((g + (i - 2) * dColumns) % n + n) % n, row);
-      if (!p[i]->valid || (i > 0 && isJump(mean, *p[i - 1], *p[i], dColumns, dRows))) return false;
+      int column = 0, at = 0;
+      link.step(g, k, i < 2 ? -1 : +1, i < 2 ? 2 - i : i - 2, &column, &at);
+      p[i] = &mean.at(column, at);
     }
     return true;
   };
@@ -60,8 +68,8 @@ void undoWindowCurvature(const ScanSettings& settings, PointGrid* grid) {
         const GridVertex* p[5];
         for (int direction = 0; direction < 2; ++direction) {
           const double share = direction == 0 ? across : along;
-          if (share == 0 || !fiveAround(g, k, direction == 0, direction == 1, p) ||
-              !smoothBend(p)) {
+          if (share == 0 || !fiveAround(links[direction], g, k, p) ||
+              !smoothBend(links[direction], g, k)) {
             continue;
           }
           // The second difference for the turn steps h1, h2 on either side
