@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <memory>
 #include <utility>
 
 #include "mesh/mesh_workers.h"
@@ -71,36 +70,19 @@ std::vector<Face> facesAtSharedPositions(const ClosingMesh& mesh) {
   return faces;
 }
 
-// Each face's box and whether it is degenerate, by face index (an empty
-// box for removed faces), on the workers. The boxes are held as plain
-// doubles, so that the workers write them into fresh memory, not over a
-// serial fill of the whole array first.
-class FaceBoxes {
- public:
-  explicit FaceBoxes(const ClosingMesh& mesh)
-      : extents(new Extent[mesh.num_faces()]), degenerate(mesh.num_faces(), 0) {
-    forEachChunk(mesh.num_faces(), 4096, [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) {
-        const Face f(static_cast<ClosingMesh::size_type>(i));
-        const CGAL::Bbox_3 box = mesh.is_removed(f) ? CGAL::Bbox_3() : faceBox(f, mesh);
-        extents[i] = {{box.xmin(), box.ymin(), box.zmin(), box.xmax(), box.ymax(), box.zmax()}};
-        if (!mesh.is_removed(f)) degenerate[i] = isDegenerate(f, mesh);
-      }
-    });
-  }
-  CGAL::Bbox_3 box(Face f) const {
-    const Extent& e = extents[f];
-    return CGAL::Bbox_3(e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5]);
-  }
-  bool degenerateAt(Face f) const { return degenerate[f]; }
-
- private:
-  struct Extent {
-    double v[6];  // the lows, then the highs, in x, y, z
-  };
-  std::unique_ptr<Extent[]> extents;
-  std::vector<char> degenerate;
-};
+// Whether each face is degenerate, by face index (false for removed
+// faces), on the workers. The faces' boxes are taken where they are wanted,
+// from the corners, not held for the whole mesh.
+std::vector<char> degenerateFaces(const ClosingMesh& mesh) {
+  std::vector<char> degenerate(mesh.num_faces(), 0);
+  forEachChunk(mesh.num_faces(), 4096, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      const Face f(static_cast<ClosingMesh::size_type>(i));
+      if (!mesh.is_removed(f)) degenerate[i] = isDegenerate(f, mesh);
+    }
+  });
+  return degenerate;
+}
 
 // The heights the suspects' boxes cover, as disjoint closed intervals in
 // increasing order: a face whose box meets no suspect's in height meets
@@ -179,10 +161,10 @@ std::vector<FacePair> rangeCrossings(const std::vector<Face>& range, const Closi
 
 std::vector<FacePair> localCrossings(const std::vector<Face>& added, const ClosingMesh& mesh) {
   std::vector<FacePair> crossing;
-  const FaceBoxes faces(mesh);
+  const std::vector<char> degenerate = degenerateFaces(mesh);
   // Every degenerate face, as the whole mesh's test reports it.
   for (Face f : mesh.faces()) {
-    if (faces.degenerateAt(f)) crossing.emplace_back(f, f);
+    if (degenerate[f]) crossing.emplace_back(f, f);
   }
   std::vector<Face> suspects = facesAtSharedPositions(mesh);
   for (Face f : added) {
@@ -198,7 +180,7 @@ std::vector<FacePair> localCrossings(const std::vector<Face>& added, const Closi
   suspectBoxes.reserve(suspects.size());
   spans.reserve(suspects.size());
   for (Face f : suspects) {
-    const CGAL::Bbox_3 box = faces.box(f);
+    const CGAL::Bbox_3 box = faceBox(f, mesh);
     suspectBoxes.emplace_back(box, f);
     spans.emplace_back(box.zmin(), box.zmax());
   }
@@ -210,12 +192,12 @@ std::vector<FacePair> localCrossings(const std::vector<Face>& added, const Closi
     for (size_t i = begin; i < end; ++i) {
       const Face f(static_cast<ClosingMesh::size_type>(i));
       if (mesh.is_removed(f)) continue;
-      const CGAL::Bbox_3 box = faces.box(f);
+      const CGAL::Bbox_3 box = faceBox(f, mesh);
       near[i] = heights.meets(box.zmin(), box.zmax());
     }
   });
   for (Face f : mesh.faces()) {
-    if (near[f]) allBoxes.emplace_back(faces.box(f), f);
+    if (near[f]) allBoxes.emplace_back(faceBox(f, mesh), f);
   }
   std::vector<Face> range = suspects;
   CGAL::box_intersection_d(suspectBoxes.begin(), suspectBoxes.end(), allBoxes.begin(),

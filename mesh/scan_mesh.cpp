@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "mesh/failure_text.h"
@@ -55,12 +56,22 @@ bool meshOfSamples(const ScanSamples& scan, const ScanSettings& settings, Triang
     return false;
   }
   for (const GridVertex& g : coarse.vertices) report->gridVertices += g.valid;
-  const PointGrid across =
+  PointGrid across =
       refineAcross(coarse, refinementFactor(coarse, scan.columnLength), settings.HORIZ_AVG > 1);
+  std::vector<GridTriangle> acrossTriangles = gridTriangles(across);
+  const int alongFactor = refinementFactorAlong(coarse, scan.columnLength);
   PointGrid grid;
   std::vector<GridTriangle> triangles;
-  refineAlong(across, gridTriangles(across), refinementFactorAlong(coarse, scan.columnLength),
-              &grid, &triangles);
+  if (alongFactor == 1) {
+    // Nothing between the rows: the grid as it is, taken over rather than
+    // copied.
+    grid = std::move(across);
+    triangles = std::move(acrossTriangles);
+  } else {
+    refineAlong(across, acrossTriangles, alongFactor, &grid, &triangles);
+    across = PointGrid();
+    acrossTriangles = std::vector<GridTriangle>();
+  }
   report->gridTriangles = triangles.size();
 
   // The grid's used vertices, numbered in grid order, turned upright.
