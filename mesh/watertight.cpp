@@ -21,6 +21,7 @@
 #include "mesh/mesh_workers.h"
 #include "mesh/pinched_vertices.h"
 #include "mesh/surface_triangle.h"
+#include "mesh/vertex_normal.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 
@@ -200,8 +201,7 @@ bool closeSurface(const SurfaceInput& input, TriangleMesh* result, ClosingReport
     for (size_t i = begin; i < end; ++i) {
       const Vertex v(static_cast<Mesh::size_type>(i));
       if (mesh.is_removed(v)) continue;
-      normal[v] =
-          PMP::compute_vertex_normal(v, mesh, CGAL::parameters::face_normal_map(faceNormal));
+      normal[v] = vertexNormal(v, mesh, faceNormal);
     }
   });
 
