@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "profile/laser_column.h"
 #include "profile/stripe.h"
 
@@ -32,13 +36,53 @@ struct LumaTables {
 };
 const LumaTables kLuma;
 
-}  // namespace
-
-void pixelLumas(const unsigned char* pixels, size_t stride, size_t count, double* luma) {
-  for (size_t x = 0; x < count; ++x) {
+// The lumas of pixels first .. count - 1 from the tables.
+void tabledLumas(const unsigned char* pixels, size_t stride, size_t first, size_t count,
+                 double* luma) {
+  for (size_t x = first; x < count; ++x) {
     const unsigned char* rgb = pixels + stride * x;
     luma[x] = kLuma.red[rgb[0]] + kLuma.green[rgb[1]] + kLuma.blue[rgb[2]];
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels of four bytes at a time in AVX2: each channel's bytes as
+// doubles times the luma's factor, added red, green, blue, left to right;
+// the tables hold the same products, so the same doubles. Returns how many
+// pixels it took (a multiple of four).
+__attribute__((target("avx2"))) size_t fourByteLumasAvx2(const unsigned char* pixels, size_t count,
+                                                         double* luma) {
+  const __m256d red = _mm256_set1_pd(0.299), green = _mm256_set1_pd(0.587),
+                blue = _mm256_set1_pd(0.114);
+  const __m128i low = _mm_set1_epi32(0xff);
+  size_t x = 0;
+  for (; x + 4 <= count; x += 4) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * x));
+    const __m256d r = _mm256_cvtepi32_pd(_mm_and_si128(words, low));
+    const __m256d g = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(words, 8), low));
+    const __m256d b = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(words, 16), low));
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(r, red), _mm256_mul_pd(g, green)),
+                                      _mm256_mul_pd(b, blue));
+    _mm256_storeu_pd(luma + x, sum);
+  }
+  return x;
+}
+
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool kAvx2 = hasAvx2();
+#endif
+
+}  // namespace
+
+void pixelLumas(const unsigned char* pixels, size_t stride, size_t count, double* luma) {
+  size_t done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (stride == 4 && kAvx2) done = fourByteLumasAvx2(pixels, count, luma);
+#endif
+  tabledLumas(pixels, stride, done, count, luma);
 }
 
 void addAmbientLumas(const double* laserLuma, const double* colorLuma, size_t width, int column,

@@ -50,7 +50,9 @@ void laserLight(const unsigned char* laserRow, const unsigned char* colorRow, si
 
 // The luma of each of `count` pixels, red, green, blue at their first three
 // bytes, `stride` bytes apart, into luma[0 .. count): the same doubles as
-// 0.299 red + 0.587 green + 0.114 blue, from tables of the three products.
+// 0.299 red + 0.587 green + 0.114 blue, from tables of the three products
+// (pixels 4 bytes apart four at a time in AVX2, where the processor has it,
+// with the same products and sums).
 void pixelLumas(const unsigned char* pixels, size_t stride, size_t count, double* luma);
 
 // addAmbientRow and laserLight on the rows' lumas (pixelLumas), each pixel's

@@ -141,7 +141,9 @@ class LaserRows : public JPEGRowSink {
 
 // The color image, of the examined rows with a laser column only the lumas
 // of their spans, in the laser rows' layout; nothing of a picture of another
-// size than the laser image's.
+// size than the laser image's. Its rows come in the decoder's four-byte
+// pixels, as the laser image's do, whose lumas pixelLumas takes four at a
+// time.
 class ColorRows : public JPEGRowSink {
  public:
   explicit ColorRows(const LaserRows& laserRows) : laser(laserRows) {}
@@ -149,10 +151,11 @@ class ColorRows : public JPEGRowSink {
     width = w;
     height = h;
     sameSize = w == laser.width && h == laser.height;
-    row.assign(w * 3);
+    row.assign(w * LASER_PIXEL_BYTES);
     if (sameSize) lumas.assign(laser.rowCount);
     return true;
   }
+  size_t pixelBytes() const override { return LASER_PIXEL_BYTES; }
   bool wants(size_t y) const override {
     return sameSize && laser.wants(y) && laser.columns[y / laser.step] >= 0;
   }
@@ -160,7 +163,8 @@ class ColorRows : public JPEGRowSink {
   void rowDone(size_t y) override {
     const size_t r = y / laser.step;
     const Span span = spanAround(laser.columns[r], width);
-    pixelLumas(row.data() + 3 * span.first, 3, span.last - span.first, lumas.row(r));
+    pixelLumas(row.data() + span.first * LASER_PIXEL_BYTES, LASER_PIXEL_BYTES,
+               span.last - span.first, lumas.row(r));
   }
   bool pixelSpanPerRow() const override { return true; }
   void wantedSpan(size_t y, size_t* first, size_t* last) const override {

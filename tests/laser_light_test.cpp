@@ -133,6 +133,32 @@ TEST(LaserLight, TabledLumasAreThePlainSums) {
   }
 }
 
+// The lumas of runs of every length up to 13 from every offset up to 5 (so
+// that runs taken four pixels at a time end in every way), of random bytes,
+// against the luma's own sum of products; the bytes after a run untouched.
+TEST(LaserLight, LumasOfEveryRunLength) {
+  unsigned state = 2024;
+  std::vector<unsigned char> pixels(20 * LASER_PIXEL_BYTES);
+  for (unsigned char& byte : pixels) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<unsigned char>(state >> 16);
+  }
+  for (const size_t stride : {size_t{3}, LASER_PIXEL_BYTES}) {
+    for (size_t offset = 0; offset <= 5; ++offset) {
+      for (size_t count = 0; count <= 13; ++count) {
+        std::vector<double> luma(count + 1, -1);
+        pixelLumas(&pixels[offset * stride], stride, count, luma.data());
+        for (size_t x = 0; x < count; ++x) {
+          const unsigned char* p = &pixels[(offset + x) * stride];
+          ASSERT_EQ(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2], luma[x])
+              << stride << " " << offset << " " << count << " " << x;
+        }
+        EXPECT_EQ(luma[count], -1);
+      }
+    }
+  }
+}
+
 // The sums and levels from the rows' lumas against those from their bytes,
 // bit for bit: random rows of every width up to 120, every column (and -1),
 // sums carried over from earlier rows, with and without a color row.
