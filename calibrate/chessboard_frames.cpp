@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -11,10 +13,12 @@
 #include <thread>
 #include <utility>
 
+#include "calibrate/chessboard_rows.h"
 #include "calibrate/chessboard_track.h"
 #include "calibrate/frame_header.h"
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
+#include "profile/laser_column.h"
 #include "profile/stripe.h"
 #include "scan/frame_count.h"
 #include "scan/frame_names.h"
@@ -23,6 +27,13 @@
 
 namespace {
 
+// The stripes are taken from the rows within STRIPE_BOARD_SQUARES of the
+// board's corners' largest spacing above and below them (beyond its outer
+// squares); a tracked frame's color image is read within
+// TRACKED_BOARD_SQUARES of its predicted corners, which holds those rows
+// wherever the tracking holds.
+constexpr double STRIPE_BOARD_SQUARES = 2;
+constexpr double TRACKED_BOARD_SQUARES = 3;
 // The albedo is never taken below this share of full white: a black pixel
 // of the color image would otherwise blow up the laser's light on it.
 constexpr double ALBEDO_FLOOR = 0.02;
@@ -57,19 +68,54 @@ void numberCorners(const cv::Mat& gray, int columns, int rows, std::vector<cv::P
   if (squareGray(0, 0) > squareGray(1, 0)) std::reverse(p.begin(), p.end());
 }
 
-// The stripes of the lit examined rows of one frame: the program's column and
-// lit test (laserColumn, findStripe), then the centre of the laser's own
-// light (laser_light.h) over the albedo, the color image's luma over white.
-std::vector<BoardStripe> frameStripes(const Image& laser, const Image& color, int pointSkip) {
+// The examined rows (r * pointSkip) of the band: from the band's first to
+// its last.
+void examinedRows(RowBand band, int height, int pointSkip, int* first, int* last) {
+  const int top = std::max(band.first, 0), bottom = std::min(band.last, height);
+  *first = (top + pointSkip - 1) / pointSkip;
+  *last = bottom > top ? (bottom - 1) / pointSkip + 1 : *first;
+}
+
+// The program's stripe of every examined row of the band (laserColumn, then
+// findStripe), as frameStripeRows takes them, and the ambient share from
+// those rows: the same rows, and where the laser lights no row outside the
+// band, the same share.
+FrameStripeRows bandStripeRows(const Image& laser, const Image& color, int pointSkip,
+                               RowBand band) {
   const size_t width = static_cast<size_t>(laser.getWidth());
-  const int rowCount = laser.getHeight() / pointSkip;
-  const FrameStripeRows frame = frameStripeRows(laser, &color, pointSkip);
+  std::vector<unsigned char> pixels(width * LASER_PIXEL_BYTES, 0);
+  FrameStripeRows frame;
+  frame.rows.resize(static_cast<size_t>(laser.getHeight() / pointSkip));
+  AmbientSums sums;
+  int first = 0, last = 0;
+  examinedRows(band, laser.getHeight(), pointSkip, &first, &last);
+  for (int r = first; r < last; ++r) {
+    const unsigned char* row = laser.getRow(r * pointSkip);
+    for (size_t x = 0; x < width; ++x) std::memcpy(&pixels[x * LASER_PIXEL_BYTES], row + 3 * x, 3);
+    const int column = laserColumn(pixels.data(), width);
+    frame.rows[static_cast<size_t>(r)] = findStripe(pixels.data(), width, column);
+    addAmbientRow(row, color.getRow(r * pointSkip), width, column, &sums);
+  }
+  frame.share = ambientShare(sums);
+  return frame;
+}
+
+// The stripes of the lit examined rows of the band of one frame: the
+// program's column and lit test (laserColumn, findStripe), then the centre
+// of the laser's own light (laser_light.h) over the albedo, the color
+// image's luma over white.
+std::vector<BoardStripe> frameStripes(const Image& laser, const Image& color, int pointSkip,
+                                      RowBand band) {
+  const size_t width = static_cast<size_t>(laser.getWidth());
+  const FrameStripeRows frame = bandStripeRows(laser, color, pointSkip, band);
   const std::vector<StripeRow>& rows = frame.rows;
   const double share = frame.share;
   std::vector<BoardStripe> samples;
   std::vector<double> levels;
   const int reach = STRIPE_WINDOW + STRIPE_FLANK, evenReach = STRIPE_WINDOW / 2;
-  for (int r = 0; r < rowCount; ++r) {
+  int first = 0, last = 0;
+  examinedRows(band, laser.getHeight(), pointSkip, &first, &last);
+  for (int r = first; r < last; ++r) {
     const StripeRow& stripe = rows[static_cast<size_t>(r)];
     if (!stripe.lit) continue;
     const unsigned char* colorRow = color.getRow(r * pointSkip);
@@ -195,6 +241,32 @@ PixelBox wholePicture(const Image& picture) {
 // ends put it, and searched without the refusal where tracking fails.
 enum class Search { NONE, CHECKED, TRACKED };
 
+// The rows that the board of `corners` (found or predicted) covers, and
+// `squares` of its corners' largest spacing above and below: its outer
+// squares, and a margin. A band from 0 where there are no corners.
+RowBand boardRows(const std::vector<BoardPixel>& corners, const BoardSize& board, double squares) {
+  if (corners.empty()) return RowBand();
+  double top = corners[0].v, bottom = top, spacing = 0;
+  for (size_t k = 0; k < corners.size(); ++k) {
+    top = std::min(top, corners[k].v);
+    bottom = std::max(bottom, corners[k].v);
+    const size_t column = k % static_cast<size_t>(board.columns);
+    const auto distance = [&](size_t other) {
+      return std::hypot(corners[other].u - corners[k].u, corners[other].v - corners[k].v);
+    };
+    if (column + 1 < static_cast<size_t>(board.columns))
+      spacing = std::max(spacing, distance(k + 1));
+    if (k + static_cast<size_t>(board.columns) < corners.size()) {
+      spacing = std::max(spacing, distance(k + static_cast<size_t>(board.columns)));
+    }
+  }
+  const auto row = [](double v) {
+    return static_cast<int>(std::min(std::max(v, -1.0), static_cast<double>(INT_MAX / 2)));
+  };
+  return {std::max(row(std::floor(top - squares * spacing)), 0),
+          row(std::ceil(bottom + squares * spacing)) + 1};
+}
+
 // One frame. Where the board is searched, the color image is decoded and the
 // board searched in it, and the laser image decoded for the stripes where the
 // board is found; elsewhere the laser image is only read through (one that
@@ -206,24 +278,39 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
   FrameResult result;
   const int number = index * settings.FRAME_SKIP;
   BoardFrame& frame = result.frame;
-  JPEG color;
+  std::unique_ptr<PictureRows> color;
   std::string colorLog;
-  color.setLog(&colorLog);
+  const auto readColor = [&](RowBand band) {
+    color.reset(new PictureRows(band));
+    color->setLog(&colorLog);
+    return color->load(colorImageName(number).c_str());
+  };
+  const RowBand whole = {0, INT_MAX};
   int colorWidth = 0, colorHeight = 0;
   bool colorRead = false;
   if (search != Search::NONE) {
-    colorRead = color.load(colorImageName(number).c_str());
+    // A tracked board's color image only where its corners and stripes
+    // will be taken from, should the tracking hold.
+    PixelBox box;
+    RowBand band = whole;
+    if (search == Search::TRACKED) {
+      box = trackingInput(predicted, board, INT_MAX, INT_MAX);
+      band = boardRows(predicted, board, TRACKED_BOARD_SQUARES);
+      band = {std::min(band.first, box.y0), std::max(band.last, box.y1)};
+    }
+    colorRead = readColor(band);
     if (colorRead) {
-      colorWidth = color.getWidth();
-      colorHeight = color.getHeight();
+      colorWidth = color->getWidth();
+      colorHeight = color->getHeight();
       std::vector<unsigned char> gray;
       if (search == Search::TRACKED) {
-        grayPicture(color, trackingInput(predicted, board, colorWidth, colorHeight), &gray);
+        grayPicture(*color, trackingInput(predicted, board, colorWidth, colorHeight), &gray);
         const cv::Mat picture(colorHeight, colorWidth, CV_8UC1, gray.data());
         frame.found = trackBoardCorners(picture, board, predicted, &frame.corners);
+        if (!frame.found) colorRead = readColor(whole);
       }
-      if (!frame.found) {
-        grayPicture(color, wholePicture(color), &gray);
+      if (colorRead && !frame.found) {
+        grayPicture(*color, wholePicture(*color), &gray);
         frame.found = findBoardCorners(gray.data(), colorWidth, colorHeight, board, &frame.corners,
                                        search == Search::CHECKED);
       }
@@ -237,7 +324,10 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
     colorHeight = static_cast<int>(header.height);
   }
   const std::string name = laserImageName(number);
-  JPEG laser;
+  // The stripes are taken from the rows the board can be seen in alone.
+  const RowBand stripeRows =
+      frame.found ? boardRows(frame.corners, board, STRIPE_BOARD_SQUARES) : RowBand();
+  PictureRows laser(stripeRows);
   std::string why;
   bool laserRead = false;
   if (frame.found) {
@@ -261,7 +351,11 @@ FrameResult readFrame(int index, const ScanSettings& settings, const BoardSize& 
     frame.found = false;
     frame.corners.clear();
   }
-  if (frame.found) frame.stripes = frameStripes(laser, color, settings.POINT_SKIP);
+  if (frame.found && !color->holds(stripeRows) && !readColor(whole)) {
+    frame.found = false;
+    frame.corners.clear();
+  }
+  if (frame.found) frame.stripes = frameStripes(laser, *color, settings.POINT_SKIP, stripeRows);
   return result;
 }
 
@@ -282,24 +376,27 @@ FrameResult readFrameOrFail(int index, const ScanSettings& settings, const Board
   }
 }
 
-// The frames of `indices` (in increasing order) on up to one thread per
-// CPU, the calling one among them, each taking the next frame no one has
-// taken, read by read(index) into frames[index]; after a failure no thread
-// takes another, so every frame before a failing one has been read. Returns
-// the first failing frame, or frames.size().
+// The runs of frames, each a run of neighbouring frames and the runs in
+// increasing order, on up to one thread per CPU, the calling one among them,
+// each taking the next run no one has taken, read by read(run) into
+// frames[run's frames]; a run is read to its end, and after a run with a
+// failure no thread takes another, so every frame before a failing one has
+// been read. Returns the first failing frame, or frames.size().
 template <typename Read>
-size_t readInOrder(const std::vector<int>& indices, std::vector<FrameResult>* frames, Read read) {
+size_t readInOrder(const std::vector<std::vector<int>>& runs, std::vector<FrameResult>* frames,
+                   Read read) {
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   const auto work = [&]() {
-    for (size_t k = next++; k < indices.size() && !failed; k = next++) {
-      FrameResult& frame = (*frames)[static_cast<size_t>(indices[k])];
-      frame = read(indices[k]);
-      if (!frame.failure.empty()) failed = true;
+    for (size_t k = next++; k < runs.size() && !failed; k = next++) {
+      read(runs[k]);
+      for (int i : runs[k]) {
+        if (!(*frames)[static_cast<size_t>(i)].failure.empty()) failed = true;
+      }
     }
   };
   std::vector<std::thread> threads;
-  const size_t wanted = std::min(usableProcessorCount(), indices.size());
+  const size_t wanted = std::min(usableProcessorCount(), runs.size());
   try {
     threads.reserve(wanted > 0 ? wanted - 1 : 0);
     for (size_t w = 1; w < wanted; ++w) threads.emplace_back(work);
@@ -329,38 +426,66 @@ std::vector<BoardPixel> carriedOver(const std::vector<BoardPixel>& from,
 // and the last (the key frames), then in the frames between two key frames
 // where either of them shows it; in the others, which lie within an arc of
 // the turn where the board was found in neither end frame, it is taken as
-// not there. Between two key frames that both show it the corners are
-// tracked from the two ends' corners carried over in proportion to the
-// frame's place between them (the board turns a few degrees between key
-// frames, and its corners move on nearly straight paths), and where that
-// fails the search goes without OpenCV's quick refusal, which costs most of
-// a search that finds the board and changes nothing where it does. Which
-// frames are searched, and how, depends on the key frames' results alone,
-// so it is the same at every CPU count, and so is the first failure in frame
-// order (every frame before the first failing key frame is read).
+// not there. Between a key frame that shows it and one that does not, the
+// board is searched frame by frame from the one that shows it until a frame
+// where it is not found (the board turning away from the camera, or out of
+// the picture), and taken as not there beyond. Between two key frames that
+// both show it the corners are tracked from the two ends' corners carried
+// over in proportion to the frame's place between them (the board turns a
+// few degrees between key frames, and its corners move on nearly straight
+// paths), and where that fails the search goes without OpenCV's quick
+// refusal, which costs most of a search that finds the board and changes
+// nothing where it does. Which frames are searched, and how, depends on the
+// key frames' results and the frames' own alone, in a fixed order, so it is
+// the same at every CPU count, and so is the first failure in frame order
+// (every frame before the first failing key frame is read, and every frame
+// of a run between two key frames is read, after a failure too).
 std::vector<FrameResult> readFrames(int count, int step, const ScanSettings& settings,
                                     const BoardSize& board) {
   std::vector<FrameResult> frames(static_cast<size_t>(count));
   const auto isKey = [&](int i) { return i % step == 0 || i == count - 1; };
-  std::vector<int> keys, between;
-  for (int i = 0; i < count; ++i) (isKey(i) ? keys : between).push_back(i);
-  const size_t firstFailure = readInOrder(
-      keys, &frames, [&](int i) { return readFrameOrFail(i, settings, board, Search::CHECKED); });
-  std::vector<int> rest;
-  for (int i : between) {
-    if (static_cast<size_t>(i) < firstFailure) rest.push_back(i);
+  std::vector<std::vector<int>> keys;
+  for (int i = 0; i < count; ++i) {
+    if (isKey(i)) keys.push_back({i});
   }
+  const size_t firstFailure = readInOrder(keys, &frames, [&](const std::vector<int>& run) {
+    frames[static_cast<size_t>(run[0])] = readFrameOrFail(run[0], settings, board, Search::CHECKED);
+  });
   const auto shows = [&](int i) { return frames[static_cast<size_t>(i)].frame.found; };
-  readInOrder(rest, &frames, [&](int i) {
-    const int before = i / step * step, after = std::min(before + step, count - 1);
-    const int ends = (shows(before) ? 1 : 0) + (shows(after) ? 1 : 0);
-    if (ends == 2) {
-      return readFrameOrFail(i, settings, board, Search::TRACKED,
-                             carriedOver(frames[static_cast<size_t>(before)].frame.corners,
-                                         frames[static_cast<size_t>(after)].frame.corners,
-                                         static_cast<double>(i - before) / (after - before)));
+  // A run of its own for each frame between two key frames, but for those
+  // between one that shows the board and one that does not: one run, in
+  // order from the one that shows it.
+  std::vector<std::vector<int>> runs;
+  for (size_t k = 0; k + 1 < keys.size(); ++k) {
+    const int before = keys[k][0], after = keys[k + 1][0];
+    std::vector<int> between;
+    for (int i = before + 1; i < after && static_cast<size_t>(i) < firstFailure; ++i) {
+      between.push_back(i);
     }
-    return readFrameOrFail(i, settings, board, ends == 1 ? Search::CHECKED : Search::NONE);
+    if (between.empty()) continue;
+    if (shows(before) != shows(after)) {
+      if (shows(after)) std::reverse(between.begin(), between.end());
+      runs.push_back(between);
+    } else {
+      for (int i : between) runs.push_back({i});
+    }
+  }
+  readInOrder(runs, &frames, [&](const std::vector<int>& run) {
+    bool searching = true;
+    for (int i : run) {
+      FrameResult& frame = frames[static_cast<size_t>(i)];
+      const int before = i / step * step, after = std::min(before + step, count - 1);
+      if (shows(before) && shows(after)) {
+        frame = readFrameOrFail(i, settings, board, Search::TRACKED,
+                                carriedOver(frames[static_cast<size_t>(before)].frame.corners,
+                                            frames[static_cast<size_t>(after)].frame.corners,
+                                            static_cast<double>(i - before) / (after - before)));
+        continue;
+      }
+      searching = searching && (shows(before) || shows(after));
+      frame = readFrameOrFail(i, settings, board, searching ? Search::CHECKED : Search::NONE);
+      if (!frame.failure.empty() || !frame.frame.found) searching = false;
+    }
   });
   return frames;
 }

@@ -44,7 +44,7 @@ struct BoardFrame {
   bool withColor = false;            // the color image is there, of the laser image's size
   bool found = false;                // the board's corners were found
   std::vector<BoardPixel> corners;   // row by row, columns x rows of them, when found
-  std::vector<BoardStripe> stripes;  // the lit examined rows
+  std::vector<BoardStripe> stripes;  // the lit examined rows about the board
 };
 
 struct BoardScan {
@@ -53,13 +53,15 @@ struct BoardScan {
 };
 
 // The board is searched first in every searchStep-th frame (and the last),
-// then only in the frames next to one where it was found; between two that
-// both show it, its corners are tracked from theirs (chessboard_track.h)
-// and searched for without OpenCV's quick refusal (see findBoardCorners)
-// only where that fails: a board facing away from the camera for most of
-// the turn is not searched for there in every frame. The step is the frames of BOARD_KEY_TURN_DEG of the turn
-// (at least 1): a board shown over an arc that short and found in neither
-// of its ends is taken as not there.
+// then only in the frames next to one where it was found: from there on
+// until a frame without it where the next key frame does not show it, and
+// between two that both show it, its corners tracked from theirs
+// (chessboard_track.h) and searched for without OpenCV's quick refusal (see
+// findBoardCorners) only where that fails: a board facing away from the
+// camera for most of the turn is not searched for there in every frame.
+// The stripes are those of the rows about the board's corners. The step is the frames of
+// BOARD_KEY_TURN_DEG of the turn (at least 1): a board shown over an arc that short and found in
+// neither of its ends is taken as not there.
 constexpr int BOARD_KEY_TURN_DEG = 15;
 int boardSearchStep(int frames);
 

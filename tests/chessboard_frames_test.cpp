@@ -65,10 +65,12 @@ class BoardScanReading : public ::testing::Test {
 };
 TempDir* BoardScanReading::dir = nullptr;
 
-// The same frames, corners alike. With a step, b's corners where b tracked
-// them (the frames between its key frames) lie within TRACKED_CORNERS_PIXELS
-// of a's: cornerSubPix ends a little apart from other starts.
+// The same frames, corners and stripes alike. With a step, b's corners where
+// b tracked them (the frames between its key frames) lie within
+// TRACKED_CORNERS_PIXELS of a's (cornerSubPix ends a little apart from other
+// starts), and its stripes' centres within TRACKED_STRIPE_PIXELS.
 constexpr double TRACKED_CORNERS_PIXELS = 0.05;
+constexpr double TRACKED_STRIPE_PIXELS = 0.001;
 void expectSameFrames(const BoardScan& a, const BoardScan& b, int step = 1) {
   ASSERT_EQ(a.frames.size(), b.frames.size());
   for (size_t i = 0; i < a.frames.size(); ++i) {
@@ -85,12 +87,25 @@ void expectSameFrames(const BoardScan& a, const BoardScan& b, int step = 1) {
     }
     const bool key = i % static_cast<size_t>(step) == 0 || i + 1 == b.frames.size();
     EXPECT_LE(most, key ? 0.0 : TRACKED_CORNERS_PIXELS);
-    ASSERT_EQ(x.stripes.size(), y.stripes.size());
-    for (size_t k = 0; k < x.stripes.size(); ++k) {
-      EXPECT_EQ(x.stripes[k].row, y.stripes[k].row);
-      EXPECT_EQ(x.stripes[k].centre, y.stripes[k].centre);
-      EXPECT_EQ(x.stripes[k].evenAlbedo, y.stripes[k].evenAlbedo);
+    // The stripes come from the rows about the board's corners, and the
+    // ambient light from those rows: tracked corners may take in a row more
+    // or less at either end, and move the centres by as little.
+    if (key) {
+      ASSERT_EQ(x.stripes.size(), y.stripes.size());
     }
+    EXPECT_LE(
+        std::max(x.stripes.size(), y.stripes.size()) - std::min(x.stripes.size(), y.stripes.size()),
+        2u);
+    size_t matched = 0;
+    for (const BoardStripe& stripe : y.stripes) {
+      for (const BoardStripe& other : x.stripes) {
+        if (other.row != stripe.row) continue;
+        ++matched;
+        EXPECT_NEAR(other.centre, stripe.centre, key ? 0.0 : TRACKED_STRIPE_PIXELS);
+        EXPECT_EQ(other.evenAlbedo, stripe.evenAlbedo);
+      }
+    }
+    EXPECT_GE(matched + 2, x.stripes.size());
   }
 }
 
