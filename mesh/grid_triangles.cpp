@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include "mesh/mesh_workers.h"
@@ -31,13 +32,51 @@ size_t root(std::vector<size_t>* parent, size_t i) {
   return i;
 }
 
+// Whether the `count` triangles fan[0 ..) round vertex v are all on one
+// fan, each joined to the others through triangles that share an edge at v
+// (a second corner): what keepLargestFan's pieces come to when there is one,
+// found without them. False as well where it cannot tell so quickly (more
+// than 64 triangles, or one with v at more than one corner).
+bool oneFan(const std::vector<GridTriangle>& triangles, const size_t* fan, size_t count, size_t v) {
+  constexpr size_t kMost = 64;
+  if (count > kMost) return false;
+  size_t others[kMost][2];
+  for (size_t i = 0; i < count; ++i) {
+    size_t n = 0;
+    for (size_t p : triangles[fan[i]]) {
+      if (p == v) continue;
+      if (n == 2) return false;
+      others[i][n++] = p;
+    }
+    if (n != 2) return false;
+  }
+  const auto joined = [&](size_t i, size_t j) {
+    return others[i][0] == others[j][0] || others[i][0] == others[j][1] ||
+           others[i][1] == others[j][0] || others[i][1] == others[j][1];
+  };
+  const uint64_t all = count == kMost ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+  uint64_t reached = 1, frontier = 1;
+  while (frontier != 0 && reached != all) {
+    uint64_t next = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (!(frontier >> i & 1)) continue;
+      for (size_t j = 0; j < count; ++j) {
+        if (!(reached >> j & 1) && joined(i, j)) next |= uint64_t{1} << j;
+      }
+    }
+    reached |= next;
+    frontier = next;
+  }
+  return reached == all;
+}
+
 // The fans around vertex v, whose `count` triangles are fan[0 ..): all but
 // the largest (the first of the largest) marked in *drop, and *changed
 // raised when any is.
 void keepLargestFan(const std::vector<GridTriangle>& triangles, const size_t* fan, size_t count,
                     size_t v, std::vector<size_t>* parent, std::vector<size_t>* size,
                     std::vector<std::atomic<char>>* drop, std::atomic<bool>* changed) {
-  if (count < 2) return;
+  if (count < 2 || oneFan(triangles, fan, count, v)) return;
   // Triangles of the fan that share an edge at v (a second vertex) are on
   // one fan.
   parent->resize(count);
