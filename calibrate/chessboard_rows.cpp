@@ -19,7 +19,7 @@ class BandSink : public JPEGRowSink {
     this->height = height;
     rowLength = width * 3;
     if (rowLength / 3 == width && rowLength <= SIZE_MAX / height) {
-      raster.reset(new (std::nothrow) unsigned char[rowLength * height]());
+      raster.reset(new (std::nothrow) unsigned char[rowLength * height]);
     }
     if (raster == nullptr) {
       logMessage(log, "readJPEG: %s: can't allocate a raster of %zu x %zu pixels\n", fileName,

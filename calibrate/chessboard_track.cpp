@@ -146,7 +146,8 @@ void refineCorners(const cv::Mat& gray, const CornerRefinement& refine,
   // the whole picture's blur does, so its pixels are the same.
   const PixelBox box = widened(*points, 2 * refine.window + 3, gray.cols, gray.rows);
   const cv::Rect part(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-  cv::Mat blurred(gray.rows, gray.cols, CV_8UC1, cv::Scalar(0));
+  // The rest of the picture is never read: it is left as allocated.
+  cv::Mat blurred(gray.rows, gray.cols, CV_8UC1);
   cv::Mat target = blurred(part);
   cv::GaussianBlur(gray(part), target, cv::Size(0, 0), refine.blur);
   cv::cornerSubPix(blurred, *points, cv::Size(refine.window, refine.window), cv::Size(-1, -1),
