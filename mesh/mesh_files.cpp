@@ -7,31 +7,39 @@
 
 namespace {
 
-// Little-endian bytes of scalars, whatever the machine's order.
+// Little-endian bytes of scalars, whatever the machine's order, gathered in
+// a buffer of fixed size that is written out once it has filled to
+// kFlushBytes: a record (at most kRecordBytes) is added between checks.
 class Bytes {
  public:
-  void u8(unsigned char v) { data.push_back(v); }
+  void u8(unsigned char v) {
+    if (used < data.size()) data[used++] = v;
+  }
   void u16(uint16_t v) {
-    for (int i = 0; i < 2; ++i) data.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 2; ++i) u8(static_cast<unsigned char>(v >> (8 * i)));
   }
   void u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) data.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) u8(static_cast<unsigned char>(v >> (8 * i)));
   }
   void f32(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof(bits));
     u32(bits);
   }
-  // Writes and empties the buffer when it has grown, or always with `force`.
+  // Writes and empties the buffer when it has filled, or always with
+  // `force`.
   bool flush(std::FILE* file, bool force) {
-    if (!force && data.size() < (1u << 16)) return true;
-    const bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    data.clear();
+    if (!force && used < kFlushBytes) return true;
+    const bool ok = used == 0 || std::fwrite(data.data(), 1, used, file) == used;
+    used = 0;
     return ok;
   }
 
  private:
-  std::vector<unsigned char> data;
+  static constexpr size_t kFlushBytes = size_t{1} << 16;
+  static constexpr size_t kRecordBytes = 256;
+  std::vector<unsigned char> data = std::vector<unsigned char>(kFlushBytes + kRecordBytes);
+  size_t used = 0;
 };
 
 bool writePly(const TriangleMesh& mesh, bool ascii, bool pointsOnly, std::FILE* file) {
