@@ -44,7 +44,8 @@ std::vector<cv::Point2f> cvPoints(const std::vector<BoardPixel>& pixels) {
 }
 
 // The largest difference between the grids' bends, the second differences
-// of neighbouring corners along the rows and down the columns.
+// of neighbouring corners along the rows and down the columns (b empty: the
+// largest bend of a).
 double bendDifference(const std::vector<cv::Point2f>& a, const std::vector<cv::Point2f>& b,
                       int columns, int rows) {
   double most = 0;
@@ -55,10 +56,12 @@ double bendDifference(const std::vector<cv::Point2f>& a, const std::vector<cv::P
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       if (c > 0 && c + 1 < columns) {
-        most = std::max(most, cv::norm(bend(a, c, r, 1, 0) - bend(b, c, r, 1, 0)));
+        const cv::Point2f other = b.empty() ? cv::Point2f() : bend(b, c, r, 1, 0);
+        most = std::max(most, cv::norm(bend(a, c, r, 1, 0) - other));
       }
       if (r > 0 && r + 1 < rows) {
-        most = std::max(most, cv::norm(bend(a, c, r, 0, 1) - bend(b, c, r, 0, 1)));
+        const cv::Point2f other = b.empty() ? cv::Point2f() : bend(b, c, r, 0, 1);
+        most = std::max(most, cv::norm(bend(a, c, r, 0, 1) - other));
       }
     }
   }
@@ -189,6 +192,7 @@ bool trackBoardCorners(const cv::Mat& gray, const BoardSize& board,
     if (!(cv::norm(points[k] - start[k]) <= shift)) return false;
   }
   if (!(bendDifference(points, start, columns, rows) <= TRACK_BEND_PIXELS)) return false;
+  if (!(bendDifference(points, {}, columns, rows) <= TRACK_STRAIGHT_SHARE * spacing)) return false;
   const cv::Point2f along = at(points, columns, 1, 0) - at(points, columns, 0, 0);
   const cv::Point2f down = at(points, columns, 0, 1) - at(points, columns, 0, 0);
   if (!(along.x * down.y - along.y * down.x > 0)) return false;

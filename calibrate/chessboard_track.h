@@ -46,7 +46,9 @@ void refineCorners(const cv::Mat& gray, const CornerRefinement& refine,
 // findBoardCorners numbers them) and kept only where every corner stays
 // within TRACK_SHIFT_SHARE of the grid's spacing of its prediction, the
 // grid bends from row to row and column to column by at most
-// TRACK_BEND_PIXELS more than the prediction's, the grid still turns the
+// TRACK_BEND_PIXELS more than the prediction's and by at most
+// TRACK_STRAIGHT_SHARE of the spacing (a corner slid along an edge bends
+// it, wherever the prediction put it), the grid still turns the
 // way the numbering has it, and every square is at least TRACK_CONTRAST gray
 // levels darker or lighter than its neighbours, the first one dark. False
 // (nothing in *corners) where any of that fails, or the prediction's corners
@@ -54,6 +56,7 @@ void refineCorners(const cv::Mat& gray, const CornerRefinement& refine,
 // trackingInput(predicted) of `gray` are read.
 constexpr double TRACK_SHIFT_SHARE = 0.2;
 constexpr double TRACK_BEND_PIXELS = 0.5;
+constexpr double TRACK_STRAIGHT_SHARE = 0.15;
 constexpr double TRACK_MIN_SPACING = 6;
 constexpr double TRACK_CONTRAST = 16;
 PixelBox trackingInput(const std::vector<BoardPixel>& predicted, const BoardSize& board, int width,
