@@ -4,6 +4,9 @@
 #include <CGAL/box_intersection_d.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -29,43 +32,59 @@ bool isDegenerate(Face f, const ClosingMesh& mesh) {
                          mesh.point(mesh.target(mesh.prev(h))));
 }
 
+// The bits of a coordinate for the positions' table, 0 and -0 alike (they
+// are one position, as == has it).
+uint64_t coordinateBits(double value) {
+  const double zeroed = value == 0 ? 0.0 : value;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &zeroed, sizeof(bits));
+  return bits;
+}
+
+size_t positionHash(const ClosingPoint& p) {
+  uint64_t h = coordinateBits(p.x()) * 0x9E3779B97F4A7C15u;
+  h = (h ^ (h >> 29) ^ coordinateBits(p.y())) * 0xBF58476D1CE4E5B9u;
+  h = (h ^ (h >> 31) ^ coordinateBits(p.z())) * 0x94D049BB133111EBu;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
 // The faces around every vertex whose position another vertex has too:
 // faces that touch there without sharing the vertex count as crossing.
-// (The caller sorts the faces, so their order here is of no account.)
+// (The caller sorts the faces, so their order here is of no account.) Each
+// vertex's position is looked up in a table of the positions met so far
+// (open addressing, at most half full), which keeps the first vertex at a
+// position and marks the position shared when another comes to it. A
+// position with a coordinate that is not a number is never one with any
+// other, as with ==.
 std::vector<Face> facesAtSharedPositions(const ClosingMesh& mesh) {
-  // Each position with its vertex, sorted in one array rather than through
-  // the mesh's points.
-  struct Placed {
-    double x, y, z;
-    Vertex v;
-    bool operator<(const Placed& o) const {
-      if (x != o.x) return x < o.x;
-      if (y != o.y) return y < o.y;
-      if (z != o.z) return z < o.z;
-      return v < o.v;
-    }
-    bool samePlace(const Placed& o) const { return x == o.x && y == o.y && z == o.z; }
-  };
-  std::vector<Placed> order;
-  order.reserve(mesh.number_of_vertices());
+  size_t slots = 16;
+  while (slots / 2 < mesh.number_of_vertices()) slots *= 2;
+  const size_t mask = slots - 1;
+  std::vector<Vertex> first(slots, ClosingMesh::null_vertex());
+  std::vector<char> shared(slots, 0);
+  constexpr size_t kNone = SIZE_MAX;
+  std::vector<size_t> slotOf(mesh.num_vertices(), kNone);  // by vertex index
   for (Vertex v : mesh.vertices()) {
     if (mesh.is_isolated(v)) continue;
     const ClosingPoint& p = mesh.point(v);
-    order.push_back({p.x(), p.y(), p.z(), v});
-  }
-  sortOnWorkers(&order, [](const Placed& a, const Placed& b) { return a < b; });
-  std::vector<Face> faces;
-  for (size_t i = 0; i < order.size();) {
-    size_t end = i + 1;
-    while (end < order.size() && order[end].samePlace(order[i])) ++end;
-    if (end - i > 1) {
-      for (size_t j = i; j < end; ++j) {
-        for (Face f : CGAL::faces_around_target(mesh.halfedge(order[j].v), mesh)) {
-          if (f != ClosingMesh::null_face()) faces.push_back(f);
-        }
-      }
+    if (std::isnan(p.x()) || std::isnan(p.y()) || std::isnan(p.z())) continue;
+    size_t slot = positionHash(p) & mask;
+    while (first[slot] != ClosingMesh::null_vertex() && !(mesh.point(first[slot]) == p)) {
+      slot = (slot + 1) & mask;
     }
-    i = end;
+    if (first[slot] == ClosingMesh::null_vertex()) {
+      first[slot] = v;
+    } else {
+      shared[slot] = 1;
+    }
+    slotOf[v] = slot;
+  }
+  std::vector<Face> faces;
+  for (Vertex v : mesh.vertices()) {
+    if (slotOf[v] == kNone || !shared[slotOf[v]]) continue;
+    for (Face f : CGAL::faces_around_target(mesh.halfedge(v), mesh)) {
+      if (f != ClosingMesh::null_face()) faces.push_back(f);
+    }
   }
   return faces;
 }
