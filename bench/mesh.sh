@@ -16,8 +16,9 @@
 #
 # bench/mesh.sh speed [REPEAT]: the times alone: quorvellintax-mesh against
 # quorvellintax on the same scans (the synthesiser's box and vase, 200
-# frames of 640 x 480 and 1280 x 960), each on 1, 4 and all CPUs (taskset),
-# interleaved REPEAT times (default 5); prints each one's median and their
+# frames of 640 x 480 and 1280 x 960), each on 1 (CPU 3, clear of the
+# interrupts CPU 0 takes), 4 and all CPUs (taskset), interleaved REPEAT
+# times (default 5); prints each one's median and their
 # ratio. BUILD names the build tree (default build); BEFORE may name another
 # quorvellintax-mesh binary, timed in the same rounds (its ratio is printed
 # before the tool's).
@@ -43,7 +44,7 @@ vase 1280x960"
   done <<< "$scans"
   tools="quorvellintax mesh"
   [ -n "${BEFORE:-}" ] && tools="quorvellintax before mesh"
-  sets="0 0-3 0-$(($(nproc) - 1))"
+  sets="3 0-3 0-$(($(nproc) - 1))"
   times="$work/times"
   : > "$times"
   # One tool on one scan on one set of CPUs, its time appended to $times.
