@@ -78,10 +78,11 @@ ChessboardFit shiftedFit(const ChessboardFit& fit, int parameter, double step);
 constexpr double VIEW_MAX_RMS_PIXELS = 1.0;
 constexpr double VIEW_MAX_RMS_SHARE = 5.0;
 // calibrateCamera takes at most this many views, evenly spread over them:
-// it gives only the joint fit's start, and from 20 views the fit ends where
-// it did from 40 (the camera files of the synthesiser's scans alike to ten
-// digits) in under half of the start's time.
-constexpr size_t FIT_START_VIEWS = 20;
+// it gives only the joint fit's start, and from 10 views the fit ends where
+// it did from 20 or 40 (the camera files of the synthesiser's scans alike to
+// nine digits) in a fraction of the start's time (its solve grows with the
+// cube of the views), which runs on one CPU.
+constexpr size_t FIT_START_VIEWS = 10;
 
 // The fit from a start focal length in pixels. False, with a one-line
 // reason in *error, where OpenCV or the joint fit fails.
