@@ -478,37 +478,6 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
   return JPEGOutcome::LOADED;
 }
 
-// The sink of JPEG::load: the whole picture in one raster.
-class RasterSink : public JPEGRowSink {
- public:
-  bool start(size_t width, size_t height, const char* fileName, std::string* log) override {
-    this->width = width;
-    this->height = height;
-    rowLength = width * 3;
-    if (rowLength / 3 == width && rowLength <= SIZE_MAX / height) {
-      raster.reset(new (std::nothrow) unsigned char[rowLength * height]);
-    }
-    if (raster == nullptr) {
-      logMessage(log, "readJPEG: %s: can't allocate a raster of %zu x %zu pixels\n", fileName,
-                 width, height);
-      return false;
-    }
-    return true;
-  }
-  unsigned char* rowBuffer(size_t y) override { return raster.get() + y * rowLength; }
-  void rowDone(size_t) override {}
-
-  std::unique_ptr<unsigned char[]> raster;
-  size_t width = 0, height = 0;
-
- private:
-  size_t rowLength = 0;
-};
-
-}  // namespace
-
-namespace {
-
 // Failures to open or read that say the machine is short of something rather
 // than that the file is: another try with less running at once may succeed.
 bool shortOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
@@ -657,6 +626,21 @@ JPEGOutcome readJPEG(const char* fileName, JPEGRowSink* sink, const JPEGReadCont
   }
   std::fclose(file);
   return outcome;
+}
+
+bool RasterSink::start(size_t width, size_t height, const char* fileName, std::string* log) {
+  this->width = width;
+  this->height = height;
+  rowLength = width * 3;
+  if (rowLength / 3 == width && rowLength <= SIZE_MAX / height) {
+    raster.reset(new (std::nothrow) unsigned char[rowLength * height]);
+  }
+  if (raster == nullptr) {
+    logMessage(log, "readJPEG: %s: can't allocate a raster of %zu x %zu pixels\n", fileName, width,
+               height);
+    return false;
+  }
+  return true;
 }
 
 bool JPEG::load(const char* fileName) {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "image/image.h"
@@ -70,6 +71,21 @@ class JPEGRowSink {
     *first = 0;
     *last = SIZE_MAX;
   }
+};
+
+// A sink that keeps the whole picture in one raster of three bytes a pixel,
+// as JPEG::load does; a reader that wants only some rows says so in wants.
+class RasterSink : public JPEGRowSink {
+ public:
+  bool start(size_t width, size_t height, const char* fileName, std::string* log) override;
+  unsigned char* rowBuffer(size_t y) override { return raster.get() + y * rowLength; }
+  void rowDone(size_t) override {}
+
+  std::unique_ptr<unsigned char[]> raster;
+  size_t width = 0, height = 0;
+
+ private:
+  size_t rowLength = 0;
 };
 
 class JPEG : public Image {
