@@ -18,7 +18,6 @@
 #include "calibrate/frame_header.h"
 #include "calibrate/laser_light.h"
 #include "image/jpeg.h"
-#include "profile/laser_column.h"
 #include "profile/stripe.h"
 #include "scan/frame_count.h"
 #include "scan/frame_names.h"
@@ -68,36 +67,13 @@ void numberCorners(const cv::Mat& gray, int columns, int rows, std::vector<cv::P
   if (squareGray(0, 0) > squareGray(1, 0)) std::reverse(p.begin(), p.end());
 }
 
-// The examined rows (r * pointSkip) of the band: from the band's first to
-// its last.
+// The examined rows (r * pointSkip, below height / pointSkip, as the program
+// examines them) of the band: from the band's first to its last.
 void examinedRows(RowBand band, int height, int pointSkip, int* first, int* last) {
   const int top = std::max(band.first, 0), bottom = std::min(band.last, height);
   *first = (top + pointSkip - 1) / pointSkip;
-  *last = bottom > top ? (bottom - 1) / pointSkip + 1 : *first;
-}
-
-// The program's stripe of every examined row of the band (laserColumn, then
-// findStripe), as frameStripeRows takes them, and the ambient share from
-// those rows: the same rows, and where the laser lights no row outside the
-// band, the same share.
-FrameStripeRows bandStripeRows(const Image& laser, const Image& color, int pointSkip,
-                               RowBand band) {
-  const size_t width = static_cast<size_t>(laser.getWidth());
-  std::vector<unsigned char> pixels(width * LASER_PIXEL_BYTES, 0);
-  FrameStripeRows frame;
-  frame.rows.resize(static_cast<size_t>(laser.getHeight() / pointSkip));
-  AmbientSums sums;
-  int first = 0, last = 0;
-  examinedRows(band, laser.getHeight(), pointSkip, &first, &last);
-  for (int r = first; r < last; ++r) {
-    const unsigned char* row = laser.getRow(r * pointSkip);
-    for (size_t x = 0; x < width; ++x) std::memcpy(&pixels[x * LASER_PIXEL_BYTES], row + 3 * x, 3);
-    const int column = laserColumn(pixels.data(), width);
-    frame.rows[static_cast<size_t>(r)] = findStripe(pixels.data(), width, column);
-    addAmbientRow(row, color.getRow(r * pointSkip), width, column, &sums);
-  }
-  frame.share = ambientShare(sums);
-  return frame;
+  *last = bottom > top ? std::min((bottom - 1) / pointSkip + 1, height / pointSkip) : *first;
+  *last = std::max(*last, *first);
 }
 
 // The stripes of the lit examined rows of the band of one frame: the
@@ -107,14 +83,14 @@ FrameStripeRows bandStripeRows(const Image& laser, const Image& color, int point
 std::vector<BoardStripe> frameStripes(const Image& laser, const Image& color, int pointSkip,
                                       RowBand band) {
   const size_t width = static_cast<size_t>(laser.getWidth());
-  const FrameStripeRows frame = bandStripeRows(laser, color, pointSkip, band);
+  int first = 0, last = 0;
+  examinedRows(band, laser.getHeight(), pointSkip, &first, &last);
+  const FrameStripeRows frame = frameStripeRows(laser, &color, pointSkip, first, last);
   const std::vector<StripeRow>& rows = frame.rows;
   const double share = frame.share;
   std::vector<BoardStripe> samples;
   std::vector<double> levels;
   const int reach = STRIPE_WINDOW + STRIPE_FLANK, evenReach = STRIPE_WINDOW / 2;
-  int first = 0, last = 0;
-  examinedRows(band, laser.getHeight(), pointSkip, &first, &last);
   for (int r = first; r < last; ++r) {
     const StripeRow& stripe = rows[static_cast<size_t>(r)];
     if (!stripe.lit) continue;

@@ -149,14 +149,15 @@ void laserLight(const unsigned char* laserRow, const unsigned char* colorRow, si
   }
 }
 
-FrameStripeRows frameStripeRows(const Image& laser, const Image* color, int pointSkip) {
+FrameStripeRows frameStripeRows(const Image& laser, const Image* color, int pointSkip, int firstRow,
+                                int lastRow) {
   const size_t width = static_cast<size_t>(laser.getWidth());
   const int rowCount = laser.getHeight() / pointSkip;
   std::vector<unsigned char> pixels(width * LASER_PIXEL_BYTES, 0);
   FrameStripeRows frame;
   frame.rows.resize(static_cast<size_t>(rowCount));
   AmbientSums sums;
-  for (int r = 0; r < rowCount; ++r) {
+  for (int r = std::max(firstRow, 0); r < std::min(lastRow, rowCount); ++r) {
     const unsigned char* row = laser.getRow(r * pointSkip);
     for (size_t x = 0; x < width; ++x) std::memcpy(&pixels[x * LASER_PIXEL_BYTES], row + 3 * x, 3);
     const int column = laserColumn(pixels.data(), width);

@@ -62,14 +62,17 @@ void addAmbientLumas(const double* laserLuma, const double* colorLuma, size_t wi
 void laserLightOfLumas(const double* laserLuma, const double* colorLuma, size_t width, int column,
                        double share, std::vector<double>* levels);
 
-// The program's stripe of every examined row (r * pointSkip) of a frame's
-// laser image, as its frame path takes it (laserColumn, then findStripe), and
-// the frame's ambient share from its color image (color null: 0, the laser
-// image's luma alone). The color image must be of the laser image's size.
+// The program's stripe of the examined rows r (image row r * pointSkip) from
+// firstRow to lastRow (excluded) of a frame's laser image, as its frame path
+// takes it (laserColumn, then findStripe), and the ambient share from those
+// rows of its color image (color null: 0, the laser image's luma alone). The
+// rows hold every examined row, the others unlit. The color image must be of
+// the laser image's size.
 struct FrameStripeRows {
   std::vector<StripeRow> rows;
   double share = 0;
 };
-FrameStripeRows frameStripeRows(const Image& laser, const Image* color, int pointSkip);
+FrameStripeRows frameStripeRows(const Image& laser, const Image* color, int pointSkip, int firstRow,
+                                int lastRow);
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_LASER_LIGHT_H_
