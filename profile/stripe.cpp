@@ -27,6 +27,12 @@ struct ChannelSums {
   }
 };
 
+// The channel sum of pixel x of a decoded row, as a whole number.
+int channelSum(const unsigned char* row, size_t x) {
+  const unsigned char* p = row + x * LASER_PIXEL_BYTES;
+  return p[0] + p[1] + p[2];
+}
+
 // A row of levels as they are given.
 struct GivenLevels {
   const double* levels;
@@ -174,7 +180,79 @@ StripeRow stripeOf(const Level& level, size_t width, int column) {
   return stripe;
 }
 
+// The least and greatest channel sums of pixels first .. last (inclusive).
+struct LevelRange {
+  int least = 0, greatest = 0;
+};
+
+LevelRange levelRange(const unsigned char* row, size_t first, size_t last) {
+  LevelRange range;
+  range.least = range.greatest = channelSum(row, first);
+  for (size_t x = first + 1; x <= last; ++x) {
+    const int level = channelSum(row, x);
+    range.least = std::min(range.least, level);
+    range.greatest = std::max(range.greatest, level);
+  }
+  return range;
+}
+
+// What the flanks' least and greatest levels say of stripeOf's background
+// and noise: the background (the brighter flank's median, or the row's own)
+// lies in floor .. ceiling, and the median absolute deviation is at most
+// spread, the widest flank's greatest less its least (no deviation from a
+// flank's median exceeds it).
+struct LevelBounds {
+  int floor = 0, ceiling = 0, spread = 0;
+};
+
+LevelBounds levelBounds(const unsigned char* row, size_t width, size_t c) {
+  const FlankSpans spans = flankSpans(width, c);
+  LevelBounds bounds;
+  if (!spans.left && !spans.right) {
+    const LevelRange own = levelRange(row, 0, width - 1);
+    bounds.floor = own.least;
+    bounds.ceiling = own.greatest;
+    bounds.spread = own.greatest - own.least;
+    return bounds;
+  }
+  const bool present[2] = {spans.left, spans.right};
+  const size_t first[2] = {spans.leftFirst, spans.rightFirst};
+  const size_t last[2] = {spans.leftLast, spans.rightLast};
+  for (size_t f = 0; f < 2; ++f) {
+    if (!present[f]) continue;
+    const LevelRange flank = levelRange(row, first[f], last[f]);
+    bounds.floor = std::max(bounds.floor, flank.least);
+    bounds.ceiling = std::max(bounds.ceiling, flank.greatest);
+    bounds.spread = std::max(bounds.spread, flank.greatest - flank.least);
+  }
+  return bounds;
+}
+
 }  // namespace
+
+bool stripeLit(const unsigned char* row, size_t width, int column) {
+  if (column < 0 || static_cast<size_t>(column) >= width) return false;
+  const size_t c = static_cast<size_t>(column);
+  const LevelBounds bounds = levelBounds(row, width, c);
+  const int peak = channelSum(row, c);
+  const int left = c > 0 ? channelSum(row, c - 1) : 0;
+  const int right = c + 1 < width ? channelSum(row, c + 1) : 0;
+  const int neighbour = std::max(left, right);
+  // Dark for every background and noise in the bounds: the contrast below
+  // the margin, or no neighbour above the least pixel threshold (noise 1).
+  if (peak - bounds.floor < STRIPE_LIT_MARGIN ||
+      !(neighbour - bounds.floor > STRIPE_PIXEL_NOISE * STRIPE_MIN_NOISE)) {
+    return false;
+  }
+  // Lit for every one: the same steps as stripeOf's on the greatest noise,
+  // whose roundings keep the order of their operands.
+  const double noise = std::max(kMadToSigma * static_cast<double>(bounds.spread), STRIPE_MIN_NOISE);
+  if (peak - bounds.ceiling >= std::max(STRIPE_LIT_NOISE * noise, STRIPE_LIT_MARGIN) &&
+      neighbour - bounds.ceiling > STRIPE_PIXEL_NOISE * noise) {
+    return true;
+  }
+  return findStripe(row, width, column).lit;
+}
 
 StripeRow findStripe(const unsigned char* row, size_t width, int column) {
   return stripeOf(ChannelSums{row}, width, column);

@@ -65,6 +65,13 @@ struct StripeRow {
 // for unlit rows too (then the column or near it).
 StripeRow findStripe(const unsigned char* row, size_t width, int column);
 
+// Exactly findStripe(row, width, column).lit, bit for bit, most rows decided
+// without the flanks' medians: the background lies between the greater of
+// the flanks' least levels and the greater of their greatest, and the
+// deviations' median is at most the widest flank's spread, which settles a
+// clearly dark or clearly lit row; only the rest take the whole test.
+bool stripeLit(const unsigned char* row, size_t width, int column);
+
 // The same on a row of `width` levels of any brightness measure (levels[x]
 // for pixel x) in place of channel sums: the background, noise, contrast and
 // centre as above, in the levels' own units. The lit decision keeps its
