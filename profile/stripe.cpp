@@ -1,7 +1,10 @@
 #include "profile/stripe.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "profile/laser_column.h"
 #include "profile/level_median.h"
@@ -180,50 +183,133 @@ StripeRow stripeOf(const Level& level, size_t width, int column) {
   return stripe;
 }
 
-// The least and greatest channel sums of pixels first .. last (inclusive).
+// The two least and the two greatest channel sums of pixels first .. last
+// (inclusive, at least one pixel; with one, the second ones are the int's
+// limits).
 struct LevelRange {
-  int least = 0, greatest = 0;
+  int least[2] = {INT_MAX, INT_MAX}, greatest[2] = {INT_MIN, INT_MIN};
+  size_t count = 0;
 };
 
-LevelRange levelRange(const unsigned char* row, size_t first, size_t last) {
+// Of `count` levels, one after another.
+LevelRange rangeOf(const int* levels, size_t count) {
   LevelRange range;
-  range.least = range.greatest = channelSum(row, first);
-  for (size_t x = first + 1; x <= last; ++x) {
-    const int level = channelSum(row, x);
-    range.least = std::min(range.least, level);
-    range.greatest = std::max(range.greatest, level);
+  for (size_t i = 0; i < count; ++i) {
+    const int level = levels[i];
+    range.least[1] = std::min(range.least[1], std::max(range.least[0], level));
+    range.least[0] = std::min(range.least[0], level);
+    range.greatest[1] = std::max(range.greatest[1], std::min(range.greatest[0], level));
+    range.greatest[0] = std::max(range.greatest[0], level);
   }
+  range.count = count;
   return range;
 }
 
-// What the flanks' least and greatest levels say of stripeOf's background
-// and noise: the background (the brighter flank's median, or the row's own)
-// lies in floor .. ceiling, and the median absolute deviation is at most
-// spread, the widest flank's greatest less its least (no deviation from a
-// flank's median exceeds it).
+// Four levels side by side, each step done for all four at once (SSE2 on
+// x86-64, NEON where the target has it, scalar steps elsewhere).
+typedef uint32_t Quad __attribute__((vector_size(4 * sizeof(uint32_t))));
+
+Quad least(Quad a, Quad b) { return a < b ? a : b; }
+Quad greatest(Quad a, Quad b) { return a > b ? a : b; }
+
+// The two least (lanes: each lane's own) of the sets {a0, a1} and {b0, b1},
+// a0 <= a1 and b0 <= b1: the least of the two least, and the least of the
+// greater of those and both second ones. The greatest ones alike.
+void mergeLeast(Quad a0, Quad a1, Quad b0, Quad b1, Quad* first, Quad* second) {
+  *first = least(a0, b0);
+  *second = least(greatest(a0, b0), least(a1, b1));
+}
+
+void mergeGreatest(Quad a0, Quad a1, Quad b0, Quad b1, Quad* first, Quad* second) {
+  *first = greatest(a0, b0);
+  *second = greatest(least(a0, b0), greatest(a1, b1));
+}
+
+// The range of a whole flank, STRIPE_FLANK pixels from p: their channel sums
+// four at a time (a pixel's bytes are red, green, blue, filler, the filler
+// the highest byte of its little-endian word), the four columns' two least
+// and two greatest in two steps of pairs, then the four lanes'.
+static_assert(STRIPE_FLANK == 16, "a flank is four quads");
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the flanks' channel sums take a pixel's bytes as a little-endian word"
+#endif
+LevelRange flankRange(const unsigned char* p) {
+  Quad v[4];
+  for (size_t i = 0; i < 4; ++i) {
+    Quad words;
+    std::memcpy(&words, p + i * sizeof(Quad), sizeof(Quad));
+    v[i] = (words & 0xff) + ((words >> 8) & 0xff) + ((words >> 16) & 0xff);
+  }
+  Quad low[2], high[2];
+  mergeLeast(least(v[0], v[1]), greatest(v[0], v[1]), least(v[2], v[3]), greatest(v[2], v[3]),
+             &low[0], &low[1]);
+  mergeGreatest(greatest(v[0], v[1]), least(v[0], v[1]), greatest(v[2], v[3]), least(v[2], v[3]),
+                &high[0], &high[1]);
+  LevelRange range;
+  uint32_t least0 = low[0][0], least1 = low[1][0], greatest0 = high[0][0], greatest1 = high[1][0];
+  for (size_t lane = 1; lane < 4; ++lane) {
+    least1 = std::min(std::max(least0, low[0][lane]), std::min(least1, low[1][lane]));
+    least0 = std::min(least0, low[0][lane]);
+    greatest1 = std::max(std::min(greatest0, high[0][lane]), std::max(greatest1, high[1][lane]));
+    greatest0 = std::max(greatest0, high[0][lane]);
+  }
+  range.least[0] = static_cast<int>(least0);
+  range.least[1] = static_cast<int>(least1);
+  range.greatest[0] = static_cast<int>(greatest0);
+  range.greatest[1] = static_cast<int>(greatest1);
+  range.count = static_cast<size_t>(STRIPE_FLANK);
+  return range;
+}
+
+// The range of pixels first .. last (inclusive, at least one pixel).
+LevelRange levelRange(const unsigned char* row, size_t first, size_t last) {
+  const size_t count = last + 1 - first;
+  if (count == static_cast<size_t>(STRIPE_FLANK)) {
+    return flankRange(row + first * LASER_PIXEL_BYTES);
+  }
+  int levels[kMaxOwnPixels > STRIPE_FLANK ? kMaxOwnPixels : STRIPE_FLANK];
+  for (size_t i = 0; i < count; ++i) levels[i] = channelSum(row, first + i);
+  return rangeOf(levels, count);
+}
+
+// What the flanks' (or the row's own) least and greatest levels say of
+// stripeOf's background and noise: the background lies in floor ..
+// ceiling, and the median absolute deviation is at most spread.
+//
+// Each flank's median lies between its k-th least and k-th greatest level
+// (k = 0, or 1 in a flank of 3 or more), and so does every level of the
+// flank but the k least and k greatest: all their deviations from the
+// median are within the flank's spread between those two. Where those
+// levels are more than half of all the flanks' (always with k = 0), the
+// median of the deviations is within the widest spread too.
 struct LevelBounds {
   int floor = 0, ceiling = 0, spread = 0;
 };
 
 LevelBounds levelBounds(const unsigned char* row, size_t width, size_t c) {
   const FlankSpans spans = flankSpans(width, c);
-  LevelBounds bounds;
+  LevelRange ranges[2];
+  size_t count = 0;
   if (!spans.left && !spans.right) {
-    const LevelRange own = levelRange(row, 0, width - 1);
-    bounds.floor = own.least;
-    bounds.ceiling = own.greatest;
-    bounds.spread = own.greatest - own.least;
-    return bounds;
+    ranges[count++] = levelRange(row, 0, width - 1);
+  } else {
+    if (spans.left) ranges[count++] = levelRange(row, spans.leftFirst, spans.leftLast);
+    if (spans.right) ranges[count++] = levelRange(row, spans.rightFirst, spans.rightLast);
   }
-  const bool present[2] = {spans.left, spans.right};
-  const size_t first[2] = {spans.leftFirst, spans.rightFirst};
-  const size_t last[2] = {spans.leftLast, spans.rightLast};
-  for (size_t f = 0; f < 2; ++f) {
-    if (!present[f]) continue;
-    const LevelRange flank = levelRange(row, first[f], last[f]);
-    bounds.floor = std::max(bounds.floor, flank.least);
-    bounds.ceiling = std::max(bounds.ceiling, flank.greatest);
-    bounds.spread = std::max(bounds.spread, flank.greatest - flank.least);
+  size_t levels = 0, inner = 0;
+  bool trimmed = true;
+  for (size_t f = 0; f < count; ++f) {
+    levels += ranges[f].count;
+    trimmed = trimmed && ranges[f].count >= 3;
+    inner += trimmed ? ranges[f].count - 2 : 0;
+  }
+  const size_t k = trimmed && inner >= levels / 2 + 1 ? 1 : 0;
+  LevelBounds bounds;
+  for (size_t f = 0; f < count; ++f) {
+    const LevelRange& range = ranges[f];
+    bounds.floor = std::max(bounds.floor, range.least[k]);
+    bounds.ceiling = std::max(bounds.ceiling, range.greatest[k]);
+    bounds.spread = std::max(bounds.spread, range.greatest[k] - range.least[k]);
   }
   return bounds;
 }
