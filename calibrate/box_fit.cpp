@@ -46,11 +46,11 @@ void forItems(const Round& round, size_t count, size_t chunk, const PointWorkers
   round.workers->runChunks(count, chunk, job);
 }
 
-// What the parameters p give every point alike: the horizontal field of
-// view, the pose and its turn's cosine and sine.
+// What the parameters p give every point alike: the model's terms, the
+// pose and its turn's cosine and sine.
 template <typename T>
 struct Shared {
-  T hfov;
+  ModelTerms<T> model;
   BoxPose<T> pose;
   T cosTurn, sinTurn;
 };
@@ -59,14 +59,16 @@ template <typename T>
 Shared<T> sharedTerms(const Round& round, const T* p) {
   using std::cos;
   using std::sin;
-  return {
-      horizontalFov(p[0], round.problem->turned), {p[3], p[4], p[5]}, T(cos(p[5])), T(sin(p[5]))};
+  return {modelTerms(horizontalFov(p[0], round.problem->turned), p[1], p[2]),
+          {p[3], p[4], p[5]},
+          T(cos(p[5])),
+          T(sin(p[5]))};
 }
 
 // The signed distance from the axis of a point seen at `column`.
 template <typename T>
-T pointRho(const Round& round, const T* p, const Shared<T>& shared, double column) {
-  return modelRho(shared.hfov, p[1], p[2], column, static_cast<double>(round.problem->width));
+T pointRho(const Round& round, const Shared<T>& shared, double column) {
+  return modelRho(shared.model, column, static_cast<double>(round.problem->width));
 }
 
 // The outline distance of the point of `frame` at distance rho from the axis.
@@ -109,7 +111,7 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
       for (size_t i = first; i < last; ++i) {
         const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
         const double rho =
-            round.poseOnly ? round.heldRho[i] : pointRho(round, p.data(), shared, point.column);
+            round.poseOnly ? round.heldRho[i] : pointRho(round, shared, point.column);
         f[static_cast<Eigen::Index>(i)] =
             rhoDistance(round, shared, rho, point.frame) * round.scale[i];
       }
@@ -133,7 +135,7 @@ struct SideFunctor : Eigen::DenseFunctor<double> {
       for (size_t i = first; i < last; ++i) {
         const SidePoint& point = round.problem->sides.points[static_cast<size_t>(round.points[i])];
         const Dual rho =
-            round.poseOnly ? round.heldRhoDual[i] : pointRho(round, d, shared, point.column);
+            round.poseOnly ? round.heldRhoDual[i] : pointRho(round, shared, point.column);
         row(static_cast<Eigen::Index>(i), rhoDistance(round, shared, rho, point.frame),
             round.scale[i]);
       }
@@ -159,11 +161,20 @@ struct PointRhos {
   double at, before, after;
 };
 
-PointRhos pointRhos(const Round& round, const Parameters& p, const Shared<double>& shared,
-                    const SidePoint& point) {
-  return {pointRho(round, p.data(), shared, point.column),
-          pointRho(round, p.data(), shared, point.column - 0.5),
-          pointRho(round, p.data(), shared, point.column + 0.5)};
+// The camera angle's turn over half a pixel, for the settings of `shared`.
+SineCosine<double> halfPixelTurn(const Round& round, const Shared<double>& shared) {
+  return sineCosine(0.5 / static_cast<double>(round.problem->width) * shared.model.hfov *
+                    MODEL_DEG_TO_RAD);
+}
+
+// The three from one sine and cosine of the column's camera angle: the
+// angles half a pixel before and after it by the angle-sum formulas.
+PointRhos pointRhos(const Round& round, const Shared<double>& shared,
+                    const SineCosine<double>& half, const SidePoint& point) {
+  const SineCosine<double> at = sineCosine(
+      modelAngleRad(shared.model, point.column, static_cast<double>(round.problem->width)));
+  return {modelRhoAt(shared.model, at), modelRhoAt(shared.model, angleSum(at, half)),
+          modelRhoAt(shared.model, angleDifference(at, half))};
 }
 
 PointMeasure measurePoint(const Round& round, const Shared<double>& shared, const PointRhos& rho,
@@ -182,12 +193,13 @@ std::vector<PointMeasure> measurePoints(const Round& round, const Parameters& p,
                                         const std::vector<PointRhos>* held = nullptr) {
   const std::vector<SidePoint>& points = round.problem->sides.points;
   const Shared<double> shared = sharedTerms(round, p.data());
+  const SineCosine<double> half = halfPixelTurn(round, shared);
   const size_t count = taken ? taken->size() : points.size();
   std::vector<PointMeasure> measures(count);
   forItems(round, count, POINT_CHUNK, [&](size_t first, size_t last) {
     for (size_t k = first; k < last; ++k) {
       const size_t i = taken ? static_cast<size_t>((*taken)[k]) : k;
-      const PointRhos rho = held ? (*held)[k] : pointRhos(round, p, shared, points[i]);
+      const PointRhos rho = held ? (*held)[k] : pointRhos(round, shared, half, points[i]);
       measures[k] = measurePoint(round, shared, rho, points[i]);
     }
   });
@@ -204,15 +216,16 @@ void holdSettings(const Parameters& p, Round* round, std::vector<PointRhos>* hel
   Dual d[kParameters];
   for (int k = 0; k < kParameters; ++k) d[k] = Dual(p[k], kParameters, k);
   const Shared<Dual> dualShared = sharedTerms(*round, d);
+  const SineCosine<double> half = halfPixelTurn(*round, shared);
   const size_t count = round->points.size();
   held->resize(count);
   round->heldRho.resize(count);
   round->heldRhoDual.resize(count);
   for (size_t k = 0; k < count; ++k) {
     const SidePoint& point = points[static_cast<size_t>(round->points[k])];
-    (*held)[k] = pointRhos(*round, p, shared, point);
+    (*held)[k] = pointRhos(*round, shared, half, point);
     round->heldRho[k] = (*held)[k].at;
-    round->heldRhoDual[k] = pointRho(*round, d, dualShared, point.column);
+    round->heldRhoDual[k] = pointRho(*round, dualShared, point.column);
   }
 }
 
@@ -245,10 +258,10 @@ BoxPose<double> startPose(const Round& round, const Parameters& p) {
     ++count[static_cast<size_t>(point.frame)];
   }
   std::vector<double> xs, ys;
-  const double hfov = horizontalFov(p[0], problem.turned);
+  const ModelTerms<double> model = modelTerms(horizontalFov(p[0], problem.turned), p[1], p[2]);
   for (size_t f = 0; f < count.size(); ++f) {
     if (count[f] == 0) continue;
-    const double rho = modelRho(hfov, p[1], p[2], sumColumn[f] / count[f], problem.width);
+    const double rho = modelRho(model, sumColumn[f] / count[f], problem.width);
     xs.push_back(rho * round.sinTheta[f]);
     ys.push_back(rho * round.cosTheta[f]);
   }

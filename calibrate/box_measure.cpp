@@ -82,13 +82,18 @@ T freeOutlineDistance(const T& x, const T& y, const BoxPose<T>& pose, const T& h
   return qx > qy ? qx : qy;
 }
 
+// The model's terms for the parameters p.
+template <typename T>
+ModelTerms<T> shapeModel(const ShapePoints& s, const T* p) {
+  return modelTerms(horizontalFov(p[0], s.problem->turned), T(s.distance), p[1]);
+}
+
 // Point i's distance from the outline, in pixels of its column.
 template <typename T>
-T shapeDistance(const ShapePoints& s, const T* p, size_t i) {
+T shapeDistance(const ShapePoints& s, const ModelTerms<T>& model, const T* p, size_t i) {
   const FitProblem& problem = *s.problem;
   const SidePoint& point = s.points[i];
-  const T rho = modelRho(horizontalFov(p[0], problem.turned), T(s.distance), p[1], point.column,
-                         static_cast<double>(problem.width));
+  const T rho = modelRho(model, point.column, static_cast<double>(problem.width));
   const BoxPose<T> pose = {p[2], p[3], p[4]};
   return freeOutlineDistance(T(rho * s.sinTheta[i]), T(rho * s.cosTheta[i]), pose, p[5], p[6]) *
          s.scale[i];
@@ -98,7 +103,10 @@ T shapeDistance(const ShapePoints& s, const T* p, size_t i) {
 // start's in START_SHARE of it.
 template <typename T, typename Out>
 void shapeResiduals(const ShapePoints& s, const T* p, Out* out) {
-  for (size_t i = 0; i < s.points.size(); ++i) (*out)(i, shapeDistance(s, p, i) * s.weight);
+  const ModelTerms<T> model = shapeModel(s, p);
+  for (size_t i = 0; i < s.points.size(); ++i) {
+    (*out)(i, shapeDistance(s, model, p, i) * s.weight);
+  }
   (*out)(s.points.size(), (p[0] - s.startFov) / (START_SHARE * s.startFov));
   (*out)(s.points.size() + 1, (p[1] - s.startOffset) / (START_SHARE * s.startOffset));
 }
@@ -129,8 +137,9 @@ struct ShapeFunctor : Eigen::DenseFunctor<double> {
 // The points' RMS distance from the outline, pixels.
 double shapeRms(const ShapePoints& s, const Eigen::VectorXd& x) {
   double sum = 0;
+  const ModelTerms<double> model = shapeModel(s, x.data());
   for (size_t i = 0; i < s.points.size(); ++i) {
-    const double d = shapeDistance(s, x.data(), i);
+    const double d = shapeDistance(s, model, x.data(), i);
     sum += d * d;
   }
   return s.points.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.points.size()));
@@ -150,7 +159,8 @@ BoxMeasure measureBoxShape(const FitProblem& problem, const Geometry& start) {
   shape.startFov = start.fov;
   shape.startOffset = start.offset;
   const int stride = std::max(1, static_cast<int>(problem.sides.heightRows) / kRowsPerFrame);
-  const double hfov = horizontalFov(start.fov, problem.turned);
+  const ModelTerms<double> model =
+      modelTerms(horizontalFov(start.fov, problem.turned), start.distance, start.offset);
   const double width = static_cast<double>(problem.width);
   std::vector<PlanePoint> plane;
   std::vector<char> frameSeen(static_cast<size_t>(problem.frameCount), 0);
@@ -158,10 +168,9 @@ BoxMeasure measureBoxShape(const FitProblem& problem, const Geometry& start) {
     if (point.row % stride != 0 || point.frame < 0 || point.frame >= problem.frameCount) continue;
     double s = 0, c = 0;
     frameTurn(point.frame, problem.frameCount, &s, &c);
-    const double rho = modelRho(hfov, start.distance, start.offset, point.column, width);
-    const double pixel =
-        std::fabs(modelRho(hfov, start.distance, start.offset, point.column + 0.5, width) -
-                  modelRho(hfov, start.distance, start.offset, point.column - 0.5, width));
+    const double rho = modelRho(model, point.column, width);
+    const double pixel = std::fabs(modelRho(model, point.column + 0.5, width) -
+                                   modelRho(model, point.column - 0.5, width));
     if (!std::isfinite(rho) || !(pixel > 0)) continue;
     shape.points.push_back(point);
     shape.sinTheta.push_back(s);
@@ -200,8 +209,9 @@ BoxMeasure measureBoxShape(const FitProblem& problem, const Geometry& start) {
     kept.sinTheta.clear();
     kept.cosTheta.clear();
     kept.scale.clear();
+    const ModelTerms<double> keptModel = shapeModel(shape, x.data());
     for (size_t i = 0; i < shape.points.size(); ++i) {
-      if (!(std::fabs(shapeDistance(shape, x.data(), i)) <= keep)) continue;
+      if (!(std::fabs(shapeDistance(shape, keptModel, x.data(), i)) <= keep)) continue;
       kept.points.push_back(shape.points[i]);
       kept.sinTheta.push_back(shape.sinTheta[i]);
       kept.cosTheta.push_back(shape.cosTheta[i]);

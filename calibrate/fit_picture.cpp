@@ -32,7 +32,8 @@ constexpr LegendEntry kLegend[] = {
 
 void addPoints(const FitProblem& problem, const BoxFit& fit, const Geometry& g, Rgb colour,
                PointCloud* cloud) {
-  const double hfov = horizontalFov(g.fov, problem.turned);
+  const ModelTerms<double> model =
+      modelTerms(horizontalFov(g.fov, problem.turned), g.distance, g.offset);
   const double pitch = rowPitch(verticalFov(g.fov, problem.turned), g.distance, problem.rowCount);
   const int stride = std::max(1, static_cast<int>(problem.sides.heightRows) / kRowsPerFrame);
   for (size_t i = 0; i < problem.sides.points.size(); ++i) {
@@ -40,7 +41,7 @@ void addPoints(const FitProblem& problem, const BoxFit& fit, const Geometry& g, 
     if (!fit.kept[i] || point.row % stride != 0) continue;
     double sinTheta, cosTheta;
     frameTurn(point.frame, problem.frameCount, &sinTheta, &cosTheta);
-    const double rho = modelRho(hfov, g.distance, g.offset, point.column, problem.width);
+    const double rho = modelRho(model, point.column, problem.width);
     CloudPoint p;
     p.x = rho * sinTheta;
     p.y = rho * cosTheta;

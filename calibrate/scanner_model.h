@@ -30,15 +30,74 @@ T verticalFov(const T& fov, bool turned) {
   return turned ? fov : fov * 4.0 / 5.0;
 }
 
+// A sine and cosine of one angle.
+template <typename T>
+struct SineCosine {
+  T sin, cos;
+};
+
+// Both from one sine and one cosine of the value (which the compiler joins
+// into one sincos); a dual number (Eigen's AutoDiffScalar) gets its
+// derivatives from the same two, where its own sin and cos take each anew.
+inline SineCosine<double> sineCosine(double x) { return {std::sin(x), std::cos(x)}; }
+template <typename Dual>
+SineCosine<Dual> sineCosine(const Dual& x) {
+  const double s = std::sin(x.value()), c = std::cos(x.value());
+  return {Dual(s, x.derivatives() * c), Dual(c, x.derivatives() * -s)};
+}
+
+// The sine and cosine of a + b and of a - b from those of a and b.
+template <typename T>
+SineCosine<T> angleSum(const SineCosine<T>& a, const SineCosine<T>& b) {
+  return {a.sin * b.cos + a.cos * b.sin, a.cos * b.cos - a.sin * b.sin};
+}
+template <typename T>
+SineCosine<T> angleDifference(const SineCosine<T>& a, const SineCosine<T>& b) {
+  return {a.sin * b.cos - a.cos * b.sin, a.cos * b.cos + a.sin * b.sin};
+}
+
+// What the settings alone give modelRho, once for many columns: the law of
+// sines' third angle is 180 - (alpha + offset) degrees, so its sine is
+// sin(rest) cos(alphaRad) - cos(rest) sin(alphaRad) with rest the 180 -
+// offset degrees, whose sine and cosine come from those of 180 degrees and
+// of the offset (no cancellation: the rest lies in 100 .. 170 degrees).
+template <typename T>
+struct ModelTerms {
+  T hfov, distance;
+  T sinRest, cosRest;
+};
+
+template <typename T>
+ModelTerms<T> modelTerms(const T& hfov, const T& distance, const T& offset) {
+  const double straightRad = 180.0 * MODEL_DEG_TO_RAD;
+  const double sinStraight = std::sin(straightRad), cosStraight = std::cos(straightRad);
+  const SineCosine<T> o = sineCosine(T(offset * MODEL_DEG_TO_RAD));
+  return {hfov, distance, T(sinStraight * o.cos - cosStraight * o.sin),
+          T(cosStraight * o.cos + sinStraight * o.sin)};
+}
+
+// The camera angle of `column` of a picture `width` wide, radians.
+template <typename T>
+T modelAngleRad(const ModelTerms<T>& terms, double column, double width) {
+  return T((0.5 - column / width) * terms.hfov) * MODEL_DEG_TO_RAD;
+}
+
 // Signed distance from the axis of the point the laser lights where the
-// camera sees it at `column` of a picture `width` wide.
+// camera sees it at the camera angle whose sine and cosine are `alpha`.
+template <typename T>
+T modelRhoAt(const ModelTerms<T>& terms, const SineCosine<T>& alpha) {
+  return terms.distance * alpha.sin / (terms.sinRest * alpha.cos - terms.cosRest * alpha.sin);
+}
+
+// The same at `column` of a picture `width` wide.
+template <typename T>
+T modelRho(const ModelTerms<T>& terms, double column, double width) {
+  return modelRhoAt(terms, sineCosine(modelAngleRad(terms, column, width)));
+}
+
 template <typename T>
 T modelRho(const T& hfov, const T& distance, const T& offset, double column, double width) {
-  using std::sin;
-  const T alpha = (0.5 - column / width) * hfov;
-  const T third = 180.0 - (alpha + offset);
-  const T alphaRad = alpha * MODEL_DEG_TO_RAD, thirdRad = third * MODEL_DEG_TO_RAD;
-  return distance * sin(alphaRad) / sin(thirdRad);
+  return modelRho(modelTerms(hfov, distance, offset), column, width);
 }
 
 // Height between two neighbouring examined rows: the program's
