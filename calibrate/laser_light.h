@@ -6,7 +6,9 @@
 // ambient light is taken out as the share of the color image's light that
 // the laser image shows away from the stripe. The light is measured as luma
 // (0.299 red + 0.587 green + 0.114 blue), which JPEG keeps at full
-// resolution where its chroma is subsampled.
+// resolution where its chroma is subsampled: the color image's is its JPEG's
+// own Y where it has one (scan_columns.cpp), the laser image's from its
+// pixels, which the program's stripe test reads anyway.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_LASER_LIGHT_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_LASER_LIGHT_H_
 

@@ -141,9 +141,10 @@ class LaserRows : public JPEGRowSink {
 
 // The color image, of the examined rows with a laser column only the lumas
 // of their spans, in the laser rows' layout; nothing of a picture of another
-// size than the laser image's. Its rows come in the decoder's four-byte
-// pixels, as the laser image's do, whose lumas pixelLumas takes four at a
-// time.
+// size than the laser image's. A YCbCr picture's rows come as its own luma
+// (its Y), which the scene's light is measured in; a picture coded otherwise,
+// or one the decoder computes itself, in four-byte pixels, as the laser
+// image's do, whose lumas pixelLumas takes four at a time.
 class ColorRows : public JPEGRowSink {
  public:
   explicit ColorRows(const LaserRows& laserRows) : laser(laserRows) {}
@@ -163,9 +164,17 @@ class ColorRows : public JPEGRowSink {
   void rowDone(size_t y) override {
     const size_t r = y / laser.step;
     const Span span = spanAround(laser.columns[r], width);
+    if (luma) {
+      double* out = lumas.row(r);
+      const unsigned char* in = row.data() + span.first;
+      for (size_t x = 0; x < span.last - span.first; ++x) out[x] = in[x];
+      return;
+    }
     pixelLumas(row.data() + span.first * LASER_PIXEL_BYTES, LASER_PIXEL_BYTES,
                span.last - span.first, lumas.row(r));
   }
+  bool takesLuma() const override { return true; }
+  void lumaRows(bool lumaOnly) override { luma = lumaOnly; }
   bool pixelSpanPerRow() const override { return true; }
   void wantedSpan(size_t y, size_t* first, size_t* last) const override {
     const Span span = spanAround(laser.columns[y / laser.step], width);
@@ -180,6 +189,7 @@ class ColorRows : public JPEGRowSink {
  private:
   const LaserRows& laser;
   RowBytes row;
+  bool luma = false;  // the rows are lumas, a byte a pixel
 };
 
 // One frame's rows: the program's lit test and column on each examined row,

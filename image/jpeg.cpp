@@ -413,12 +413,17 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
     if (!control.reserveMemory(bytes)) jumpCancelled(&d->err);
     d->reserved = bytes;
   }
+  // A sink that takes lumas gets a YCbCr picture's Y, decoded alone.
+  const bool luma = sink->takesLuma() && !fromCoefficients &&
+                    d->cinfo.jpeg_color_space == JCS_YCbCr && d->cinfo.num_components == 3;
+  if (luma) d->cinfo.out_color_space = JCS_GRAYSCALE;
+  sink->lumaRows(luma);
   if (fromCoefficients) return decodePixels(fileName, control, sink, log, d, fellBack);
 
   jpeg_start_decompress(&d->cinfo);
   d->libraryTransform = !(way.exactTransform && replaceTransform(d));
 
-  if (d->cinfo.output_components != (padded ? 4 : 3)) {
+  if (d->cinfo.output_components != (luma ? 1 : padded ? 4 : 3)) {
     logMessage(log, "readJPEG: %s has %d components?!?\n", fileName, d->cinfo.output_components);
     release(d, control);
     return JPEGOutcome::REFUSED;
@@ -469,7 +474,7 @@ JPEGOutcome decode(FILE* file, const char* fileName, const JPEGReadControl& cont
         continue;
       }
     }
-    JSAMPROW row = sink->rowBuffer(y) + cropFirst * sink->pixelBytes();
+    JSAMPROW row = sink->rowBuffer(y) + cropFirst * (luma ? 1 : sink->pixelBytes());
     jpeg_read_scanlines(&d->cinfo, &row, 1);
     if (wanted) sink->rowDone(y);
   }

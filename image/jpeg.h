@@ -71,6 +71,17 @@ class JPEGRowSink {
     *first = 0;
     *last = SIZE_MAX;
   }
+  // Whether the sink would rather take each pixel's luma alone, one byte a
+  // pixel, where the picture holds it as a component of its own: the Y of a
+  // YCbCr JPEG, the 0.299 R + 0.587 G + 0.114 B it was coded from. The
+  // decoder then leaves out the chroma's inverse DCT, upsampling and colour
+  // conversion (their data is still read).
+  virtual bool takesLuma() const { return false; }
+  // For a sink that takesLuma, before each start: whether the rows that
+  // follow are lumas, width bytes (true), or pixels of pixelBytes() (false:
+  // a picture coded otherwise, or one whose pixels the decoder computes from
+  // its coefficients).
+  virtual void lumaRows(bool luma) { (void)luma; }
 };
 
 // A sink that keeps the whole picture in one raster of three bytes a pixel,

@@ -287,7 +287,7 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
       {"a box too small in the picture",
        "--object box --frames 72 --box 0.04x0.02x0.06 --box-centre 0.035,0.012",
        "--box 0.04x0.02x0.06", 1,
-       "cannot fix CAMERA_HFOV (+- 0.687 degrees), CAMERA_DISTANCE (+- 0.0029); the box's top and "
+       "cannot fix CAMERA_HFOV (+- 0.688 degrees), CAMERA_DISTANCE (+- 0.00291); the box's top and "
        "bottom edges show no share of a row, which leaves its height known only to a row; the box "
        "is 14% of the picture's width at the turntable's axis and 30% of its height: a larger "
        "box, or a scan from closer",
