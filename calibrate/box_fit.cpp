@@ -293,8 +293,9 @@ BoxPose<double> startPose(const Round& round, const Parameters& p) {
         for (const double mx : centresX) {
           for (const double my : centresY) {
             const BoxPose<double> pose = {mx * c - my * s, mx * s + my * c, turn};
+            // The sum only grows: it stops once it cannot beat the degree's best.
             double score = 0;
-            for (size_t i = 0; i < xs.size(); ++i) {
+            for (size_t i = 0; i < xs.size() && score < scores[degree]; ++i) {
               const double d =
                   std::min(std::fabs(outlineDistance(xs[i], ys[i], pose, c, s, halfX, halfY)), cap);
               score += d * d;
