@@ -208,7 +208,9 @@ for mode in $modes; do
       fi
       line=$(tail -n 1 "$dir/out")
       read -r _ rfov rdist roff _ <<< "$line"
-      sigmas=$(awk '$3 == "+-" { print $4 }' "$dir/err" | tr '\n' ' ')
+      # The settings' lines: "quorvellintax-calibrate:   CAMERA_HFOV  49.906 +- 0.172 ...".
+      sigmas=$(awk '$2 ~ /^(CAMERA_|LASER_OFFSET)/ && $4 == "+-" { print $5 }' "$dir/err" |
+        tr '\n' ' ')
       read -r sfov sdist soff <<< "$sigmas"
       printf '%-22s %-9s %-24s' "$fov $dist $off_ $orient" "$size" "$rfov $rdist $roff"
       awk -v f="$rfov" -v F="$fov" -v sf="$sfov" -v d="$rdist" -v D="$dist" -v sd="$sdist" \
