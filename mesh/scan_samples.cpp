@@ -255,6 +255,7 @@ FrameRead readFrame(const ScanSettings& settings, int f, int frames, const Camer
     };
     ProfileRequest request;
     request.stripes = true;
+    request.bareDarkRows = true;  // the samples look at dark rows beside lit ones only
     const FrameProfile frame =
         processRawFrame(laserName.c_str(), colorName.c_str(), f, frames, settings, reader, request);
     if (frame.outcome == FrameOutcome::SHORT_OF_RESOURCES ||

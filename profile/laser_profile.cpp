@@ -8,6 +8,7 @@
 #include "image/message_log.h"
 #include "profile/column_point.h"
 #include "profile/laser_column.h"
+#include "profile/stripe.h"
 
 namespace {
 
@@ -114,6 +115,51 @@ class StripeRows : public LaserRows {
   std::vector<StripeRow> stripes;
 };
 
+// The laser image with each examined row's stripe whole where the row is lit
+// or beside a lit row, and for every other row only its column and lit
+// (false), as ProfileRequest::bareDarkRows asks: the lit test settles most
+// rows by its bounds (stripeLit). The rows go into two buffers in turn, so
+// that the row before is still at hand when the next one turns out lit.
+class LitStripeRows : public StripeRows {
+ public:
+  explicit LitStripeRows(size_t pointSkip) : StripeRows(pointSkip, true) {}
+  bool start(size_t w, size_t h, const char* name, std::string* log) override {
+    if (!StripeRows::start(w, h, name, log)) return false;
+    for (RowBuffer& buffer : buffers) buffer.resize(w * LASER_PIXEL_BYTES);
+    previous = 0;
+    return true;
+  }
+  // The rows after examined row r - 1, up to examined row r, go into buffer
+  // r % 2: row r - 1 stays in the other one until row r is done.
+  unsigned char* rowBuffer(size_t y) override { return buffers[(y + step - 1) / step % 2].data(); }
+  void rowDone(size_t y) override {
+    const size_t r = y / step;
+    const unsigned char* pixels = buffers[r % 2].data();
+    const int column = laserColumn(pixels, width);
+    hits[r].column = column;
+    const bool follows = r > 0 && previous == r;  // row r - 1 was the last one done
+    const bool lit = stripeLit(pixels, width, column);
+    const bool whole = lit || (follows && previousLit);
+    if (whole) {
+      stripes[r] = findStripe(pixels, width, column);
+    } else {
+      stripes[r] = StripeRow{};
+      stripes[r].column = column;  // -1 or within the row, as findStripe keeps it
+    }
+    if (lit && follows && !previousWhole) {
+      stripes[r - 1] = findStripe(buffers[(r - 1) % 2].data(), width, hits[r - 1].column);
+    }
+    previous = r + 1;
+    previousLit = lit;
+    previousWhole = whole;
+  }
+
+ private:
+  RowBuffer buffers[2];
+  size_t previous = 0;  // 1 + the last row done, 0 before the first
+  bool previousLit = false, previousWhole = false;
+};
+
 // The color image, row by row: each examined row gives its hit's colour,
 // kept apart until the whole image has loaded.
 class ColorRows : public JPEGRowSink {
@@ -186,7 +232,9 @@ void extract(const char* laserName, const char* colorName, int frameIndex, int f
              const ScanSettings& settings, const PictureReader& read, const ProfileRequest& request,
              FrameProfile* frame) {
   const size_t step = static_cast<size_t>(settings.POINT_SKIP);
-  StripeRows laser(step, request.stripes);
+  StripeRows allRows(step, request.stripes && !request.bareDarkRows);
+  LitStripeRows litRows(step);
+  StripeRows& laser = request.stripes && request.bareDarkRows ? litRows : allRows;
   const JPEGOutcome laserOutcome = read(laserName, &laser, &frame->messages, &frame->fatalError);
   if (endsFrame(laserOutcome, frame)) return;
   if (laserOutcome == JPEGOutcome::UNREADABLE) {

@@ -44,6 +44,11 @@ struct ProfileRequest {
   // the points get colour 0, as with a missing color image, but without its
   // loader's message.
   bool skipColor = false;
+  // With stripes: a dark row's stripe whole only beside a lit row; any other
+  // dark row gets its column and lit (false) alone, the rest of its
+  // StripeRow left at the defaults. The lit rows and their neighbours are
+  // the same, found sooner.
+  bool bareDarkRows = false;
 };
 
 // Decodes one picture into a sink, as readJPEG does. A run reads frame files

@@ -225,10 +225,16 @@ void mergeGreatest(Quad a0, Quad a1, Quad b0, Quad b1, Quad* first, Quad* second
   *second = greatest(least(a0, b0), greatest(a1, b1));
 }
 
+// The lanes in another order: neighbours swapped (round 0: 1 0 3 2) or
+// halves (round 1: 2 3 0 1).
+Quad across(Quad v, int round) {
+  return round == 0 ? Quad{v[1], v[0], v[3], v[2]} : Quad{v[2], v[3], v[0], v[1]};
+}
+
 // The range of a whole flank, STRIPE_FLANK pixels from p: their channel sums
 // four at a time (a pixel's bytes are red, green, blue, filler, the filler
-// the highest byte of its little-endian word), the four columns' two least
-// and two greatest in two steps of pairs, then the four lanes'.
+// the highest byte of its little-endian word), the two least and two
+// greatest of each lane's four in two steps of pairs, then of the lanes'.
 static_assert(STRIPE_FLANK == 16, "a flank is four quads");
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the flanks' channel sums take a pixel's bytes as a little-endian word"
@@ -245,18 +251,19 @@ LevelRange flankRange(const unsigned char* p) {
              &low[0], &low[1]);
   mergeGreatest(greatest(v[0], v[1]), least(v[0], v[1]), greatest(v[2], v[3]), least(v[2], v[3]),
                 &high[0], &high[1]);
-  LevelRange range;
-  uint32_t least0 = low[0][0], least1 = low[1][0], greatest0 = high[0][0], greatest1 = high[1][0];
-  for (size_t lane = 1; lane < 4; ++lane) {
-    least1 = std::min(std::max(least0, low[0][lane]), std::min(least1, low[1][lane]));
-    least0 = std::min(least0, low[0][lane]);
-    greatest1 = std::max(std::min(greatest0, high[0][lane]), std::max(greatest1, high[1][lane]));
-    greatest0 = std::max(greatest0, high[0][lane]);
+  // The lanes' sets merged, neighbours and then halves: every lane then
+  // holds all sixteen's.
+  for (int round = 0; round < 2; ++round) {
+    const Quad swapped[4] = {across(low[0], round), across(low[1], round), across(high[0], round),
+                             across(high[1], round)};
+    mergeLeast(low[0], low[1], swapped[0], swapped[1], &low[0], &low[1]);
+    mergeGreatest(high[0], high[1], swapped[2], swapped[3], &high[0], &high[1]);
   }
-  range.least[0] = static_cast<int>(least0);
-  range.least[1] = static_cast<int>(least1);
-  range.greatest[0] = static_cast<int>(greatest0);
-  range.greatest[1] = static_cast<int>(greatest1);
+  LevelRange range;
+  range.least[0] = static_cast<int>(low[0][0]);
+  range.least[1] = static_cast<int>(low[1][0]);
+  range.greatest[0] = static_cast<int>(high[0][0]);
+  range.greatest[1] = static_cast<int>(high[1][0]);
   range.count = static_cast<size_t>(STRIPE_FLANK);
   return range;
 }
@@ -314,30 +321,108 @@ LevelBounds levelBounds(const unsigned char* row, size_t width, size_t c) {
   return bounds;
 }
 
-}  // namespace
+// Sixteen bytes side by side.
+typedef uint8_t Bytes __attribute__((vector_size(16)));
 
-bool stripeLit(const unsigned char* row, size_t width, int column) {
-  if (column < 0 || static_cast<size_t>(column) >= width) return false;
-  const size_t c = static_cast<size_t>(column);
-  const LevelBounds bounds = levelBounds(row, width, c);
-  const int peak = channelSum(row, c);
-  const int left = c > 0 ? channelSum(row, c - 1) : 0;
-  const int right = c + 1 < width ? channelSum(row, c + 1) : 0;
-  const int neighbour = std::max(left, right);
+// Bounds of a whole flank's channel sums from its channels' own least and
+// greatest bytes (unsigned byte minima and maxima, one step for sixteen
+// bytes): no pixel's sum is below the least red plus the least green plus
+// the least blue, nor above the greatest ones' sum. Cruder than the sums'
+// own, far cheaper. *low and *high as LevelRange's least[0] and greatest[0].
+void channelRange(const unsigned char* p, int* low, int* high) {
+  Bytes v[4];
+  std::memcpy(v, p, sizeof v);
+  Bytes lows = v[0] < v[1] ? v[0] : v[1], highs = v[0] > v[1] ? v[0] : v[1];
+  const Bytes lows2 = v[2] < v[3] ? v[2] : v[3], highs2 = v[2] > v[3] ? v[2] : v[3];
+  lows = lows < lows2 ? lows : lows2;
+  highs = highs > highs2 ? highs : highs2;
+  // The four pixels' places of each channel into one: halves, then
+  // neighbours.
+  for (int round = 1; round >= 0; --round) {
+    Quad lowPixels, highPixels;
+    std::memcpy(&lowPixels, &lows, sizeof lows);
+    std::memcpy(&highPixels, &highs, sizeof highs);
+    lowPixels = across(lowPixels, round);
+    highPixels = across(highPixels, round);
+    Bytes low2, high2;
+    std::memcpy(&low2, &lowPixels, sizeof low2);
+    std::memcpy(&high2, &highPixels, sizeof high2);
+    lows = lows < low2 ? lows : low2;
+    highs = highs > high2 ? highs : high2;
+  }
+  *low = lows[0] + lows[1] + lows[2];
+  *high = highs[0] + highs[1] + highs[2];
+}
+
+// How the bounds settle the lit test of a row whose column's level is
+// `peak` and whose brighter neighbour's is `neighbour`.
+enum class Settled { kDark, kLit, kOpen };
+
+Settled settle(const LevelBounds& bounds, int peak, int neighbour) {
   // Dark for every background and noise in the bounds: the contrast below
   // the margin, or no neighbour above the least pixel threshold (noise 1).
   if (peak - bounds.floor < STRIPE_LIT_MARGIN ||
       !(neighbour - bounds.floor > STRIPE_PIXEL_NOISE * STRIPE_MIN_NOISE)) {
-    return false;
+    return Settled::kDark;
   }
   // Lit for every one: the same steps as stripeOf's on the greatest noise,
   // whose roundings keep the order of their operands.
   const double noise = std::max(kMadToSigma * static_cast<double>(bounds.spread), STRIPE_MIN_NOISE);
   if (peak - bounds.ceiling >= std::max(STRIPE_LIT_NOISE * noise, STRIPE_LIT_MARGIN) &&
       neighbour - bounds.ceiling > STRIPE_PIXEL_NOISE * noise) {
-    return true;
+    return Settled::kLit;
   }
+  return Settled::kOpen;
+}
+
+// The channels' bounds (channelRange) where every flank in the row is
+// whole; *bounds unset and false otherwise.
+bool channelBounds(const unsigned char* row, size_t width, size_t c, LevelBounds* bounds) {
+  const FlankSpans spans = flankSpans(width, c);
+  const size_t whole = static_cast<size_t>(STRIPE_FLANK) - 1;
+  const bool leftWhole = spans.left && spans.leftLast - spans.leftFirst == whole;
+  const bool rightWhole = spans.right && spans.rightLast - spans.rightFirst == whole;
+  if (spans.left != leftWhole || spans.right != rightWhole || !(leftWhole || rightWhole)) {
+    return false;
+  }
+  *bounds = LevelBounds{};
+  const bool present[2] = {leftWhole, rightWhole};
+  const size_t first[2] = {spans.leftFirst, spans.rightFirst};
+  for (size_t f = 0; f < 2; ++f) {
+    if (!present[f]) continue;
+    int low = 0, high = 0;
+    channelRange(row + first[f] * LASER_PIXEL_BYTES, &low, &high);
+    bounds->floor = std::max(bounds->floor, low);
+    bounds->ceiling = std::max(bounds->ceiling, high);
+    bounds->spread = std::max(bounds->spread, high - low);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool stripeLit(const unsigned char* row, size_t width, int column) {
+  if (column < 0 || static_cast<size_t>(column) >= width) return false;
+  const size_t c = static_cast<size_t>(column);
+  const int peak = channelSum(row, c);
+  const int left = c > 0 ? channelSum(row, c - 1) : 0;
+  const int right = c + 1 < width ? channelSum(row, c + 1) : 0;
+  const int neighbour = std::max(left, right);
+  // The channels' bounds first, then the sums' own, then the whole test.
+  LevelBounds bounds;
+  Settled settled = Settled::kOpen;
+  if (channelBounds(row, width, c, &bounds)) settled = settle(bounds, peak, neighbour);
+  if (settled == Settled::kOpen) settled = settle(levelBounds(row, width, c), peak, neighbour);
+  if (settled != Settled::kOpen) return settled == Settled::kLit;
   return findStripe(row, width, column).lit;
+}
+
+StripeRow litStripe(const unsigned char* row, size_t width, int column) {
+  StripeRow stripe;
+  if (column < 0 || static_cast<size_t>(column) >= width) return stripe;
+  stripe.column = column;
+  stripe.lit = stripeLit(row, width, column);
+  return stripe;
 }
 
 StripeRow findStripe(const unsigned char* row, size_t width, int column) {

@@ -72,6 +72,11 @@ StripeRow findStripe(const unsigned char* row, size_t width, int column);
 // clearly dark or clearly lit row; only the rest take the whole test.
 bool stripeLit(const unsigned char* row, size_t width, int column);
 
+// The lit test alone as a stripe: lit (stripeLit's) and column as findStripe
+// gives them, the other fields at their defaults, for callers that read
+// only those two.
+StripeRow litStripe(const unsigned char* row, size_t width, int column);
+
 // The same on a row of `width` levels of any brightness measure (levels[x]
 // for pixel x) in place of channel sums: the background, noise, contrast and
 // centre as above, in the levels' own units. The lit decision keeps its

@@ -2,16 +2,21 @@
 // (findStripe's lit): rows made at each bound's edge (the contrast at the
 // margin and at 8 noise units, a neighbour at 3 noise units, one flank or
 // none, the row's ends, columns outside the row), random rows with levels
-// near the thresholds, and the rows of synthesised laser images.
+// near the thresholds, and the rows of synthesised laser images; and the
+// frame path's stripes with bare dark rows against the whole ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "aids/synth/render.h"
 #include "profile/laser_column.h"
+#include "profile/laser_profile.h"
 #include "profile/stripe.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -100,6 +105,15 @@ TEST(StripeLit, EqualsTheWholeTestAtEachBoundsEdge) {
   }
 }
 
+bool sameStripe(const StripeRow& a, const StripeRow& b) {
+  return a.lit == b.lit && a.column == b.column && a.pixels == b.pixels &&
+         std::memcmp(&a.centre, &b.centre, sizeof a.centre) == 0 &&
+         std::memcmp(&a.peak, &b.peak, sizeof a.peak) == 0 &&
+         std::memcmp(&a.background, &b.background, sizeof a.background) == 0 &&
+         std::memcmp(&a.noise, &b.noise, sizeof a.noise) == 0 &&
+         std::memcmp(&a.contrast, &b.contrast, sizeof a.contrast) == 0;
+}
+
 struct Random {
   uint64_t state;
   uint64_t next(uint64_t bound) {
@@ -125,13 +139,20 @@ TEST(StripeLit, EqualsTheWholeTestOnNarrowRows) {
     if (c > 0) sums[c - 1] += random.between(0, 60);
     for (int column = -1; column <= static_cast<int>(width); ++column) {
       const std::vector<unsigned char> row = rowOfSums(sums);
-      ASSERT_EQ(stripeLit(row.data(), width, column), findStripe(row.data(), width, column).lit)
+      const StripeRow whole = findStripe(row.data(), width, column);
+      ASSERT_EQ(stripeLit(row.data(), width, column), whole.lit)
+          << "trial " << trial << ", width " << width << ", column " << column;
+      // The lit test alone as a stripe: lit and column, the rest untouched.
+      StripeRow alone;
+      alone.lit = whole.lit;
+      alone.column = whole.column;
+      ASSERT_TRUE(sameStripe(litStripe(row.data(), width, column), alone))
           << "trial " << trial << ", width " << width << ", column " << column;
     }
   }
 }
 
-// Wide rows: flanks of several noises and backgrounds, the peak and its
+// Wide rows: flanks of several noises and backgrounds, odd pixels, the peak and its
 // neighbours at random near the margin, the 8 noise units and the 3 noise
 // units, at any column (near the ends too) and at the laser's column.
 TEST(StripeLit, EqualsTheWholeTestOnRandomRows) {
@@ -147,6 +168,11 @@ TEST(StripeLit, EqualsTheWholeTestOnRandomRows) {
     std::vector<int> sums(width);
     for (size_t x = 0; x < width; ++x) {
       sums[x] = (x < c ? leftBase : rightBase) + random.between(-swing, swing);
+    }
+    // Now and then a few pixels far off the rest, which the trimmed ranges
+    // leave out.
+    for (uint64_t odd = random.next(4); trial % 2 == 0 && odd > 0; --odd) {
+      sums[random.next(width)] = random.between(0, 765);
     }
     const int background = std::max(leftBase, rightBase);
     const int noise = std::max(1, swing * 3 / 4);
@@ -200,6 +226,61 @@ TEST(StripeLit, EqualsTheWholeTestOnSynthesisedFrames) {
   }
   EXPECT_GT(lit, 0u);
   EXPECT_LT(lit, rows);
+}
+
+// Synthesised frames of the box (walls that end, rows lit and dark in runs
+// and alone) at several point skips: with bare dark rows, each lit row and
+// each row beside one has its whole stripe, every other row is dark with
+// its column alone, and the points are the same.
+TEST(StripeLit, FrameStripesWithBareDarkRows) {
+  TempDir dir;
+  const ScanGeometry geometry = scanGeometry(defaultScanSettings(), 160, 120, 200);
+  const Shape shape = makeShape(ShapeKind::kBox, rowHeight(geometry, geometry.height / 2.0));
+  PictureOptions picture;
+  size_t whole = 0, bare = 0;
+  for (int frame = 0; frame < 200; frame += 20) {
+    std::vector<unsigned char> laser, color;
+    renderFrame(shape, geometry, picture, frame, &laser, &color);
+    // Every fifth row of some frames black: dark rows alone between lit ones.
+    if (frame % 40 == 0) {
+      for (size_t y = 0; y < static_cast<size_t>(geometry.height); y += 5) {
+        std::fill_n(&laser[y * static_cast<size_t>(geometry.width) * 3],
+                    static_cast<size_t>(geometry.width) * 3, 0);
+      }
+    }
+    const std::string laserName = dir.file("l.jpg"), colorName = dir.file("c.jpg");
+    writeFrame(laserName, geometry.width, geometry.height, laser);
+    writeFrame(colorName, geometry.width, geometry.height, color);
+    for (const int skip : {1, 2, 3}) {
+      ScanSettings settings = defaultScanSettings();
+      settings.POINT_SKIP = skip;
+      ProfileRequest all, lit;
+      all.stripes = lit.stripes = true;
+      lit.bareDarkRows = true;
+      const FrameProfile want = processRawFrame(laserName.c_str(), colorName.c_str(), frame, 200,
+                                                settings, readFrameFile, all);
+      const FrameProfile got = processRawFrame(laserName.c_str(), colorName.c_str(), frame, 200,
+                                               settings, readFrameFile, lit);
+      ASSERT_EQ(got.points.size(), want.points.size());
+      ASSERT_EQ(got.stripes.size(), want.stripes.size());
+      ASSERT_EQ(std::memcmp(got.points.data(), want.points.data(),
+                            want.points.size() * sizeof(ProfilePoint)),
+                0);
+      const size_t rows = want.stripes.size();
+      for (size_t r = 0; r < rows; ++r) {
+        const bool besideLit =
+            (r > 0 && want.stripes[r - 1].lit) || (r + 1 < rows && want.stripes[r + 1].lit);
+        StripeRow dark;
+        dark.column = want.stripes[r].column;
+        const StripeRow& expected = want.stripes[r].lit || besideLit ? want.stripes[r] : dark;
+        ASSERT_TRUE(sameStripe(got.stripes[r], expected))
+            << "frame " << frame << ", skip " << skip << ", row " << r;
+        (want.stripes[r].lit || besideLit ? whole : bare) += 1;
+      }
+    }
+  }
+  EXPECT_GT(whole, 0u);
+  EXPECT_GT(bare, 0u);
 }
 
 }  // namespace
