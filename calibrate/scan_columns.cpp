@@ -123,7 +123,7 @@ class LaserRows : public JPEGRowSink {
     const size_t r = y / step;
     const int column = laserColumn(row.data(), width);
     columns[r] = column;
-    stripes[r] = findStripe(row.data(), width, column);
+    stripes[r] = litStripe(row.data(), width, column);
     const Span span = spanAround(column, width);
     pixelLumas(row.data() + span.first * LASER_PIXEL_BYTES, LASER_PIXEL_BYTES,
                span.last - span.first, lumas.row(r));
