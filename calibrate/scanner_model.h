@@ -60,7 +60,8 @@ SineCosine<T> angleDifference(const SineCosine<T>& a, const SineCosine<T>& b) {
 // sines' third angle is 180 - (alpha + offset) degrees, so its sine is
 // sin(rest) cos(alphaRad) - cos(rest) sin(alphaRad) with rest the 180 -
 // offset degrees, whose sine and cosine come from those of 180 degrees and
-// of the offset (no cancellation: the rest lies in 100 .. 170 degrees).
+// of the offset (no cancellation for offsets of 10 to 80 degrees: the rest
+// lies in 100 .. 170 degrees).
 template <typename T>
 struct ModelTerms {
   T hfov, distance;
@@ -95,6 +96,7 @@ T modelRho(const ModelTerms<T>& terms, double column, double width) {
   return modelRhoAt(terms, sineCosine(modelAngleRad(terms, column, width)));
 }
 
+// The same from the settings themselves, for a single column.
 template <typename T>
 T modelRho(const T& hfov, const T& distance, const T& offset, double column, double width) {
   return modelRho(modelTerms(hfov, distance, offset), column, width);
