@@ -69,7 +69,10 @@ StripeRow findStripe(const unsigned char* row, size_t width, int column);
 // without the flanks' medians: the background lies between the greater of
 // the flanks' least levels and the greater of their greatest, and the
 // deviations' median is at most the widest flank's spread, which settles a
-// clearly dark or clearly lit row; only the rest take the whole test.
+// clearly dark or clearly lit row. Taken first from the flanks' least and
+// greatest bytes of each channel (cheapest, loosest), then from their
+// channel sums' second least and second greatest; only the rest take the
+// whole test.
 bool stripeLit(const unsigned char* row, size_t width, int column);
 
 // The lit test alone as a stripe: lit (stripeLit's) and column as findStripe
