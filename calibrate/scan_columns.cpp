@@ -99,10 +99,10 @@ class SpanLumas {
   std::unique_ptr<double[]> values;
 };
 
-// The laser image, row by row: each examined row's column and stripe as the
-// program finds them (laserColumn, then findStripe, on the decoder's rows as
-// its frame path takes them), and the lumas of the row's span around its
-// column (pixelLumas).
+// The laser image, row by row: each examined row's column and lit test as
+// the program finds them (laserColumn, then the stripe's lit test, litStripe,
+// on the decoder's rows as its frame path takes them), and the lumas of the
+// row's span around its column (pixelLumas).
 class LaserRows : public JPEGRowSink {
  public:
   explicit LaserRows(int pointSkip) : step(static_cast<size_t>(pointSkip)) {}

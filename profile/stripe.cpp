@@ -235,10 +235,11 @@ Quad across(Quad v, int round) {
 // four at a time (a pixel's bytes are red, green, blue, filler, the filler
 // the highest byte of its little-endian word), the two least and two
 // greatest of each lane's four in two steps of pairs, then of the lanes'.
+// A target of another byte order takes every flank level by level
+// (levelRange).
 static_assert(STRIPE_FLANK == 16, "a flank is four quads");
-#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "the flanks' channel sums take a pixel's bytes as a little-endian word"
-#endif
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define QUORVELLINTAX_FLANK_WORDS 1
 LevelRange flankRange(const unsigned char* p) {
   Quad v[4];
   for (size_t i = 0; i < 4; ++i) {
@@ -267,13 +268,16 @@ LevelRange flankRange(const unsigned char* p) {
   range.count = static_cast<size_t>(STRIPE_FLANK);
   return range;
 }
+#endif
 
 // The range of pixels first .. last (inclusive, at least one pixel).
 LevelRange levelRange(const unsigned char* row, size_t first, size_t last) {
   const size_t count = last + 1 - first;
+#ifdef QUORVELLINTAX_FLANK_WORDS
   if (count == static_cast<size_t>(STRIPE_FLANK)) {
     return flankRange(row + first * LASER_PIXEL_BYTES);
   }
+#endif
   int levels[kMaxOwnPixels > STRIPE_FLANK ? kMaxOwnPixels : STRIPE_FLANK];
   for (size_t i = 0; i < count; ++i) levels[i] = channelSum(row, first + i);
   return rangeOf(levels, count);
