@@ -99,14 +99,15 @@ int refuse(const std::string& why) {
   return 1;
 }
 
-// After a refusal of a scan some of whose frames have no color image: that
-// they are the difference, or empty.
+// After a refusal of a scan some of whose frames that show the laser line
+// have no color image: that they are the difference, or empty.
 std::string colorNote(int without, int frames) {
   if (without <= 0) return "";
   char text[320];
   std::snprintf(text, sizeof text,
-                "; %d of the %d frames %s no color image of their laser image's size: the "
-                "calibration needs them to take the scene's ambient light out of the laser images",
+                "; %d of the %d frames that show the laser line %s no color image of their "
+                "laser image's size: the calibration needs them to take the scene's ambient "
+                "light out of the laser images",
                 without, frames, without == 1 ? "has" : "have");
   return text;
 }
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
     // size given.
     const BoxMeasure measured = scaledToGiven(measureBoxShape(problem, startGeometry), problem.box);
     refusal = fitRefusal(problem, fit, fovName, measured);
-    return refuse(refusal + colorNote(scan.framesWithoutColor, problem.frameCount));
+    return refuse(refusal + colorNote(scan.framesWithoutColor, scan.litFrames));
   }
 
   const std::string arguments = settingsArguments(fit.geometry, start, options.turned);
@@ -239,9 +240,9 @@ int main(int argc, char** argv) {
   }
   if (scan.framesWithoutColor > 0) {
     report(
-        "  %d of the %d frames have no color image of their laser image's size: their "
-        "stripe centres keep the scene's ambient light\n",
-        scan.framesWithoutColor, problem.frameCount);
+        "  %d of the %d frames that show the laser line have no color image of their laser "
+        "image's size: their stripe centres keep the scene's ambient light\n",
+        scan.framesWithoutColor, scan.litFrames);
   }
 #ifdef QUORVELLINTAX_CALIBRATE_PICTURE
   if (!options.picture.empty() &&

@@ -243,6 +243,9 @@ struct FrameColumns {
   bool cancelled = false;
   int width = 0, height = 0;
   bool withColor = false;
+  // No examined row saw the laser: there is no stripe centre for the
+  // scene's light to move, and its color image is not read.
+  bool unlit = false;
   // Without its color image: why, one line of the tool's.
   std::string colorWarning;
   std::vector<RowColumn> rows;
@@ -279,6 +282,12 @@ FrameColumns readFrame(int index, const ScanSettings& settings, const std::atomi
   }
   frame.width = static_cast<int>(laser.width);
   frame.height = static_cast<int>(laser.height);
+  frame.unlit = std::none_of(laser.stripes.begin(), laser.stripes.end(),
+                             [](const StripeRow& stripe) { return stripe.lit; });
+  if (frame.unlit) {
+    frame.rows = frameRows(laser, nullptr);
+    return frame;
+  }
   ColorRows color(laser);
   std::string colorLog, colorFatal;
   const std::string colorName = colorImageName(number);
@@ -407,6 +416,7 @@ std::vector<FrameColumns> readFrames(int count, size_t workers, const ScanSettin
 
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error) {
   scan->frames.clear();
+  scan->litFrames = 0;
   scan->framesWithoutColor = 0;
   scan->warnings.clear();
   const FrameCount count = countScanFrames(settings.FRAME_SKIP);
@@ -448,7 +458,8 @@ bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::strin
                " differs in size from the first frame's";
       return false;
     }
-    if (!frame.withColor) {
+    if (!frame.unlit) ++scan->litFrames;
+    if (!frame.withColor && !frame.unlit) {
       ++scan->framesWithoutColor;
       scan->warnings.push_back(std::string(kTool) + ": " + frame.colorWarning);
     }

@@ -1,9 +1,11 @@
 // The scan as the calibration reads it: the frames in the working directory
 // (the program's names and its count, scan/frame_count.h) and, for every
 // examined row of every frame, whether it saw the laser, as the program's
-// own libraries find it (laserColumn, then findStripe), and where the centre
-// of the laser's own light lies, the frame's ambient light taken out with
-// its color image (laser_light.h).
+// own libraries find it (laserColumn, then the stripe's lit test), and where
+// the centre of the laser's own light lies, the frame's ambient light taken
+// out with its color image (laser_light.h). A frame in which no row saw the
+// laser has no centre for that light to move: its color image is not read,
+// and its rows keep the laser image's light.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
 
@@ -32,18 +34,20 @@ struct ScanColumns {
   // The first laser image's JPEG quantisation as an IJG quality
   // (jpeg_quality.h), -1 where unknown.
   double jpegQuality = -1;
-  // Frames whose color image is missing, unreadable or of another size: their
-  // ambient light stays in the laser image's.
+  // Frames with a lit row, and those of them whose color image is missing,
+  // unreadable or of another size: their ambient light stays in the laser
+  // image's.
+  int litFrames = 0;
   int framesWithoutColor = 0;
   // One line for each of them, in frame order, naming its color image and
   // why it is left out, with the tool's name in front.
   std::vector<std::string> warnings;
 };
 
-// Reads every frame's laser and color image. False, with a one-line message in *error,
-// when there is no frame, a laser image is there but cannot be opened or
-// read, or the frames differ in size (by their headers, before any is
-// decoded).
+// Reads every frame's laser image, and its color image where a row is lit.
+// False, with a one-line message in *error, when there is no frame, a laser
+// image is there but cannot be opened or read, or the frames differ in size
+// (by their headers, before any is decoded).
 bool readScanColumns(const ScanSettings& settings, ScanColumns* scan, std::string* error);
 
 #endif  // QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_

@@ -56,6 +56,7 @@ struct Scan {
   bool promise = false;   // rows over their height: the errors within the promise
   const char* note = "";  // in the report
   int colorless = 0;      // frames 0 .. colorless - 1 lose their color image
+  int colorWarnings = 0;  // of them, those with a lit row, which say so
 };
 
 // Fields of view 40 to 70 degrees, distances 0.2 to 0.6, laser offsets 20 to
@@ -85,12 +86,14 @@ const Scan kScans[] = {
     {"upright, 50 0.3 45, a wall behind the box", "0.12x0.06x0.15",
      "--box-centre 0.07,0.02 --box-turn 30 --wall 0.1", "50 0.3 45 2 2 1 1 0",
      "55 0.27 40.5 2 2 1 1 0"},
-    // Frames without a color image keep their ambient light, and say so.
+    // Frames without a color image keep their ambient light, and say so:
+    // of frames 0 to 29, the 17 in which a row is lit (in the others the
+    // laser misses the box, and their color images are not read).
     {"upright, 50 0.3 45, color images missing", "0.12x0.06x0.15",
      "--box-centre 0.07,0.02 --box-turn 30", "50 0.3 45 2 2 1 1 0", "45 0.33 49.5 2 2 1 1 0", false,
-     "30 of the 72 frames have no color image of their laser image's size: their stripe centres "
-     "keep the scene's ambient light",
-     30},
+     "17 of the 42 frames that show the laser line have no color image of their laser image's "
+     "size: their stripe centres keep the scene's ambient light",
+     30, 17},
 };
 
 // Where a frame count of 72 and 640 x 480 pictures leave the figures: the
@@ -141,13 +144,16 @@ TEST(Calibrate, RecoversTheTrueSettingsWithinTheirUncertainties) {
     EXPECT_NE(run.err.find("residual RMS"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("of the picture's width at the axis and"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(scan.note), std::string::npos) << run.err;
-    // One line for each missing color image, naming it.
+    // One line for each missing color image of a frame with a lit row,
+    // naming it.
+    int warned = 0;
     for (int frame = 0; frame < scan.colorless; ++frame) {
       const std::string line = "quorvellintax-calibrate: color image \"" + colorImageName(frame) +
                                "\" cannot be opened: No such file or directory; its frame keeps "
                                "the scene's ambient light\n";
-      EXPECT_NE(run.err.find(line), std::string::npos) << line << run.err;
+      if (run.err.find(line) != std::string::npos) ++warned;
     }
+    EXPECT_EQ(warned, scan.colorWarnings) << run.err;
     EXPECT_EQ(run.err.find("readJPEG"), std::string::npos) << run.err;
   }
 }
@@ -261,9 +267,9 @@ TEST(Calibrate, RefusesWhatCannotFixTheSettings) {
        "row",
        false, true},
       {"a mistyped width, the color images missing", kTurnedBox, "--box 0.10x0.06x0.15", 1,
-       "you gave 0.1 x 0.06 x 0.15: is that the box's size?; 72 of the 72 frames have no color "
-       "image of their laser image's size: the calibration needs them to take the scene's ambient "
-       "light out of the laser images",
+       "you gave 0.1 x 0.06 x 0.15: is that the box's size?; 42 of the 42 frames that show the "
+       "laser line have no color image of their laser image's size: the calibration needs them "
+       "to take the scene's ambient light out of the laser images",
        false, false, "\x01", true},
       {"no frames", "", "--box 0.1x0.1x0.1", 1, "no frames"},
       {"a frame that cannot be opened", kBox, "--box 0.12x0.06x0.15", 1,

@@ -81,13 +81,22 @@ const Case kCases[] = {
     {"color images missing, cut and of another size",
      [](const TempDir& dir) {
        std::remove(dir.file(colorName(3)).c_str());
-       otherSize(dir, colorName(11));
-       writeText(dir.file(colorName(12)), "not a picture");
+       otherSize(dir, colorName(13));
+       writeText(dir.file(colorName(14)), "not a picture");
        cut(dir.file(colorName(30)), 0.5);
      },
      0,
-     "3 of the 40 frames have no color image of their laser image's size: their stripe centres "
-     "keep the scene's ambient light\n"},
+     "3 of the 36 frames that show the laser line have no color image of their laser image's "
+     "size: their stripe centres keep the scene's ambient light\n"},
+    // In frames 10, 11, 12 and 22 the laser misses the box: no row is lit,
+    // and their color images are not read.
+    {"color images of frames without a lit row unreadable",
+     [](const TempDir& dir) {
+       std::remove(dir.file(colorName(10)).c_str());
+       writeText(dir.file(colorName(11)), "not a picture");
+       otherSize(dir, colorName(22));
+     },
+     0, " s\n"},
     {"unreadable laser image in the middle, another later",
      [](const TempDir& dir) {
        writeText(dir.file(laserName(9)), "not a picture");
