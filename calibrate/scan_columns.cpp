@@ -285,7 +285,7 @@ FrameColumns readFrame(int index, const ScanSettings& settings, const std::atomi
   frame.unlit = std::none_of(laser.stripes.begin(), laser.stripes.end(),
                              [](const StripeRow& stripe) { return stripe.lit; });
   if (frame.unlit) {
-    frame.rows = frameRows(laser, nullptr);
+    frame.rows.assign(laser.rowCount, RowColumn{});  // every row unlit, nothing measured
     return frame;
   }
   ColorRows color(laser);

@@ -4,8 +4,8 @@
 // own libraries find it (laserColumn, then the stripe's lit test), and where
 // the centre of the laser's own light lies, the frame's ambient light taken
 // out with its color image (laser_light.h). A frame in which no row saw the
-// laser has no centre for that light to move: its color image is not read,
-// and its rows keep the laser image's light.
+// laser has no centre for that light to move and nothing of it is measured:
+// its color image is not read, and its rows are left unlit and unmeasured.
 #ifndef QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
 #define QUORVELLINTAX_TOOLS_CALIBRATE_SCAN_COLUMNS_H_
 
@@ -16,9 +16,10 @@
 
 // One examined row: the program's whole column and the stripe's centre
 // between pixels where the row saw the laser, -1 for both where it did not;
-// and for every row the contrast of its brightest column and that column's
-// centre (for a dark row too: a row the box's top or bottom edge crosses may
-// catch a share of the stripe too faint to count as lit). Centres and
+// and for every row of a frame with a lit row the contrast of its brightest
+// column and that column's centre (for a dark row too: a row the box's top
+// or bottom edge crosses may catch a share of the stripe too faint to count
+// as lit; 0 and -1 in a frame without a lit row). Centres and
 // contrasts are the laser's own light's (findStripeInLevels on laserLight).
 struct RowColumn {
   int column = -1;

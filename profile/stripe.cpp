@@ -19,22 +19,19 @@ static_assert(STRIPE_FLANK <= LEVEL_FLANK_COUNT, "flankMedians takes a whole fla
 // deviation.
 constexpr double kMadToSigma = 1.4826;
 
-// A decoded row's brightness: each pixel's channel sum. Its medians and
-// deviations are whole numbers or halves of them, which doubles hold
-// exactly: the same whichever way they are taken.
-struct ChannelSums {
-  const unsigned char* row;
-  double operator()(size_t x) const {
-    const unsigned char* p = row + x * LASER_PIXEL_BYTES;
-    return p[0] + p[1] + p[2];
-  }
-};
-
 // The channel sum of pixel x of a decoded row, as a whole number.
 int channelSum(const unsigned char* row, size_t x) {
   const unsigned char* p = row + x * LASER_PIXEL_BYTES;
   return p[0] + p[1] + p[2];
 }
+
+// A decoded row's brightness: each pixel's channel sum. Its medians and
+// deviations are whole numbers or halves of them, which doubles hold
+// exactly: the same whichever way they are taken.
+struct ChannelSums {
+  const unsigned char* row;
+  double operator()(size_t x) const { return channelSum(row, x); }
+};
 
 // A row of levels as they are given.
 struct GivenLevels {
